@@ -1,0 +1,74 @@
+#include "app/runner.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+
+namespace windshot {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The XDG data home, so progress survives reinstalling the game.
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return (fs::path(xdg) / "windshot").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "windshot").string();
+    return (fs::current_path() / "windshot-data").string();
+}
+
+bool PrepareDataDir(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        engine::Log::Error("Runner: cannot create the data folder " + dir + ": " + ec.message());
+        return false;
+    }
+    engine::Application::SetDataPath(dir);
+    engine::Log::SetFile((fs::path(dir) / "windshot.log").string());
+    return true;
+}
+
+}  // namespace
+
+int Run(const LaunchOptions& o) {
+    using namespace engine;
+    if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
+    if (o.seed) Random::Seed(*o.seed);
+
+    World world;
+    Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
+
+    // Headless runs advance by a fixed step so that they repeat exactly.
+    constexpr double kFixedFrame = 1.0 / 30.0;
+    auto last = std::chrono::steady_clock::now();
+    std::int64_t frame = 0;
+    while (!Application::isQuitRequested()) {
+        if (o.frames && frame >= *o.frames) break;
+        auto start = std::chrono::steady_clock::now();
+        double dt = o.headless ? kFixedFrame : std::chrono::duration<double>(start - last).count();
+        last = start;
+        Input::NewFrame();
+        world.Frame(dt);
+        ++frame;
+        // Pace windowed frames evenly to the target rate; menus must not burn the battery.
+        int fps = Application::targetFrameRate();
+        if (!o.headless && fps > 0)
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                      std::chrono::duration<double>(1.0 / fps)));
+    }
+    world.Quit();
+    world.Clear();
+    Log::Info("Runner::Run quit");
+    return Application::exitCode();
+}
+
+}  // namespace windshot

@@ -1,0 +1,45 @@
+#include "engine/core/application.h"
+
+namespace engine::Application {
+namespace {
+struct State {
+    bool quit = false;
+    int exitCode = 0;
+    int targetFrameRate = 60;
+    std::string dataPath = ".";
+    std::string assetsPath = "assets";
+    std::string productName = "Windshot";
+    std::string identifier = "games.windshot";
+    std::string version = WINDSHOT_VERSION;
+};
+State& S() {
+    static State s;
+    return s;
+}
+}  // namespace
+
+void Quit(int code) {
+    S().quit = true;
+    S().exitCode = code;
+}
+bool isQuitRequested() { return S().quit; }
+int exitCode() { return S().exitCode; }
+void ResetQuit() {
+    S().quit = false;
+    S().exitCode = 0;
+}
+int targetFrameRate() { return S().targetFrameRate; }
+void SetTargetFrameRate(int fps) { S().targetFrameRate = fps; }
+const std::string& dataPath() { return S().dataPath; }
+void SetDataPath(std::string path) { S().dataPath = std::move(path); }
+const std::string& assetsPath() { return S().assetsPath; }
+void SetAssetsPath(std::string path) { S().assetsPath = std::move(path); }
+const std::string& productName() { return S().productName; }
+const std::string& identifier() { return S().identifier; }
+const std::string& version() { return S().version; }
+void SetIdentity(std::string productName, std::string identifier) {
+    S().productName = std::move(productName);
+    S().identifier = std::move(identifier);
+}
+
+}  // namespace engine::Application

@@ -1,0 +1,73 @@
+// Backend-neutral input state. A backend (SDL, or the scripted one used by tests and
+// automation) feeds events through the Feed functions; components read with the queries.
+//
+// Edges are per frame: NewFrame() starts a frame, and a key that went down and up within
+// one frame reads as both down and up in that frame, so short taps are never lost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input/key_codes.h"
+#include "engine/math/math.h"
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vector2 position{0};       // pixels from the bottom-left corner
+    Vector2 deltaPosition{0};  // since the last frame
+    TouchPhase phase = TouchPhase::Began;
+};
+
+namespace Input {
+
+// ---- Queries ----
+bool GetKey(KeyCode key);
+bool GetKeyDown(KeyCode key);
+bool GetKeyUp(KeyCode key);
+bool anyKey();
+bool anyKeyDown();
+
+// "Horizontal" and "Vertical": arrows, WASD, sticks, d-pads and values set by the
+// on-screen joystick, in -1..1; the input with the largest magnitude wins.
+float GetAxis(std::string_view name);
+float GetAxisRaw(std::string_view name);
+
+// "Fire1": the primary mouse button or a touch. "BButton": pad button 1.
+bool GetButton(std::string_view name);
+bool GetButtonDown(std::string_view name);
+bool GetButtonUp(std::string_view name);
+
+// Mouse buttons 0-2; a touch counts as button 0 when the mouse is not pressed.
+bool GetMouseButton(int button);
+bool GetMouseButtonDown(int button);
+bool GetMouseButtonUp(int button);
+// The pointer in pixels from the bottom-left corner (the first touch while one is down).
+Vector3 mousePosition();
+
+int touchCount();
+Touch GetTouch(int index);
+
+// ---- Feeding (backends) ----
+// Starts a new input frame: edges of the last frame are forgotten.
+void NewFrame();
+void FeedKey(KeyCode key, bool down);
+void FeedMouseButton(int button, bool down);
+void FeedPointer(const Vector2& position);
+// A touch by id; Ended removes it after the frame.
+void FeedTouch(int id, TouchPhase phase, const Vector2& position);
+// A controller stick or d-pad value for a named axis (0 releases it).
+void FeedStick(std::string_view axis, float value);
+// A value set from code (the on-screen joystick, automation); held until changed, 0 releases.
+void SetVirtualAxis(std::string_view axis, float value);
+float GetVirtualAxis(std::string_view axis);
+// Forget everything (tests, focus loss).
+void Reset();
+
+}  // namespace Input
+}  // namespace engine
