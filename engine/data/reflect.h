@@ -31,6 +31,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/message.h"
 #include "engine/core/object.h"
+#include "engine/data/asset.h"
 #include "engine/data/value.h"
 #include "engine/math/math.h"
 
@@ -194,16 +195,6 @@ private:
 inline TypeRegistry& Types() { return TypeRegistry::Instance(); }
 
 // ---- Assets ----
-
-// A shared, loaded-once asset plus the path it came from (so it can be written back).
-template <class T>
-struct Asset {
-    std::shared_ptr<T> ptr;
-    std::string path;
-    T* get() const { return ptr.get(); }
-    T* operator->() const { return ptr.get(); }
-    explicit operator bool() const { return static_cast<bool>(ptr); }
-};
 
 // Registers how assets of type T are loaded from a path under the asset folder.
 template <class T>
