@@ -1,5 +1,8 @@
 #include "engine/core/application.h"
 
+#include <filesystem>
+#include <vector>
+
 namespace engine::Application {
 namespace {
 struct State {
@@ -11,6 +14,7 @@ struct State {
     std::string productName = "Windshot";
     std::string identifier = "games.windshot";
     std::string version = WINDSHOT_VERSION;
+    std::vector<std::string> roots;
 };
 State& S() {
     static State s;
@@ -34,6 +38,19 @@ const std::string& dataPath() { return S().dataPath; }
 void SetDataPath(std::string path) { S().dataPath = std::move(path); }
 const std::string& assetsPath() { return S().assetsPath; }
 void SetAssetsPath(std::string path) { S().assetsPath = std::move(path); }
+void AddAssetRoot(std::string path) { S().roots.push_back(std::move(path)); }
+void ClearAssetRoots() { S().roots.clear(); }
+
+std::string ResolveAsset(const std::string& relative) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::path(relative).is_absolute()) return fs::exists(relative, ec) ? relative : std::string();
+    if (fs::path p = fs::path(S().assetsPath) / relative; fs::exists(p, ec)) return p.string();
+    for (const std::string& root : S().roots)
+        if (fs::path p = fs::path(root) / relative; fs::exists(p, ec)) return p.string();
+    return {};
+}
+
 const std::string& productName() { return S().productName; }
 const std::string& identifier() { return S().identifier; }
 const std::string& version() { return S().version; }

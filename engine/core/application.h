@@ -19,9 +19,16 @@ void SetTargetFrameRate(int fps);
 // The folder for the settings store, the log and anything else the game writes.
 const std::string& dataPath();
 void SetDataPath(std::string path);
-// The folder that holds scenes/, prefabs/, sounds/ ...
+// The folder that holds scenes/, prefabs/, sounds/ ... (the project's own assets/ by default).
 const std::string& assetsPath();
 void SetAssetsPath(std::string path);
+// Further folders searched after assetsPath(), in order: generated assets (sounds, textures
+// made at build time) live in the build tree, not in assets/.
+void AddAssetRoot(std::string path);
+void ClearAssetRoots();
+// The full path of an asset given relative to the asset folders ("sounds/click.wav"); an
+// absolute path is returned as it is. Empty when no folder has it.
+std::string ResolveAsset(const std::string& relative);
 
 const std::string& productName();
 const std::string& identifier();
