@@ -65,9 +65,8 @@ int Run(const LaunchOptions& o) {
         // Pace windowed frames evenly to the target rate; menus must not burn the battery.
         int fps = Application::targetFrameRate();
         if (!o.headless && fps > 0)
-            std::this_thread::sleep_until(
-                start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(1.0 / fps)));
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                      std::chrono::duration<double>(1.0 / fps)));
     }
     world.Quit();
     Prefs::Close();  // saves what the quit hooks wrote
