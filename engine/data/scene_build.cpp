@@ -78,9 +78,21 @@ class FileResolveContext : public ResolveContext {
         if (GameObject* o = Find(scope, s)) return o;
         if (scope != fileScope_)
             if (GameObject* o = Find(fileScope_, s)) return o;
-        if (!s.empty())
-            if (GameObject* o = world_.FindIncludingInactive(s)) return o;
+        if (GameObject* o = FindSurvivor(s)) return o;
         error = "no object with id or path \"" + s + "\"";
+        return nullptr;
+    }
+
+    // Objects of the scene being replaced are still there while a new one is built, so only
+    // objects that survive scene loads are looked at.
+    GameObject* FindSurvivor(const std::string& s) {
+        std::size_t slash = s.find('/');
+        std::string first = s.substr(0, slash);
+        for (GameObject* root : world_.rootObjects()) {
+            if (root->name != first || !world_.SurvivesSceneLoad(*root)) continue;
+            if (slash == std::string::npos) return root;
+            if (Transform* t = root->transform().Find(std::string_view(s).substr(slash + 1))) return t->gameObject();
+        }
         return nullptr;
     }
 
