@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/prefs/prefs.h"
 
 namespace windshot {
 namespace fs = std::filesystem;
@@ -42,6 +43,8 @@ bool PrepareDataDir(const std::string& dir) {
 int Run(const LaunchOptions& o) {
     using namespace engine;
     if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
+    // A store that cannot be opened still works in memory; the game runs without saving.
+    Prefs::Open((fs::path(Application::dataPath()) / "settings.db").string());
     if (o.seed) Random::Seed(*o.seed);
 
     World world;
@@ -66,6 +69,7 @@ int Run(const LaunchOptions& o) {
                                                       std::chrono::duration<double>(1.0 / fps)));
     }
     world.Quit();
+    Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
     Log::Info("Runner::Run quit");
     return Application::exitCode();
