@@ -10,6 +10,8 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/input/sdl_input.h"
+#include "engine/platform/platform.h"
 
 namespace windshot {
 namespace fs = std::filesystem;
@@ -41,8 +43,21 @@ bool PrepareDataDir(const std::string& dir) {
 
 int Run(const LaunchOptions& o) {
     using namespace engine;
+    // A malformed simulation value is a usage error, like an unknown option.
+    if (std::string error =
+            Platform::ApplyDeviceSimulation({o.deviceModel, o.screen, o.safeArea, o.dpi});
+        !error.empty()) {
+        Log::Error(error);
+        return 2;
+    }
     if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
     if (o.seed) Random::Seed(*o.seed);
+
+    // Test and simulation runs must not pop up browsers; the log still names every link.
+    if (o.headless)
+        Platform::SetSpawner([](const std::vector<std::string>&) { return true; });
+    else
+        SdlInput::Start();
 
     World world;
     Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
@@ -67,6 +82,7 @@ int Run(const LaunchOptions& o) {
     }
     world.Quit();
     world.Clear();
+    SdlInput::Stop();
     Log::Info("Runner::Run quit");
     return Application::exitCode();
 }
