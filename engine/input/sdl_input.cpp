@@ -379,6 +379,16 @@ void HandlePadRemoved(const SDL_ControllerDeviceEvent& e) {
     ClosePad(e.which);
 }
 
+// A joystick SDL has no mapping for never becomes a controller; say how to add one.
+void HandleJoystickAdded(const SDL_JoyDeviceEvent& e) {
+    if (SDL_IsGameController(e.which)) return;
+    char guid[33] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(e.which), guid, sizeof guid);
+    const char* name = SDL_JoystickNameForIndex(e.which);
+    Log::Info(Str("SdlInput: joystick without a controller mapping: ", name ? name : "unnamed",
+                  " (", guid, "); add it to gamecontrollerdb.txt in the data folder"));
+}
+
 }  // namespace
 
 void HandleSdlEvent(const SDL_Event& event) {
@@ -398,6 +408,9 @@ void HandleSdlEvent(const SDL_Event& event) {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
             HandleFinger(event.tfinger);
+            break;
+        case SDL_JOYDEVICEADDED:
+            HandleJoystickAdded(event.jdevice);
             break;
         case SDL_CONTROLLERDEVICEADDED:
             HandlePadAdded(event.cdevice);

@@ -1,8 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
@@ -186,9 +184,11 @@ TEST_F(SdlInputTest, MouseCopiesOfTouchesAreIgnored) {
 
 // A high-DPI window has more drawable pixels than window units; the pointer is in pixels.
 TEST_F(SdlInputTest, HighDpiWindowCoordinatesScaleToScreenPixels) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        GTEST_SKIP() << "no SDL video driver: " << SDL_GetError();
+    // The dummy driver: windows without a display, and no window pops up on a desktop.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (failed) GTEST_SKIP() << "no SDL video driver: " << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("t", 0, 0, 400, 300, 0);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     Screen::SetSize(800, 600);
