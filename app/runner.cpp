@@ -43,6 +43,8 @@ bool PrepareDataDir(const std::string& dir) {
 
 int Run(const LaunchOptions& o) {
     using namespace engine;
+    if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
+    if (o.seed) Random::Seed(*o.seed);
     // A malformed simulation value is a usage error, like an unknown option.
     if (std::string error =
             Platform::ApplyDeviceSimulation({o.deviceModel, o.screen, o.safeArea, o.dpi});
@@ -50,8 +52,6 @@ int Run(const LaunchOptions& o) {
         Log::Error(error);
         return 2;
     }
-    if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
-    if (o.seed) Random::Seed(*o.seed);
 
     // Test and simulation runs must not pop up browsers; the log still names every link.
     if (o.headless)
