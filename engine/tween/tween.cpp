@@ -135,10 +135,21 @@ void CallNamed(GameObject* receiver, const std::string& operation, const Value* 
         Value result;
         std::string error;
         bool ok = true;
-        World::SafeCall(*c, m->name.c_str(), [&] {
-            ok = m->invoke(m->isStatic ? nullptr : static_cast<void*>(c), args,
-                           DefaultResolveContext(), result, error);
-        });
+        auto call = [&] {
+            World::SafeCall(*c, m->name.c_str(), [&] {
+                ok = m->invoke(m->isStatic ? nullptr : static_cast<void*>(c), args,
+                               DefaultResolveContext(), result, error);
+            });
+        };
+        call();
+        // A float tween may feed an operation that counts in whole numbers; arguments are
+        // converted before the call, so a refused one has not run yet.
+        if (!ok && args.size() == 1 && args[0].is_number_float()) {
+            args[0] = static_cast<int>(std::lround(args[0].get<double>()));
+            error.clear();
+            ok = true;
+            call();
+        }
         if (!ok) Log::Error(Str("Tween callback ", operation, " on ", receiver->name, ": ", error));
     }
 }
