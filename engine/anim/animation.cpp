@@ -510,9 +510,9 @@ void Animator::Step(float dt) {
     EnsureReady();
     if (!currentInfo_) return;
     stateTime_ += dt * speed * currentInfo_->speed;
-    const std::string before = current_;
+    // The pose of the state being left is shown up to its last moment.
+    SampleCurrent();
     Transition();
-    if (current_ == before) SampleCurrent();
 }
 
 void Animator::Awake() { EnsureReady(); }

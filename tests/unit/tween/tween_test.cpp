@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -93,11 +94,15 @@ class TweenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetEcho(false);
-        Class<Listener, Behaviour>("TweenListener")
-            .Method("OnValue", &Listener::OnValue)
-            .Method("OnDone", &Listener::OnDone)
-            .Method("OnBegin", &Listener::OnBegin);
-        Class<Tinted, Component>("TweenTinted").Field("color", &Tinted::color);
+        static std::once_flag once;
+        std::call_once(once, [] {
+            RegisterCoreTypes();
+            Class<Listener, Behaviour>("TweenListener")
+                .Method("OnValue", &Listener::OnValue)
+                .Method("OnDone", &Listener::OnDone)
+                .Method("OnBegin", &Listener::OnBegin);
+            Class<Tinted, Component>("TweenTinted").Field("color", &Tinted::color);
+        });
         object = world.CreateGameObject("Board");
     }
     void Run(int frames, double dt = 0.1) {
@@ -204,6 +209,32 @@ TEST_F(TweenTest, NamedCallbacksGoToTheObjectAsMessages) {
     EXPECT_TRUE(std::is_sorted(listener->ints.begin(), listener->ints.end()));
     EXPECT_EQ(listener->calls, (std::vector<std::string>{"begin", "done"}));
     EXPECT_FLOAT_EQ(object->transform().position().x, 1.0f);
+}
+
+TEST_F(TweenTest, DelayWaitsAndTheStartValueIsReadWhenItEnds) {
+    std::vector<double> startedAt;
+    Tween::MoveBy(object, {4, 0, 0}, 0.4f)
+        .Delay(0.25f)
+        .Ease("linear")
+        .OnStart([&] { startedAt.push_back(world.clock().time); });
+    Run(2);
+    EXPECT_TRUE(startedAt.empty());
+    object->transform().SetPosition({10, 0, 0});  // moved while the tween waits
+    Run(1);  // 0.3 s: the last 0.05 s of the frame already count
+    ASSERT_EQ(startedAt.size(), 1u);
+    EXPECT_NEAR(object->transform().position().x, 10.5f, 1e-4f);
+    Run(1);
+    EXPECT_NEAR(object->transform().position().x, 11.5f, 1e-4f);
+    Run(5);
+    EXPECT_FLOAT_EQ(object->transform().position().x, 14.0f);
+
+    // A float tween may report to an operation that counts in whole numbers.
+    auto* listener = object->AddComponent<Listener>();
+    Tween::Value(object, 0.0f, 100.0f, 0.5f).Ease("linear").OnUpdate("OnValue");
+    Run(6);
+    ASSERT_FALSE(listener->ints.empty());
+    EXPECT_EQ(listener->ints[0], 20);
+    EXPECT_EQ(listener->ints.back(), 100);
 }
 
 TEST_F(TweenTest, ANewTweenOfTheSameKindReplacesTheOld) {
