@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <mutex>
 #include <unordered_map>
 
 #include "engine/anim/properties.h"
@@ -506,6 +507,16 @@ void TweenSystem::StopOn(const GameObject* object, std::string_view name) {
 
 void TweenSystem::StopAll() {
     for (auto& s : tweens_) s->done = true;
+}
+
+void RegisterTweenTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::vector<std::pair<std::string, int>> eases;
+        for (int i = 0; i < kEaseCount; ++i) eases.emplace_back(EaseName(static_cast<engine::Ease>(i)), i);
+        Enum<engine::Ease>("Ease", std::move(eases));
+        Enum<LoopType>("LoopType", {{"none", 0}, {"loop", 1}, {"pingPong", 2}});
+    });
 }
 
 TweenSystem& InstallTweens(World& world) {

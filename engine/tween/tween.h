@@ -107,6 +107,10 @@ private:
     std::vector<std::shared_ptr<detail::TweenState>> tweens_;
 };
 
+// Registers Ease and LoopType as enums, so components can hold them as fields and scene
+// files name them ("ease: easeOutBack"). Idempotent.
+void RegisterTweenTypes();
+
 // The tween system of a world, made and added on first use; it lives as long as the process
 // (or until the next InstallTweens for a world at the same address).
 TweenSystem& InstallTweens(World& world);

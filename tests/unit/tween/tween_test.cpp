@@ -75,6 +75,23 @@ TEST(Ease, MidPoints) {
     EXPECT_EQ(unknown, Ease::EaseOutExpo);
 }
 
+TEST(Ease, NamesReadAsFieldValues) {
+    struct Eased : Component {
+        Ease ease = Ease::EaseOutExpo;
+        LoopType loop = LoopType::None;
+    };
+    RegisterTweenTypes();
+    Class<Eased, Component>("TweenEased").Field("ease", &Eased::ease).Field("loop", &Eased::loop);
+    World world;
+    auto* e = world.CreateGameObject("e")->AddComponent<Eased>();
+    std::string error;
+    ASSERT_TRUE(SetField(*e, "ease", "easeInOutBack", error)) << error;
+    ASSERT_TRUE(SetField(*e, "loop", "pingPong", error)) << error;
+    EXPECT_EQ(e->ease, Ease::EaseInOutBack);
+    EXPECT_EQ(e->loop, LoopType::PingPong);
+    EXPECT_FALSE(SetField(*e, "ease", "easeSideways", error));
+}
+
 // Records the named callbacks it gets.
 class Listener : public Behaviour {
 public:
