@@ -187,8 +187,9 @@ void Complete(TweenState& s) {
     CallNamed(Receiver(s), s.completeName, nullptr);
 }
 
-// One frame of a tween; `dt` in its own clock.
-void Advance(TweenState& s, float dt) {
+// One frame of a tween; `dt` in its own clock. A tween that starts on a hidden object has
+// nothing to show on the way, so it goes straight to its end.
+void Advance(TweenState& s, float dt, bool hidden) {
     if (!s.started) {
         s.waited += dt;
         if (s.waited < s.delay) return;
@@ -198,6 +199,7 @@ void Advance(TweenState& s, float dt) {
         if (s.onStart) s.onStart();
         CallNamed(Receiver(s), s.startName, nullptr);
         if (s.done || TargetGone(s)) return;
+        if (hidden) dt = std::max(dt, s.time);
     }
     s.elapsed += dt;
     if (s.time > 0 && s.elapsed < s.time) {
@@ -482,11 +484,13 @@ void TweenSystem::PostUpdate() {
             s->done = true;
             continue;
         }
-        if (s->hasTarget && !s->target->activeInHierarchy()) continue;
+        // Hidden mid-way, a tween waits to be shown again.
+        const bool hidden = s->hasTarget && !s->target->activeInHierarchy();
+        if (hidden && s->started) continue;
         float dt = clock.frameCount == s->createdFrame
                        ? 0.0f
                        : (s->ignoreTimeScale ? clock.unscaledDeltaTime : clock.deltaTime);
-        Advance(*s, dt);
+        Advance(*s, dt, hidden);
         if (TargetGone(*s)) s->done = true;
     }
     std::erase_if(tweens_, [](const std::shared_ptr<TweenState>& s) { return s->done; });

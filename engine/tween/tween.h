@@ -7,7 +7,9 @@
 //
 // Defaults: easeOutExpo, no delay, the scaled game clock, no loop. A tween starts at the end of
 // the frame it is made in (after its delay) and reads its start value then. It ends silently
-// (no callbacks) when its object is destroyed; it waits while the object is inactive.
+// (no callbacks) when its object is destroyed. One that starts while its object is inactive
+// jumps to its end at once (a board hidden before it slides away is simply away); one whose
+// object is deactivated mid-way waits until it is active again.
 // A new move, scale or rotate tween on an object replaces a running one of the same kind on
 // the same axes, so a newer tween never fights an older one.
 //

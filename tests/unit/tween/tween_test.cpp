@@ -254,6 +254,29 @@ TEST_F(TweenTest, DelayWaitsAndTheStartValueIsReadWhenItEnds) {
     EXPECT_EQ(listener->ints.back(), 100);
 }
 
+TEST_F(TweenTest, HiddenObjectsJumpToTheEndOrWaitMidway) {
+    // Hidden before the tween starts: it lands at once, callbacks included.
+    bool done = false;
+    object->SetActive(false);
+    Tween::MoveTo(object, {0, -120, 0}, 3.5f).Ease("easeOutElastic").IgnoreTimeScale().OnComplete([&] {
+        done = true;
+    });
+    Run(1);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(object->transform().position(), Vector3(0, -120, 0));
+
+    // Hidden mid-way: it holds still and goes on when shown again.
+    object->SetActive(true);
+    Tween::MoveTo(object, {0, 0, 0}, 1.0f).Ease("linear");
+    Run(5);
+    object->SetActive(false);
+    Run(10);
+    EXPECT_NEAR(object->transform().position().y, -60.0f, 1e-3f);
+    object->SetActive(true);
+    Run(5);
+    EXPECT_FLOAT_EQ(object->transform().position().y, 0.0f);
+}
+
 TEST_F(TweenTest, ANewTweenOfTheSameKindReplacesTheOld) {
     bool firstDone = false;
     Tween::MoveTo(object, {10, 0, 0}, 1.0f).OnComplete([&] { firstDone = true; });
