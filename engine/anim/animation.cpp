@@ -63,6 +63,7 @@ bool Animation::Play(std::string name) {
             s->enabled = false;
             s->time = 0;
         }
+    if (!target->enabled) target->fresh_ = true;
     target->enabled = true;
     return true;
 }
@@ -93,11 +94,17 @@ void Animation::Stop(std::string name) {
 
 void Animation::Rewind() {
     EnsureStates();
-    for (auto& s : states_) s->time = 0;
+    for (auto& s : states_) {
+        s->time = 0;
+        s->fresh_ = true;
+    }
 }
 
 void Animation::Rewind(std::string name) {
-    if (AnimationState* s = GetState(name)) s->time = 0;
+    if (AnimationState* s = GetState(name)) {
+        s->time = 0;
+        s->fresh_ = true;
+    }
 }
 
 bool Animation::IsPlaying(std::string name) const {
@@ -127,22 +134,32 @@ void Animation::Sample() {
 
 void Animation::Step(float dt) {
     EnsureStates();
-    for (auto& s : states_) {
+    // By index: an event may add clips.
+    for (std::size_t i = 0; i < states_.size(); ++i) {
+        AnimationState* s = states_[i].get();
         if (!s->enabled) continue;
+        const float before = s->time;
         s->time += dt * s->speed;
         WrapMode w = s->wrapMode != WrapMode::Default ? s->wrapMode
                      : wrapMode != WrapMode::Default  ? wrapMode
                      : s->clip                        ? s->clip->wrapMode
                                                       : WrapMode::Once;
         const float length = s->length();
-        if (w == WrapMode::Once && (s->time >= length || s->time < 0)) {
-            // Shows its last pose, then stops and rewinds.
-            SampleState(*s, s->speed >= 0 ? length : 0);
+        const bool ends = w == WrapMode::Once && (s->time >= length || s->time < 0);
+        // Shown at its last pose, then stopped and rewound.
+        SampleState(*s, ends ? (s->speed >= 0 ? length : 0) : WrapTime(s->time, length, w));
+        const float after = s->time;
+        if (ends) {
             s->enabled = false;
             s->time = 0;
-            continue;
         }
-        SampleState(*s, WrapTime(s->time, length, w));
+        // Events only going forward; a clip played backwards is a pose, not a timeline.
+        if (s->clip && s->speed > 0) {
+            const bool fresh = s->fresh_;
+            s->fresh_ = false;
+            auto keep = s->clip;  // an event may replace the clip
+            keep->FireEvents(*gameObject(), before, after, w, fresh);
+        }
     }
 }
 
@@ -459,6 +476,7 @@ void Animator::Enter(const AnimatorStateInfo& state) {
     current_ = state.name;
     currentInfo_ = &state;
     stateTime_ = 0;
+    fresh_ = true;
     SampleCurrent();
 }
 
@@ -509,9 +527,20 @@ void Animator::SampleCurrent() {
 void Animator::Step(float dt) {
     EnsureReady();
     if (!currentInfo_) return;
+    const float before = stateTime_;
     stateTime_ += dt * speed * currentInfo_->speed;
     // The pose of the state being left is shown up to its last moment.
     SampleCurrent();
+    if (auto clip = currentInfo_->clip; clip && stateTime_ > before) {
+        const bool fresh = fresh_;
+        fresh_ = false;
+        WrapMode w = clip->wrapMode == WrapMode::Loop || clip->wrapMode == WrapMode::PingPong
+                         ? clip->wrapMode
+                         : WrapMode::ClampForever;
+        const std::string state = current_;
+        clip->FireEvents(*gameObject(), before, stateTime_, w, fresh);
+        if (current_ != state || !currentInfo_) return;  // an event moved it on
+    }
     Transition();
 }
 

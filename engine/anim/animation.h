@@ -36,6 +36,7 @@ public:
 private:
     friend class Animation;
     ClipBinding binding_;
+    bool fresh_ = true;  // at its start: an event at the current time is still due
 };
 
 // Names are taken by value: these operations are also called by name through reflection.
@@ -179,6 +180,7 @@ private:
     const AnimatorStateInfo* currentInfo_ = nullptr;
     float stateTime_ = 0;
     ClipBinding binding_;
+    bool fresh_ = true;
     bool ready_ = false;
 };
 

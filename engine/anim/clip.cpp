@@ -101,6 +101,46 @@ Curve ReadCurve(const std::string& file, const YAML::Node& n) {
     return c;
 }
 
+ClipEvent ReadEvent(const std::string& file, const YAML::Node& n) {
+    if (!n.IsMap()) Fail(file, n, "an event is a map with time and call");
+    ClipEvent e;
+    bool timeGiven = false;
+    for (const auto& kv : n) {
+        const std::string key = kv.first.Scalar();
+        const YAML::Node& v = kv.second;
+        if (key == "time") {
+            e.time = ReadNumber(file, v);
+            if (e.time < 0) Fail(file, v, "event times are not negative");
+            timeGiven = true;
+        } else if (key == "call") {
+            e.operation = v.Scalar();
+        } else if (key == "arg") {
+            if (!v.IsScalar()) Fail(file, v, "an event's arg is one value");
+            const std::string& text = v.Scalar();
+            // Plain scalars that read as flags or numbers are those; anything else is text.
+            if (v.Tag() == "!") e.argument = text;
+            else if (text == "true" || text == "false") e.argument = text == "true";
+            else {
+                try {
+                    std::size_t used = 0;
+                    long whole = std::stol(text, &used);
+                    if (used == text.size()) e.argument = static_cast<int>(whole);
+                    else {
+                        float f = std::stof(text, &used);
+                        e.argument = used == text.size() ? MessageArg(f) : MessageArg(text);
+                    }
+                } catch (const std::exception&) {
+                    e.argument = text;
+                }
+            }
+        } else {
+            Fail(file, kv.first, "unknown event key \"" + key + "\"");
+        }
+    }
+    if (!timeGiven || e.operation.empty()) Fail(file, n, "an event needs a time and a call");
+    return e;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -183,6 +223,11 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const
             } else if (key == "wrap") {
                 if (!ParseWrapMode(v.Scalar(), clip->wrapMode) || clip->wrapMode == WrapMode::Default)
                     Fail(file, v, "wrap is once, loop, pingPong or clampForever");
+            } else if (key == "events") {
+                if (!v.IsSequence()) Fail(file, v, "events is a list");
+                for (const auto& e : v) clip->events.push_back(ReadEvent(file, e));
+                std::stable_sort(clip->events.begin(), clip->events.end(),
+                                 [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
             } else if (key == "curves") {
                 if (!v.IsSequence()) Fail(file, v, "curves is a list");
                 for (const auto& c : v) clip->curves.push_back(ReadCurve(file, c));
@@ -200,6 +245,32 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const
                 ": " + e.msg;
     }
     return nullptr;
+}
+
+void AnimationClip::FireEvents(GameObject& target, float from, float to, WrapMode mode,
+                               bool includeFrom) const {
+    if (events.empty() || to < from) return;
+    Ref<GameObject> ref(&target);
+    auto passes = [&](float at) { return includeFrom ? at >= from && at <= to : at > from && at <= to; };
+    auto send = [&](const ClipEvent& e) {
+        if (GameObject* o = ref.get(); o && !o->isDestroyPending()) o->SendMessage(e.operation, e.argument);
+    };
+    const bool repeats = (mode == WrapMode::Loop || mode == WrapMode::PingPong) && length > 0;
+    if (!repeats) {
+        for (const ClipEvent& e : events)
+            if (passes(std::min(e.time, length))) send(e);
+        return;
+    }
+    // Walk the cycles the step covers; ping-pong cycles go out and back.
+    const float cycle = mode == WrapMode::Loop ? length : 2 * length;
+    for (float start = std::floor(from / cycle) * cycle; start <= to; start += cycle) {
+        for (const ClipEvent& e : events)
+            if (e.time <= length && passes(start + e.time)) send(e);
+        if (mode == WrapMode::PingPong)
+            for (auto it = events.rbegin(); it != events.rend(); ++it)
+                if (it->time > 0 && it->time < length && passes(start + 2 * length - it->time))
+                    send(*it);
+    }
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Load(const std::string& path, std::string& error) {

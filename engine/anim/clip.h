@@ -7,6 +7,8 @@
 //     - path: String                 # a child path; left out for the animated object itself
 //       property: localPosition      # any name engine/anim/properties.h binds
 //       keys: [[0, [0, 0, 0]], [1, [0, 0, -0.3]]]
+//   events:
+//     - {time: 1, call: OnPulled}     # an operation on the animated object, like a message
 #pragma once
 
 #include <memory>
@@ -39,12 +41,26 @@ struct Curve {
     void Evaluate(float time, float* out) const;
 };
 
+// An operation called by name on the animated object (like a message) when playback passes
+// `time`; `argument` is its one optional argument.
+struct ClipEvent {
+    float time = 0;
+    std::string operation;
+    MessageArg argument;
+};
+
 class AnimationClip {
 public:
     std::string name;
     float length = 0;  // seconds; the last key's time unless the file says
     WrapMode wrapMode = WrapMode::Once;
     std::vector<Curve> curves;
+    std::vector<ClipEvent> events;  // by time
+
+    // Sends the events that playback passes going from unwrapped time `from` to `to` (both
+    // before wrapping, `to` >= `from`); an event at `from` itself counts only when
+    // `includeFrom` (the first step after a start or rewind).
+    void FireEvents(GameObject& target, float from, float to, WrapMode mode, bool includeFrom) const;
 
     // False with "file:line: message" on any mistake; nothing half-read is returned.
     static std::shared_ptr<AnimationClip> Parse(std::string_view text, const std::string& file,

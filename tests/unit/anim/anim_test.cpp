@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -23,11 +25,24 @@ public:
     Color color = Color::White();
 };
 
+// Records the clip events it gets.
+class Marks : public Component {
+public:
+    std::vector<std::string> calls;
+    void Begin() { calls.push_back("begin"); }
+    void Mark(int n) { calls.push_back("mark" + std::to_string(n)); }
+    void Say(std::string text) { calls.push_back(text); }
+};
+
 void RegisterTestTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterAnimTypes();
         Class<Glow, Component>("AnimGlow").Field("intensity", &Glow::intensity).Field("color", &Glow::color);
+        Class<Marks, Component>("AnimMarks")
+            .Method("Begin", &Marks::Begin)
+            .Method("Mark", &Marks::Mark)
+            .Method("Say", &Marks::Say);
     });
 }
 
@@ -88,6 +103,7 @@ TEST(AnimClip, RefusesMistakesWithTheirPlace) {
         {"speed: 2\n", "unknown clip key"},
         {"curves:\n  - property: x\n    keys: [[0, abc]]\n", "not \"abc\""},
         {"curves: [\n", "Test.yaml:"},
+        {"events: [{time: 1}]\n", "needs a time and a call"},
     };
     for (const Case& k : cases) {
         std::string error;
@@ -241,6 +257,37 @@ TEST_F(AnimTest, ClipAssetsLoadFromTheAssetFolderAndPlayAutomatically) {
     Application::SetAssetsPath(saved);
     ClearAssetCache();
     fs::remove_all(dir);
+}
+
+TEST_F(AnimTest, EventsCallOperationsAsPlaybackPassesThem) {
+    auto clip = ParseOrFail(R"(
+name: Wave
+length: 1
+events:
+  - {time: 1, call: Say, arg: end}
+  - {time: 0, call: Begin}
+  - {time: 0.5, call: Mark, arg: 7}
+  - {time: 0.7, call: Nobody}
+)");
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->events.size(), 4u);
+    EXPECT_EQ(clip->events.front().operation, "Begin");  // kept in time order
+    auto* marks = root->AddComponent<Marks>();
+    auto* anim = root->AddComponent<Animation>();
+    anim->AddClip(clip);
+    anim->Play("Wave");
+    Run(15);
+    EXPECT_EQ(marks->calls, (std::vector<std::string>{"begin", "mark7", "end"}));
+
+    // Looping: every cycle passes each event once, however the frames fall.
+    marks->calls.clear();
+    anim->GetState("Wave")->wrapMode = WrapMode::Loop;
+    anim->Play("Wave");
+    Run(24);  // 2.4 s
+    auto count = [&](const std::string& c) { return std::count(marks->calls.begin(), marks->calls.end(), c); };
+    EXPECT_EQ(count("begin"), 3);
+    EXPECT_EQ(count("mark7"), 2);
+    EXPECT_EQ(count("end"), 2);
 }
 
 // ---- Animator ----
