@@ -16,7 +16,11 @@ JoystickPainter*& Painter() {
     return painter;
 }
 
-Vector2 ScreenSize() { return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
+// Controls are laid out inside the safe area, clear of notches and rounded corners.
+Vector2 ToPixels(Vector2 unit) {
+    Rect safe = Screen::safeArea();
+    return {safe.x + unit.x * safe.width, safe.y + unit.y * safe.height};
+}
 
 // The current position of a pointer that pressed this frame inside `inside`, touches first
 // (a touch also reads as the mouse, so the mouse is only asked when no finger is down).
@@ -72,7 +76,7 @@ JoystickPainter* GetJoystickPainter() { return Painter(); }
 
 // ---- Joystick ----
 
-Vector2 Joystick::center() const { return anchor * ScreenSize() + offset; }
+Vector2 Joystick::center() const { return ToPixels(anchor) + offset; }
 
 JoystickView Joystick::view() const {
     JoystickView v;
@@ -157,8 +161,8 @@ void Joystick::OnDisable() { Release(); }
 void TouchPad::Update() {
     Vector2 at;
     if (!dragging_) {
-        const Vector2 size = ScreenSize();
-        const Rect pixels(area.x * size.x, area.y * size.y, area.width * size.x, area.height * size.y);
+        const Vector2 low = ToPixels({area.x, area.y}), high = ToPixels({area.xMax(), area.yMax()});
+        const Rect pixels(low.x, low.y, high.x - low.x, high.y - low.y);
         if (!FindPress([&](Vector2 p) { return pixels.Contains(p); }, mouse_, finger_, at)) return;
         dragging_ = true;
         start_ = last_ = at;

@@ -35,7 +35,7 @@ JoystickPainter* GetJoystickPainter();
 
 class Joystick : public Behaviour {
 public:
-    // Where the base sits: a point of the screen in 0..1 (x right, y up) plus a pixel offset.
+    // Where the base sits: a point of the safe area in 0..1 (x right, y up) plus a pixel offset.
     Vector2 anchor{0.15f, 0.22f};
     Vector2 offset{0};
     float radius = 90;             // thumb travel, pixels
@@ -84,7 +84,7 @@ private:
 // A screen area whose drags steer the first live joystick of the world.
 class TouchPad : public Behaviour {
 public:
-    // The area in 0..1 screen units (x, y, width, height from the bottom-left).
+    // The area in 0..1 units of the safe area (x, y, width, height from the bottom-left).
     Rect area{0.3f, 0.0f, 0.7f, 0.85f};
     // Off: the stick sits at the finger's offset from where the press began (a floating
     // stick). On: the frame's drag delta times `deltaScale` (finger speed steers, and a

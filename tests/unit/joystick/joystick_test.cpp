@@ -133,6 +133,14 @@ TEST_F(JoystickTest, TouchPadSteersTheStick) {
     EXPECT_EQ(Axes(), Vector2(0, 0));
 }
 
+TEST_F(JoystickTest, BaseSitsInsideTheSafeArea) {
+    EXPECT_EQ(stick->center(), Vector2(200, 300));
+    Screen::SetSafeArea({100, 20, 600, 560});  // a notch on each side
+    stick->offset = {0, 10};
+    EXPECT_EQ(stick->center(), Vector2(250, 310));
+    Screen::SetSafeArea({});
+}
+
 TEST_F(JoystickTest, ManualDragShowsTheThumbWithoutFeedingTheAxes) {
     Recorder painter;
     SetJoystickPainter(&painter);
