@@ -132,6 +132,17 @@ void Animation::Sample() {
         }
 }
 
+bool Animation::SampleAt(std::string name, float time) {
+    AnimationState* s = GetState(name);
+    if (!s) {
+        Log::Warning(Str("Animation::SampleAt: no clip \"", name, "\" on ", gameObject()->name));
+        return false;
+    }
+    WrapMode w = s->effectiveWrap() == WrapMode::Default ? wrapMode : s->effectiveWrap();
+    SampleState(*s, WrapTime(time, s->length(), w));
+    return true;
+}
+
 void Animation::Step(float dt) {
     EnsureStates();
     // By index: an event may add clips.
@@ -620,6 +631,7 @@ void RegisterAnimTypes() {
             .Method("Stop", static_cast<void (Animation::*)()>(&Animation::Stop))
             .Method("Rewind", static_cast<void (Animation::*)()>(&Animation::Rewind))
             .Method("Sample", &Animation::Sample)
+            .Method("SampleAt", &Animation::SampleAt)
             .Method("IsPlaying", &Animation::IsPlaying)
             .Method("isPlaying", &Animation::isPlaying);
         Class<Animator, Behaviour>("Animator")

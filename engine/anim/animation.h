@@ -61,6 +61,9 @@ public:
     bool isPlaying() const;
     // Writes the pose of every enabled state at its current time, now.
     void Sample();
+    // Writes one clip's pose at `time` (wrapped by its mode), playing or not; playback is
+    // left as it was. False (logged) for an unknown name.
+    bool SampleAt(std::string name, float time);
     // nullptr for an unknown name.
     AnimationState* GetState(std::string_view name);
     const std::vector<std::unique_ptr<AnimationState>>& states();

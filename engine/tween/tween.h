@@ -138,6 +138,12 @@ ValueTween<Vector2> Value(GameObject* object, const Vector2& from, const Vector2
 ValueTween<Vector3> Value(GameObject* object, const Vector3& from, const Vector3& to, float time);
 ValueTween<Color> Value(GameObject* object, const Color& from, const Color& to, float time);
 
+// The same under the name designers know from the other kinds.
+template <class T>
+auto ValueTo(GameObject* object, const T& from, const T& to, float time) {
+    return Value(object, from, to, time);
+}
+
 // The object's colour (sprite, renderer, text: see engine/anim/properties.h) from its current
 // colour to `color`. Logs and does nothing when the object has no colour.
 ValueTween<Color> ColorTo(GameObject* object, const Color& color, float time);

@@ -200,6 +200,9 @@ TEST_F(AnimTest, WrapModesAndTheRewindSampleDisablePattern) {
     EXPECT_FALSE(anim->isPlaying());
     Run(3);
     EXPECT_EQ(root->transform().localPosition().z, 0);
+    ASSERT_TRUE(anim->SampleAt("Pull", 0.25f));  // a pose at a time, without playing
+    EXPECT_NEAR(root->transform().localPosition().z, -0.25f, 1e-5f);
+    EXPECT_FALSE(anim->isPlaying());
 
     // Speed and the time scale: a stopped clock stops the clip unless it ignores it.
     pull->wrapMode = WrapMode::Default;

@@ -247,7 +247,7 @@ TEST_F(TweenTest, DelayWaitsAndTheStartValueIsReadWhenItEnds) {
 
     // A float tween may report to an operation that counts in whole numbers.
     auto* listener = object->AddComponent<Listener>();
-    Tween::Value(object, 0.0f, 100.0f, 0.5f).Ease("linear").OnUpdate("OnValue");
+    Tween::ValueTo(object, 0.0f, 100.0f, 0.5f).Ease("linear").OnUpdate("OnValue");
     Run(6);
     ASSERT_FALSE(listener->ints.empty());
     EXPECT_EQ(listener->ints[0], 20);
