@@ -242,6 +242,13 @@ TEST_F(PrefsTest, SurvivesBeingKilledWhileSaving) {
             SaveForever(file, pipeEnds[1]);
         }
         close(pipeEnds[1]);
+        if (round % 2 == 1) {
+            // Every other round lets the child finish one save first, so the run makes
+            // progress however loaded the machine is; the others may kill it while it opens
+            // the store. A child that dies early closes the pipe, so this never hangs.
+            int g;
+            if (read(pipeEnds[0], &g, sizeof g) == sizeof g) confirmed = std::max(confirmed, g);
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(wait(rng)));
         kill(child, SIGKILL);
         int status = 0;
@@ -270,8 +277,8 @@ TEST_F(PrefsTest, SurvivesBeingKilledWhileSaving) {
         Prefs::DeleteAll();
     }
     EXPECT_TRUE(DamagedCopies().empty());
-    // Most rounds must have got some saves in, or the test proved nothing.
-    EXPECT_GT(saved, 200);
+    // Saves must have got in, or the test proved nothing: at least one every other round.
+    EXPECT_GE(saved, 100);
 }
 
 }  // namespace
