@@ -394,6 +394,10 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
 
 std::shared_ptr<AnimatorController> AnimatorController::Load(const std::string& path,
                                                              std::string& error) {
+    if (!IsAssetPath(path)) {
+        error = "\"" + path + "\" is not a path inside the asset folders";
+        return nullptr;
+    }
     std::string full = Application::ResolveAsset(path);
     std::string text;
     if (full.empty() || !ReadWholeFile(full, text)) {

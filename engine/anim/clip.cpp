@@ -273,7 +273,24 @@ void AnimationClip::FireEvents(GameObject& target, float from, float to, WrapMod
     }
 }
 
+bool IsAssetPath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find_first_of("\\:") != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos)
+        return false;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (path.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::shared_ptr<AnimationClip> AnimationClip::Load(const std::string& path, std::string& error) {
+    if (!IsAssetPath(path)) {
+        error = "\"" + path + "\" is not a path inside the asset folders";
+        return nullptr;
+    }
     std::string full = Application::ResolveAsset(path);
     std::string text;
     if (full.empty() || !ReadWholeFile(full, text)) {

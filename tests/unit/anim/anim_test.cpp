@@ -250,6 +250,11 @@ TEST_F(AnimTest, ClipAssetsLoadFromTheAssetFolderAndPlayAutomatically) {
     std::string error;
     ASSERT_TRUE(SetField(*anim, "clip", "anim/Bob.yaml", error)) << error;
     EXPECT_FALSE(SetField(*anim, "clip", "anim/Missing.yaml", error));
+    // Files only come from inside the asset folders.
+    for (const char* outside : {"/etc/hostname", "../anim/Bob.yaml", "anim/../../x.yaml", "anim\\Bob.yaml"}) {
+        EXPECT_FALSE(AnimationClip::Load(outside, error)) << outside;
+        EXPECT_FALSE(AnimatorController::Load(outside, error)) << outside;
+    }
     target->SetActive(true);
     Run(5);
     EXPECT_TRUE(anim->IsPlaying("Bob"));
