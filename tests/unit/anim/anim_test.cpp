@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/reflect.h"
+#include "engine/data/scene_file.h"
 
 using namespace engine;
 
@@ -261,6 +262,30 @@ TEST_F(AnimTest, ClipAssetsLoadFromTheAssetFolderAndPlayAutomatically) {
     EXPECT_NEAR(target->transform().localPosition().y, 1.0f, 1e-4f);
     Run(20);  // loops round
     EXPECT_NEAR(target->transform().localPosition().y, 1.0f, 1e-4f);
+
+    // And from a scene file, as designers write them.
+    std::ofstream(dir / "anim" / "Lock.controller.yaml")
+        << "parameters: {locked: {type: bool, default: true}}\nstates: [Closed, {name: Open, clip: anim/Bob.yaml}]\n"
+           "transitions: [{from: Closed, to: Open, when: '!locked'}]\n";
+    SceneDocument doc = ParseSceneText(R"(
+objects:
+  - name: LockIcon
+    components:
+      Animator: {controller: anim/Lock.controller.yaml}
+      Animation: {clips: [anim/Bob.yaml], playAutomatically: false, wrapMode: pingPong}
+)",
+                                       "scenes/Test.yaml");
+    ASSERT_TRUE(doc.ok()) << doc.errors.front().ToString();
+    BuildResult built = BuildDocument(world, doc);
+    ASSERT_TRUE(built.ok()) << built.errors.front().ToString();
+    GameObject* icon = built.roots.front();
+    auto* lock = icon->GetComponent<Animator>();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(icon->GetComponent<Animation>()->wrapMode, WrapMode::PingPong);
+    lock->SetBool("locked", false);
+    Run(2);
+    EXPECT_EQ(lock->currentState(), "Open");
+    EXPECT_NEAR(icon->transform().localPosition().y, 0.2f, 1e-4f);
 
     Application::SetAssetsPath(saved);
     ClearAssetCache();
