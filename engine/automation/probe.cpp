@@ -9,6 +9,8 @@
 
 namespace engine {
 
+int InputProbe::created = 0;
+
 void InputProbe::Update() {
     ++updates;
     for (int k = 1; k < kMaxKeyCode; ++k) {
@@ -87,7 +89,8 @@ void RegisterAutomationTypes() {
             .Field("pointerDowns", &InputProbe::pointerDowns)
             .Field("pointerClicks", &InputProbe::pointerClicks)
             .Field("noise", &InputProbe::noise)
-            .Method("ResetCounts", &InputProbe::ResetCounts);
+            .Method("ResetCounts", &InputProbe::ResetCounts)
+            .StaticField("created", &InputProbe::created);
         Class<WorldOps>("World")
             .StaticMethod("CreateObject", &WorldOps::CreateObject)
             .StaticMethod("AddComponent", &WorldOps::AddComponent)

@@ -28,6 +28,9 @@ class InputProbe : public Component {
     int pointerDowns = 0;   // presses on this object's colliders (pointer picking)
     int pointerClicks = 0;  // releases over this object after a press on it
     float noise = 0;        // a draw from the random source each frame: shows seeded runs repeat
+    static int created;     // probes created since start
+
+    void Awake() override { ++created; }
 
     void Update() override;
     void OnPointerDown() override { ++pointerDowns; }
