@@ -11,6 +11,8 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/reflect.h"
+#include "engine/data/scene_system.h"
+#include "engine/prefs/prefs.h"
 
 namespace engine {
 namespace {
@@ -188,7 +190,46 @@ std::optional<TouchPhase> ParsePhase(std::string_view s) {
     return std::nullopt;
 }
 
+struct Hooks {
+    std::mutex mutex;
+    Automation::ScreenshotHook screenshot;
+    Automation::ScreenPointHook screenPoint;
+};
+Hooks& TheHooks() {
+    static Hooks hooks;
+    return hooks;
+}
+
+class StorePrefs final : public AutomationPrefs {
+  public:
+    bool Has(std::string_view key) override { return Prefs::HasKey(key); }
+    void Delete(std::string_view key) override { Prefs::DeleteKey(key); }
+    bool Save() override { return Prefs::Save(); }
+    int GetInt(std::string_view key) override { return Prefs::GetInt(key); }
+    float GetFloat(std::string_view key) override { return Prefs::GetFloat(key); }
+    std::string GetString(std::string_view key) override { return Prefs::GetString(key); }
+    void SetInt(std::string_view key, int value) override { Prefs::SetInt(key, value); }
+    void SetFloat(std::string_view key, float value) override { Prefs::SetFloat(key, value); }
+    void SetString(std::string_view key, std::string_view value) override {
+        Prefs::SetString(key, value);
+    }
+};
+
 }  // namespace
+
+std::shared_ptr<AutomationPrefs> EngineAutomationPrefs() {
+    return std::make_shared<StorePrefs>();
+}
+
+void Automation::SetScreenshotHook(ScreenshotHook hook) {
+    std::lock_guard lock(TheHooks().mutex);
+    TheHooks().screenshot = std::move(hook);
+}
+
+void Automation::SetScreenPointHook(ScreenPointHook hook) {
+    std::lock_guard lock(TheHooks().mutex);
+    TheHooks().screenPoint = std::move(hook);
+}
 
 void RegisterTextReader(std::string typeName, TextReader reader) {
     TextReaders()[std::move(typeName)] = std::move(reader);
@@ -216,7 +257,22 @@ std::optional<std::string> ReadObjectText(GameObject& object) {
 }
 
 Automation::Automation(World& world, AutomationServices services)
-    : world_(world), services_(std::move(services)) {}
+    : world_(world), services_(std::move(services)) {
+    if (!services_.sceneName)
+        services_.sceneName = [&w = world_] {
+            auto* scenes = w.GetSystem<SceneManagerSystem>();
+            return scenes ? scenes->activeSceneName() : std::string();
+        };
+    if (!services_.loadScene)
+        services_.loadScene = [&w = world_](const std::string& name, std::string& error) {
+            if (!SceneManager::SceneExists(name)) {
+                error = "no scene named " + Quoted(name);
+                return false;
+            }
+            return InstallSceneManager(w).LoadScene(name);
+        };
+    if (!services_.prefs) services_.prefs = EngineAutomationPrefs();
+}
 
 std::string Automation::Handle(std::string_view line) {
     if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) return {};
@@ -339,19 +395,21 @@ Value Automation::Config(const Value& r) {
 }
 
 Value Automation::Scene(const Value&) {
-    if (!services_.sceneName) Fail(Unavailable("scene", "no scene manager"));
-    return Value{{"scene", services_.sceneName()}};
+    return Value{{"scene", CurrentScene()}};
 }
 
 Value Automation::Load(const Value& r) {
     std::string name = NeedString(r, "scene");
-    if (!services_.loadScene) Fail(Unavailable("load", "no scene manager"));
     std::string error;
     if (!services_.loadScene(name, error))
         Fail(error.empty() ? "no scene named " + Quoted(name) : error);
     // The switch happens at the end of a frame; run that frame so the answer shows the
     // new scene and the next command finds its objects.
     RunFrames(1);
+    // A broken scene file leaves the current scene in place (the log says why).
+    if (CurrentScene() != name)
+        Fail("the scene " + Quoted(name) + " did not load (see the log); the scene is still " +
+             Quoted(CurrentScene()));
     return FrameState();
 }
 
@@ -417,13 +475,30 @@ GameObject* Automation::ObjectAt(const Value& r, std::string& error) const {
     return o;
 }
 
+Vector2 Automation::ScreenPointOf(GameObject& o, const char* command) {
+    Vector2 p{0};
+    std::string error;
+    if (services_.screenPoint) {
+        if (!services_.screenPoint(o, p, error))
+            Fail(error.empty() ? o.name + " is not on screen" : error);
+        return p;
+    }
+    ScreenPointHook hook;
+    {
+        std::lock_guard lock(TheHooks().mutex);
+        hook = TheHooks().screenPoint;
+    }
+    if (!hook) Fail(Unavailable(command, "no renderer draws cameras: run with --offscreen or a window"));
+    error = hook(o, p);
+    if (!error.empty()) Fail(error);
+    return p;
+}
+
 Value Automation::ScreenPos(const Value& r) {
     std::string error;
     GameObject* o = ObjectAt(r, error);
     if (!o) Fail(error);
-    if (!services_.screenPoint) Fail(Unavailable("screenpos", "no cameras"));
-    Vector2 p{0};
-    if (!services_.screenPoint(*o, p, error)) Fail(error);
+    Vector2 p = ScreenPointOf(*o, "screenpos");
     return Value{{"x", p.x}, {"y", p.y}};
 }
 
@@ -432,9 +507,7 @@ Value Automation::Click(const Value& r) {
     std::string error;
     GameObject* o = ObjectAt(r, error);
     if (!o) Fail(error);
-    if (!services_.screenPoint) Fail(Unavailable("click", "no cameras"));
-    Vector2 p{0};
-    if (!services_.screenPoint(*o, p, error)) Fail(error);
+    Vector2 p = ScreenPointOf(*o, "click");
     pointer_ = p;
     pending_.push_back({PendingInput::Kind::Button, 0, true, TouchPhase::Began, p});
     RunFrames(hold);
@@ -572,7 +645,6 @@ Value Automation::Call(const Value& r) {
 Value Automation::PrefsCommand(const Value& r) {
     std::string op = NeedString(r, "op");
     AutomationPrefs* prefs = services_.prefs.get();
-    if (!prefs) Fail(Unavailable("prefs", "no settings store"));
     if (op == "save") {
         if (!prefs->Save()) Fail("the settings store could not be saved (see the log)");
         return Value::object();
@@ -630,10 +702,22 @@ Value Automation::PrefsCommand(const Value& r) {
 
 Value Automation::Screenshot(const Value& r) {
     std::string path = NeedString(r, "path");
-    if (!services_.screenshot)
-        Fail(Unavailable("screenshot", "nothing is rendered: run with --offscreen or a window"));
+    if (path.empty()) Fail("\"path\" must name a file");
     std::string error;
-    if (!services_.screenshot(path, error)) Fail(error.empty() ? "the screenshot failed" : error);
+    if (services_.screenshot) {
+        if (!services_.screenshot(path, error))
+            Fail(error.empty() ? "the screenshot failed" : error);
+        return Value{{"path", path}};
+    }
+    ScreenshotHook hook;
+    {
+        std::lock_guard lock(TheHooks().mutex);
+        hook = TheHooks().screenshot;
+    }
+    if (!hook)
+        Fail(Unavailable("screenshot", "nothing is rendered: run with --offscreen or a window"));
+    error = hook(path);
+    if (!error.empty()) Fail(error);
     return Value{{"path", path}};
 }
 

@@ -2,9 +2,10 @@
 //
 // `Automation` knows nothing of processes or pipes: it takes a line and returns the answer,
 // so tests drive it directly. The runner owns the channel (stdin/stdout or a script file)
-// and tells it how to run a frame. Parts of the engine that may be missing from a build
-// (scenes, settings, cameras, screenshots) are plugged in through `AutomationServices`;
-// a command whose service is absent answers a clear error instead of failing to link.
+// and tells it how to run a frame. Scenes and settings go to the engine's scene manager and
+// settings store unless `AutomationServices` says otherwise. Cameras and screenshots belong
+// to the renderer, which registers hooks for them; without one, those commands answer a
+// clear error.
 #pragma once
 
 #include <cstdint>
@@ -46,15 +47,20 @@ struct AutomationServices {
     // exactly that itself (enough for headless runs and tests).
     std::function<void(double dt)> runFrame;
     // The current scene's name, and a scene load by name (switching at the end of a frame).
+    // Empty: the world's scene manager.
     std::function<std::string()> sceneName;
     std::function<bool(const std::string& name, std::string& error)> loadScene;
     // Where an object's position appears on screen, in pixels from the bottom-left,
-    // through the camera that draws it.
+    // through the camera that draws it. Empty: the registered screen point hook.
     std::function<bool(GameObject& object, Vector2& point, std::string& error)> screenPoint;
-    // Writes what is on screen to a PNG file.
+    // Writes what is on screen to a PNG file. Empty: the registered screenshot hook.
     std::function<bool(const std::string& path, std::string& error)> screenshot;
+    // Empty: the engine's settings store (engine/prefs).
     std::shared_ptr<AutomationPrefs> prefs;
 };
+
+// The engine's settings store (engine::Prefs) as the `prefs` command sees it.
+std::shared_ptr<AutomationPrefs> EngineAutomationPrefs();
 
 // Reads the text a component shows (a label, a 3D text). Text components register one
 // under their type name; a component with a reflected string field "text" needs none.
@@ -68,6 +74,16 @@ class Automation {
     static constexpr double kDefaultFrameStep = 1.0 / 30.0;
 
     explicit Automation(World& world, AutomationServices services = {});
+
+    // Renderer hooks, shared by every session. Each answers "" on success, else the error.
+    // Writes a PNG of what is on screen to `path`.
+    using ScreenshotHook = std::function<std::string(const std::string& path)>;
+    // Where `object`'s position appears through the camera that draws it, in pixels from the
+    // bottom-left of the screen.
+    using ScreenPointHook = std::function<std::string(GameObject& object, Vector2& point)>;
+    // An empty function removes the hook.
+    static void SetScreenshotHook(ScreenshotHook hook);
+    static void SetScreenPointHook(ScreenPointHook hook);
 
     // Answers one line (no trailing newline in either). A blank line gives an empty answer:
     // nothing is to be written back.
@@ -118,6 +134,7 @@ class Automation {
     void RunFrames(std::int64_t frames);
     Value FrameState() const;
     std::string CurrentScene() const;
+    Vector2 ScreenPointOf(GameObject& object, const char* command);
     GameObject* ObjectAt(const Value& r, std::string& error) const;
     Value Describe(GameObject& object) const;
 

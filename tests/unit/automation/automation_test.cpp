@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/reflect.h"
+#include "engine/prefs/prefs.h"
 
 using namespace engine;
 
@@ -216,12 +219,15 @@ TEST_F(AutomationTest, BadRequestsAreAnsweredAndTheSessionGoesOn) {
          "boom"},
         {R"({"cmd": "set", "path": "Target", "component": "Transform", "field": "position", "value": [1, 2]})",
          "Transform.position"},
-        {R"({"cmd": "scene"})", "not available in this build"},
-        {R"({"cmd": "load", "scene": "TitleScene"})", "not available in this build"},
+        {R"({"cmd": "load", "scene": "NoSuchScene"})", "no scene named \"NoSuchScene\""},
+        {R"({"cmd": "load", "scene": "../../etc/passwd"})", "no scene named"},
+        {R"({"cmd": "load"})", "missing \"scene\""},
         {R"({"cmd": "screenpos", "path": "Target"})", "not available in this build"},
+        {R"({"cmd": "click", "path": "Target"})", "not available in this build"},
         {R"({"cmd": "screenshot", "path": "/tmp/x.png"})", "not available in this build"},
-        {R"({"cmd": "prefs", "op": "get", "key": "coins", "type": "int"})",
-         "not available in this build"},
+        {R"({"cmd": "screenshot", "path": ""})", "must name a file"},
+        {R"({"cmd": "prefs", "op": "get", "key": "coins", "type": "bool"})",
+         "int, float or string"},
     };
     for (const Case& c : cases) {
         std::string error = Error(c.line);
@@ -515,6 +521,71 @@ TEST_F(AutomationTest, ServicesRunFramesAndLoadScenes) {
     EXPECT_EQ(frames, 1);
     Ok(R"({"cmd": "step", "frames": 2})");
     EXPECT_EQ(frames, 3);
+}
+
+// Without services of its own, a session uses the engine's scene manager and settings
+// store, and the renderer's hooks once they are registered.
+TEST_F(AutomationTest, EngineStoresAndRendererHooksServeByDefault) {
+    namespace fs = std::filesystem;
+    fs::path assets = fs::path(::testing::TempDir()) / "automation_assets";
+    fs::create_directories(assets / "scenes");
+    std::ofstream(assets / "scenes" / "Fixture.yaml") << R"(objects:
+  - name: Loaded
+    components:
+      Gauge: {level: 9}
+)";
+    std::ofstream(assets / "scenes" / "Broken.yaml") << "objects: [{name: X, components: {Nope: {}}}]\n";
+    Application::SetAssetsPath(assets.string());
+
+    World fresh;
+    Automation a(fresh);
+    auto ask = [&a](const std::string& line) { return Value::parse(a.Handle(line)); };
+    EXPECT_EQ(ask(R"({"cmd": "scene"})")["scene"], "");
+    Value l = ask(R"({"cmd": "load", "scene": "Fixture"})");
+    EXPECT_EQ(l["ok"], true) << l.dump();
+    EXPECT_EQ(l["scene"], "Fixture");
+    EXPECT_EQ(ask(R"({"cmd": "get", "path": "Loaded", "component": "Gauge", "field": "level"})")
+                  ["value"],
+              9);
+    Value b = ask(R"({"cmd": "load", "scene": "Broken"})");
+    EXPECT_EQ(b["ok"], false);
+    EXPECT_NE(b["error"].get<std::string>().find("still \"Fixture\""), std::string::npos)
+        << b.dump();
+
+    Prefs::DeleteAll();
+    EXPECT_EQ(ask(R"({"cmd": "prefs", "op": "set", "key": "levelNo", "value": 4})")["ok"], true);
+    EXPECT_EQ(Prefs::GetInt("levelNo"), 4);
+    Prefs::SetString("name", "Robin");
+    EXPECT_EQ(ask(R"({"cmd": "prefs", "op": "get", "key": "name", "type": "string"})")["value"],
+              "Robin");
+    Prefs::DeleteAll();
+
+    std::vector<std::string> shots;
+    Automation::SetScreenshotHook([&shots](const std::string& path) -> std::string {
+        if (path == "/nowhere/x.png") return "cannot write /nowhere/x.png";
+        shots.push_back(path);
+        return "";
+    });
+    Automation::SetScreenPointHook([](GameObject& o, Vector2& p) -> std::string {
+        if (o.name != "Loaded") return o.name + " is behind the camera";
+        p = {120, 80};
+        return "";
+    });
+    EXPECT_EQ(ask(R"({"cmd": "screenshot", "path": "shot.png"})")["ok"], true);
+    EXPECT_EQ(ask(R"({"cmd": "screenshot", "path": "/nowhere/x.png"})")["error"],
+              "cannot write /nowhere/x.png");
+    EXPECT_EQ(shots, std::vector<std::string>{"shot.png"});
+    Value sp = ask(R"({"cmd": "screenpos", "path": "Loaded"})");
+    EXPECT_EQ(sp["x"], 120.0);
+    EXPECT_EQ(sp["y"], 80.0);
+    Value c = ask(R"({"cmd": "click", "path": "Loaded", "hold": 1})");
+    EXPECT_EQ(c["ok"], true) << c.dump();
+    EXPECT_EQ(Input::mousePosition(), Vector3(120, 80, 0));
+    Automation::SetScreenshotHook(nullptr);
+    Automation::SetScreenPointHook(nullptr);
+    EXPECT_EQ(ask(R"({"cmd": "screenpos", "path": "Loaded"})")["ok"], false);
+    fresh.Clear();
+    Application::SetAssetsPath("");
 }
 
 }  // namespace
