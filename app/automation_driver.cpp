@@ -122,8 +122,10 @@ int AutomationDriver::Run(engine::World& world, FrameDriver& frames) {
             std::string answer = automation.Handle(line);
             Answer(answer);
             if (AnswerFailed(answer)) {
-                std::fprintf(stderr, "%s:%d: %s\n", options_.script.c_str(), number,
-                             answer.c_str());
+                // file:line: the command, then the answer, as compilers report errors.
+                std::fprintf(stderr, "%s:%d: failed: %s\n  answer: %s\n",
+                             options_.script.c_str(), number, line.c_str(), answer.c_str());
+                Log::Error(Str("Automation: ", options_.script, ":", number, " failed"));
                 return 1;
             }
         }

@@ -69,6 +69,7 @@ int Run(const LaunchOptions& o) {
     std::optional<AutomationDriver> automation;
     if (o.automation || !o.script.empty()) automation.emplace(o);
     if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
+    if (!o.assetsDir.empty()) Application::SetAssetsPath(o.assetsDir);  // fixture scenes
     // A store that cannot be opened still works in memory; the game runs without saving.
     Prefs::Open((fs::path(Application::dataPath()) / "settings.db").string());
     if (o.seed) Random::Seed(*o.seed);
