@@ -213,6 +213,15 @@ class StorePrefs final : public AutomationPrefs {
     void SetString(std::string_view key, std::string_view value) override {
         Prefs::SetString(key, value);
     }
+    std::optional<std::string> KindOf(std::string_view key) override {
+        switch (Prefs::KindOf(key)) {
+            case Prefs::Kind::Int: return "int";
+            case Prefs::Kind::Float: return "float";
+            case Prefs::Kind::String: return "string";
+            case Prefs::Kind::None: break;
+        }
+        return "";
+    }
 };
 
 }  // namespace
@@ -657,7 +666,13 @@ Value Automation::PrefsCommand(const Value& r) {
     }
     std::optional<std::string> type = OptionalString(r, "type");
     if (op == "get") {
-        if (!type) Fail("prefs get needs \"type\": int, float or string");
+        if (!type) {
+            // The engine's store knows what each key holds; a missing key has no value.
+            std::optional<std::string> kind = prefs->KindOf(key);
+            if (!kind) Fail("prefs get needs \"type\": int, float or string");
+            if (kind->empty()) return Value{{"value", nullptr}, {"exists", false}};
+            type = *kind;
+        }
         Value value;
         if (*type == "int")
             value = prefs->GetInt(key);

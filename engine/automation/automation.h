@@ -39,6 +39,9 @@ class AutomationPrefs {
     virtual void SetInt(std::string_view key, int value) = 0;
     virtual void SetFloat(std::string_view key, float value) = 0;
     virtual void SetString(std::string_view key, std::string_view value) = 0;
+    // "int", "float" or "string" for a stored key, "" for a missing one; nullopt when the
+    // store cannot tell (a `get` then needs its "type").
+    virtual std::optional<std::string> KindOf(std::string_view) { return std::nullopt; }
 };
 
 struct AutomationServices {

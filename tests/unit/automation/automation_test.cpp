@@ -558,6 +558,13 @@ TEST_F(AutomationTest, EngineStoresAndRendererHooksServeByDefault) {
     Prefs::SetString("name", "Robin");
     EXPECT_EQ(ask(R"({"cmd": "prefs", "op": "get", "key": "name", "type": "string"})")["value"],
               "Robin");
+    // Without a type, the store says what the key holds.
+    EXPECT_EQ(ask(R"({"cmd": "prefs", "op": "get", "key": "levelNo"})")["value"], 4);
+    EXPECT_EQ(ask(R"({"cmd": "prefs", "op": "get", "key": "name"})")["value"], "Robin");
+    Value missing = ask(R"({"cmd": "prefs", "op": "get", "key": "nothing"})");
+    EXPECT_EQ(missing["ok"], true);
+    EXPECT_TRUE(missing["value"].is_null());
+    EXPECT_EQ(missing["exists"], false);
     Prefs::DeleteAll();
 
     std::vector<std::string> shots;
