@@ -27,7 +27,13 @@ struct CommandError : std::runtime_error {
 }
 
 std::string Quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "\"" + std::string.
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    out.append(s);
+    out += '"';
+    return out;
 }
 
 const Value& Need(const Value& r, const char* key) {
