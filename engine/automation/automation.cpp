@@ -82,7 +82,7 @@ std::optional<std::string> OptionalString(const Value& r, const char* key) {
 }
 
 std::string Unavailable(const char* command, const char* what) {
-    return std::string(command) + " is not available in this build (" + what + ")";
+    return std::string(command) + " is not available: " + what;
 }
 
 // -0 reads as 0, so answers compare as people expect.
@@ -503,7 +503,7 @@ Vector2 Automation::ScreenPointOf(GameObject& o, const char* command) {
         std::lock_guard lock(TheHooks().mutex);
         hook = TheHooks().screenPoint;
     }
-    if (!hook) Fail(Unavailable(command, "no renderer draws cameras: run with --offscreen or a window"));
+    if (!hook) Fail(Unavailable(command, "no renderer draws cameras (run with --offscreen or a window)"));
     error = hook(o, p);
     if (!error.empty()) Fail(error);
     return p;
@@ -736,7 +736,7 @@ Value Automation::Screenshot(const Value& r) {
         hook = TheHooks().screenshot;
     }
     if (!hook)
-        Fail(Unavailable("screenshot", "nothing is rendered: run with --offscreen or a window"));
+        Fail(Unavailable("screenshot", "nothing is rendered (run with --offscreen or a window)"));
     error = hook(path);
     if (!error.empty()) Fail(error);
     return Value{{"path", path}};
