@@ -590,7 +590,9 @@ Value Automation::Find(const Value& r) {
     Value objects = Value::array();
     for (GameObject* o : found)
         objects.push_back(Describe(*o));
-    return Value{{"objects", objects}};
+    Value answer = Value::object();
+    answer["objects"] = std::move(objects);  // an initializer list would copy every object
+    return answer;
 }
 
 Value Automation::Get(const Value& r) {
