@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -54,6 +55,14 @@ double NeedNumber(const Value& r, const char* key) {
     double d = v.get<double>();
     if (!std::isfinite(d)) Fail(Quoted(key) + " must be a finite number");
     return d;
+}
+
+// Input and settings hold single precision; a larger number would not survive the cast.
+float NeedFloat(const Value& r, const char* key) {
+    double d = NeedNumber(r, key);
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        Fail(Quoted(key) + " is out of range");
+    return static_cast<float>(d);
 }
 
 std::int64_t IntOr(const Value& r, const char* key, std::int64_t fallback, std::int64_t lo,
@@ -155,7 +164,8 @@ bool PseudoSet(GameObject& o, std::string_view component, std::string_view field
             if (!v.is_string()) Fail(what + " must be a string");
             (field == "name" ? o.name : o.tag) = v.get<std::string>();
         } else if (field == "layer") {
-            if (!v.is_number_integer()) Fail(what + " must be a whole number");
+            if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 31)
+                Fail(what + " must be a whole number from 0 to 31");
             o.SetLayer(v.get<int>());
         } else if (field == "active") {
             if (!v.is_boolean()) Fail(what + " must be true or false");
@@ -451,7 +461,7 @@ Value Automation::Key(const Value& r) {
 
 Value Automation::Axis(const Value& r) {
     std::string name = NeedString(r, "name");
-    float value = static_cast<float>(NeedNumber(r, "value"));
+    float value = NeedFloat(r, "value");
     Input::SetVirtualAxis(name, value);
     return Value{{"value", value}};
 }
@@ -460,7 +470,7 @@ Value Automation::Pointer(const Value& r) {
     std::string state = NeedString(r, "state");
     bool hasPoint = r.contains("x") || r.contains("y");
     if (state != "up" || hasPoint)
-        pointer_ = {static_cast<float>(NeedNumber(r, "x")), static_cast<float>(NeedNumber(r, "y"))};
+        pointer_ = {NeedFloat(r, "x"), NeedFloat(r, "y")};
     if (state == "down" || state == "up")
         pending_.push_back(
             {PendingInput::Kind::Button, 0, state == "down", TouchPhase::Began, pointer_});
@@ -477,8 +487,10 @@ Value Automation::TouchCommand(const Value& r) {
     std::string phaseName = NeedString(r, "phase");
     auto phase = ParsePhase(phaseName);
     if (!phase) Fail("\"phase\" is began, moved, stationary or ended, not " + Quoted(phaseName));
-    Vector2 at{static_cast<float>(NeedNumber(r, "x")), static_cast<float>(NeedNumber(r, "y"))};
-    pending_.push_back({PendingInput::Kind::Touch, idValue.get<int>(), false, *phase, at});
+    std::int64_t id = idValue.get<std::int64_t>();
+    if (id < 0 || id > 1000) Fail("\"id\" must be between 0 and 1000");
+    Vector2 at{NeedFloat(r, "x"), NeedFloat(r, "y")};
+    pending_.push_back({PendingInput::Kind::Touch, static_cast<int>(id), false, *phase, at});
     return Value::object();
 }
 
@@ -711,7 +723,7 @@ Value Automation::PrefsCommand(const Value& r) {
             prefs->SetInt(key, static_cast<int>(v));
         } else if (*type == "float") {
             if (!value.is_number()) Fail("a float setting needs a number");
-            prefs->SetFloat(key, value.get<float>());
+            prefs->SetFloat(key, NeedFloat(r, "value"));
         } else if (*type == "string") {
             if (!value.is_string()) Fail("a string setting needs a string");
             prefs->SetString(key, value.get<std::string>());
