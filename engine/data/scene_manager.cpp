@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <ostream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -426,6 +427,24 @@ std::vector<LoadError> CheckAssets(World& world) {
     for (const fs::path& p : files("prefabs"))
         build(ParsePrefabFile(p.string()));
     return problems;
+}
+
+int RunAssetCheck(std::ostream& out) {
+    // The loaders log what they refuse too; the report below is the one copy wanted.
+    Log::SetEcho(false);
+    std::vector<LoadError> problems;
+    {
+        World world;
+        problems = CheckAssets(world);
+        world.Clear();
+    }
+    Log::SetEcho(true);
+    for (const LoadError& e : problems)
+        out << e.ToString() << '\n';
+    out.flush();
+    Log::Info(Str("check-assets: ", Application::assetsPath(), ": ", problems.size(),
+                  " problem(s)"));
+    return problems.empty() ? 0 : 1;
 }
 
 }  // namespace engine
