@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -413,14 +414,23 @@ std::vector<LoadError> CheckAssets(World& world) {
     if (!project.firstScene.empty() && ScenePath(project.firstScene).empty())
         problems.push_back({{project.file, 1, 1},
                             "the first scene \"" + project.firstScene + "\" does not exist"});
-    auto build = [&](const SceneDocument& doc) {
+    auto build = [&](SceneDocument doc) {
+        // What could be read is still built, so one run reports every problem of a file
+        // (a file that loads for real fails at its first error).
+        std::vector<LoadError> errors = std::move(doc.errors);
+        doc.errors.clear();
         world.BeginCreation();
         BuildResult built = BuildDocument(world, doc);
         for (GameObject* o : built.roots)
             world.Destroy(o);
         world.EndCreation();
-        add(built.errors);
         world.Clear();
+        errors.insert(errors.end(), built.errors.begin(), built.errors.end());
+        std::stable_sort(errors.begin(), errors.end(), [](const LoadError& a, const LoadError& b) {
+            return std::tie(a.mark.file, a.mark.line, a.mark.column) <
+                   std::tie(b.mark.file, b.mark.line, b.mark.column);
+        });
+        add(errors);
     };
     for (const fs::path& p : scenes)
         build(ParseSceneFile(p.string()));
