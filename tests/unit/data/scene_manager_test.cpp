@@ -20,6 +20,7 @@ const char* kSecond = R"(objects:
   - name: A
     components:
       Probe: {label: a}
+      Everything: {target: {ref: Music}}   # a survivor of the last scene
   - name: B
     components:
       Probe: {label: b}
@@ -50,6 +51,7 @@ TEST_F(SceneManagerTest, LoadSceneSwitchesAtTheFrameBoundaryAndKeepsSurvivors) {
     EXPECT_EQ(world.Find("Keep"), nullptr);
     EXPECT_EQ(world.Find("Music"), survivor);
     ASSERT_NE(world.Find("A"), nullptr);
+    EXPECT_EQ(Get<Everything>("A")->target.get(), survivor);
     // The old scene goes first; every creation step of the new one runs before its enables,
     // and the first-frame steps wait for the next frame.
     EXPECT_EQ(Events(), (std::vector<std::string>{"first.OnDestroy", "a.Awake", "b.Awake",
@@ -199,6 +201,8 @@ TEST_F(SceneManagerTest, BadInputFailsTheWholeLoadWithOneClearError) {
          "objects:\n  - name: A\n    components:\n      Caller:\n        notice: {functionName: Pnig}\n",
          nullptr,
          "Bad.yaml:5:17: Caller.notice: functionName: no class declares an operation \"Pnig\""},
+        {"object inside itself through an alias", "objects:\n  - &b {name: X, children: [*b]}\n",
+         nullptr, "Bad.yaml:2:5: an object contains itself (through an alias)"},
         {"undeclared tag", "objects:\n  - name: A\n    tag: Enemy\n", nullptr,
          "Bad.yaml:3:10: tag \"Enemy\" is not declared in project.yaml"},
         {"unknown object key", "objects:\n  - name: A\n    colour: red\n", nullptr,
@@ -213,7 +217,7 @@ TEST_F(SceneManagerTest, BadInputFailsTheWholeLoadWithOneClearError) {
         std::size_t before = world.objectCount();
         std::vector<LoadError> errors;
         EXPECT_FALSE(manager().LoadSceneNow("Bad", &errors));
-        ASSERT_FALSE(errors.empty());
+        ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back().ToString());
         std::string first = errors[0].ToString();
         // Errors name the file by its path; compare from its file name on.
         std::size_t name = first.rfind('/', first.find(".yaml:"));
