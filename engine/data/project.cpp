@@ -65,6 +65,7 @@ ProjectSettings ParseProjectText(std::string_view text, const std::string& fileN
                 error(v, "firstScene is a scene name");
             else
                 p.firstScene = v.Scalar();
+                p.firstSceneMark = yaml::MarkOf(v, fileName);
         } else if (key == "tags") {
             if (!v.IsSequence()) {
                 error(v, "tags is a list of names");

@@ -412,7 +412,7 @@ std::vector<LoadError> CheckAssets(World& world) {
     };
     auto scenes = files("scenes");
     if (!project.firstScene.empty() && ScenePath(project.firstScene).empty())
-        problems.push_back({{project.file, 1, 1},
+        problems.push_back({project.firstSceneMark,
                             "the first scene \"" + project.firstScene + "\" does not exist"});
     auto build = [&](SceneDocument doc) {
         // What could be read is still built, so one run reports every problem of a file
