@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -198,7 +199,7 @@ class AssetFolder {
 class DataTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Log::SetEcho(getenv("DATA_ECHO") != nullptr);
+        Log::SetEcho(std::getenv("DATA_TEST_LOG") != nullptr);  // DATA_TEST_LOG=1 shows the log
         RegisterTestTypes();
         Events().clear();
     }
