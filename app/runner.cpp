@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -13,6 +14,8 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/data/project.h"
+#include "engine/data/scene_system.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/input/sdl_input.h"
@@ -44,6 +47,17 @@ bool PrepareDataDir(const std::string& dir) {
     return true;
 }
 
+// The asset folder: --assets, else one next to the executable (an installed game), else
+// the source tree's (a build run in place).
+std::string AssetsDir(const LaunchOptions& o) {
+    if (!o.assetsDir.empty()) return o.assetsDir;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::is_directory(exe.parent_path() / "assets", ec))
+        return (exe.parent_path() / "assets").string();
+    return WINDSHOT_SOURCE_ASSETS;
+}
+
 }  // namespace
 
 void FrameDriver::Run(double headlessStep) {
@@ -68,8 +82,10 @@ int Run(const LaunchOptions& o) {
     // First of all, so that nothing but answers ever reaches standard output.
     std::optional<AutomationDriver> automation;
     if (o.automation || !o.script.empty()) automation.emplace(o);
+    // Every module's types must be registered before scenes are read or checked.
+    Application::SetAssetsPath(AssetsDir(o));
+    if (o.checkAssets) return RunAssetCheck(std::cout);
     if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
-    if (!o.assetsDir.empty()) Application::SetAssetsPath(o.assetsDir);  // fixture scenes
     // A store that cannot be opened still works in memory; the game runs without saving.
     Prefs::Open((fs::path(Application::dataPath()) / "settings.db").string());
     if (o.seed) Random::Seed(*o.seed);
@@ -88,6 +104,10 @@ int Run(const LaunchOptions& o) {
         SdlInput::Start();
 
     World world;
+    // Scenes switch at frame boundaries; the game starts in the project's first scene.
+    InstallSceneManager(world);
+    if (std::string first = o.scene.empty() ? Project().firstScene : o.scene; !first.empty())
+        InstallSceneManager(world).LoadSceneNow(first);
     Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
 
     // Headless runs advance by a fixed step so that they repeat exactly.
