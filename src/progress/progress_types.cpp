@@ -1,4 +1,5 @@
 #include <mutex>
+#include <string>
 
 #include "engine/data/reflect.h"
 #include "progress/level_manager.h"
@@ -69,6 +70,10 @@ void RegisterProgressTypes() {
             .StaticMethod("KiloFormat", &Util::KiloFormat)
             .StaticMethod("FormatNumber", &Util::FormatNumber)
             .StaticMethod("CustomApplicationQuit", &Util::CustomApplicationQuit)
+            .StaticMethod("FindInChildren", &Util::FindInChildren)
+            .StaticMethod("DisableAllRenderers", &Util::DisableAllRenderers)
+            .StaticMethod("CopyComponent", &Util::CopyComponent)
+            .StaticMethod("ResetPhysic", &Util::ResetPhysic)
             .StaticMethod("SetTouchDetected", &Util::SetTouchDetected)
             .StaticMethod("IsTouchDetected", &Util::IsTouchDetected);
 
@@ -77,7 +82,11 @@ void RegisterProgressTypes() {
             .StaticMethod("IsEnabled", &VibrationEnabled::IsEnabled)
             .StaticMethod("SetEnabled", &VibrationEnabled::SetEnabled);
 
-        Class<Debug2>("Debug2").StaticField("isDebugBuild", &Debug2::isDebugBuild);
+        Class<Debug2>("Debug2")
+            .StaticField("isDebugBuild", &Debug2::isDebugBuild)
+            .StaticMethod("Log", +[](std::string message) { Debug2::Log(message); })
+            .StaticMethod("LogWarning", +[](std::string message) { Debug2::LogWarning(message); })
+            .StaticMethod("LogError", +[](std::string message) { Debug2::LogError(message); });
     });
 }
 

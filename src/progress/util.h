@@ -2,6 +2,7 @@
 // time formatting, leaving the app, child lookup, and whether the player uses touch or keys.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,25 @@ class BoxCollider;
 }  // namespace engine
 
 namespace windshot {
+
+// What the layout and object helpers need from rendering and physics. Those modules fill it
+// in when they are installed; until then the helpers log that they cannot act and return.
+struct UtilBackends {
+    // The main camera, or nullptr.
+    std::function<engine::Camera*()> mainCamera;
+    // A camera's viewport rectangle in screen fractions.
+    std::function<engine::Rect(engine::Camera*)> getViewport;
+    std::function<void(engine::Camera*, const engine::Rect&)> setViewport;
+    // An object's size (w, h) from its 2D box collider, else its 3D collider (each enabled for
+    // the measurement and restored), else (0, 0).
+    std::function<engine::Vector2(engine::GameObject*)> measureObject;
+    // The size (W, H) of a box collider's bounds.
+    std::function<engine::Vector2(engine::BoxCollider*)> boxSize;
+    // Switch off every renderer on the object and its active descendants.
+    std::function<void(engine::GameObject*)> disableRenderers;
+    // Zero the velocities of the object's non-kinematic body, if it has one.
+    std::function<void(engine::GameObject*)> resetPhysic;
+};
 
 class Util : public engine::Behaviour {
 public:
@@ -39,6 +59,7 @@ public:
     static void FitAspectRatioV(float width, float height, engine::Camera* camera = nullptr);
     // The viewport rectangles the fits set, for a screen of the given pixel size. `keep` is
     // the camera's current rectangle, whose height the H/V variant leaves as it was.
+    // Both reach past the screen on some side; the camera clips its viewport to the screen.
     static engine::Rect AspectRatioRect(float width, float height, float screenWidth,
                                         float screenHeight);
     static engine::Rect AspectRatioRectHV(float width, float height, float screenWidth,
@@ -64,6 +85,7 @@ public:
                                             engine::GameObject* destination);
     static void ResetPhysic(engine::GameObject* object);
     static void SetTouchDetected(bool flag) { isTouchDetected = flag; }
+    static UtilBackends& Backends();
     static bool IsTouchDetected() { return isTouchDetected; }
 };
 
