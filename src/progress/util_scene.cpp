@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/data/reflect.h"
 #include "engine/platform/device.h"
+#include "engine/platform/platform.h"
 #include "engine/platform/screen.h"
 #include "engine/prefs/prefs.h"
 #include "progress/util.h"
@@ -18,7 +19,8 @@ bool Util::IsTablet() {
 
 void Util::CustomApplicationQuit() {
     engine::Prefs::Save();
-    engine::Application::Quit();
+    // Phones keep the game's state in the background; a desktop has no background to go to.
+    if (!engine::Platform::MoveTaskToBack()) engine::Application::Quit();
 }
 
 engine::GameObject* Util::FindInChildren(engine::GameObject* object, std::string name) {
