@@ -26,6 +26,7 @@ void RegisterProgressTypes() {
             .StaticField("cardSetName", &L::cardSetName)
             .StaticField("boardName", &L::boardName)
             .StaticField("shouldDoRandomAlgorithm", &L::shouldDoRandomAlgorithm)
+            .StaticField("mInstance", &L::mInstance)
             .StaticMethod("GetGameSceneName", &L::GetGameSceneName)
             .StaticMethod("GetLevelIndexInGameScene", &L::GetLevelIndexInGameScene)
             .StaticMethod("GetLevelNumber", &L::GetLevelNumber)

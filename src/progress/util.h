@@ -89,6 +89,10 @@ public:
     static bool IsTouchDetected() { return isTouchDetected; }
 };
 
+// Fills Util::Backends() from the render and physics modules (a logged no-op in a build
+// without them). Call once at start-up.
+void InstallUtilBackends();
+
 // The vibration setting, read from the store on every call.
 class VibrationEnabled {
 public:
