@@ -72,8 +72,8 @@ void PooledAudioSource::Pause(bool shouldPause) {
     if (!audioSource) return;
     if (shouldPause)
         audioSource->Pause();
-    else
-        audioSource->Play();  // a paused player resumes where it was
+    else if (!audioSource->isPlaying())
+        audioSource->Play();  // resumes where it was; a playing loop is left alone, not restarted
 }
 
 void PooledAudioSource::Stop() {

@@ -179,6 +179,12 @@ TEST_F(SoundFx, TurningOffPausesLoopsAndSilencesOneShots) {
     EXPECT_TRUE(loop->audioSource->isPlaying());
     EXPECT_NEAR(loop->audioSource->time(), pausedAt, 0.06f);  // from where it stopped
     EXPECT_TRUE(late->audioSource->isPlaying());
+
+    // Turning on while on does not restart the loops.
+    Advance(1.0);
+    float playing = loop->audioSource->time();
+    m->TurnOn(true);
+    EXPECT_NEAR(loop->audioSource->time(), playing, 0.06f);
 }
 
 TEST_F(SoundFx, StoredSwitchAndVolumeAreHonouredAfterARestartOfTheStore) {
