@@ -209,7 +209,7 @@ TEST_F(Utilities, KeysAndAxesSwitchTheTouchFlagOff) {
         {"down arrow", [] { engine::Input::FeedKey(engine::KeyCode::DownArrow, true); }, false},
         {"stick up", [] { engine::Input::SetVirtualAxis("Vertical", 0.5f); }, false},
         {"stick left", [] { engine::Input::SetVirtualAxis("Horizontal", -0.5f); }, false},
-        // Down and right on the stick do not count, as the game always had it.
+        // Only up and left on the stick count.
         {"stick right", [] { engine::Input::SetVirtualAxis("Horizontal", 0.5f); }, true},
     };
     for (const Case& c : cases) {
