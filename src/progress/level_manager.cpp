@@ -11,7 +11,7 @@ namespace windshot {
 
 namespace {
 
-// Levels 1-27 keep their original prices; 28-70 continue the same gentle steps (+5 about
+// Levels 1-27 keep their designed prices; 28-70 continue the same gentle steps (+5 about
 // every ten levels), since carrots are never earned back in this game.
 std::vector<int> DefaultCoinsRequirement() {
     std::vector<int> t = {0, 5, 10, 10, 20, 20};
