@@ -9,6 +9,7 @@
 
 #include "app/automation_driver.h"
 #include "app/frame.h"
+#include "app/modules.h"
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -83,6 +84,7 @@ int Run(const LaunchOptions& o) {
     std::optional<AutomationDriver> automation;
     if (o.automation || !o.script.empty()) automation.emplace(o);
     // Every module's types must be registered before scenes are read or checked.
+    RegisterAllTypes();
     Application::SetAssetsPath(AssetsDir(o));
     if (o.checkAssets) return RunAssetCheck(std::cout);
     if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
@@ -104,8 +106,8 @@ int Run(const LaunchOptions& o) {
         SdlInput::Start();
 
     World world;
+    InstalledModules modules = InstallModules(world, o.headless);
     // Scenes switch at frame boundaries; the game starts in the project's first scene.
-    InstallSceneManager(world);
     if (std::string first = o.scene.empty() ? Project().firstScene : o.scene; !first.empty())
         InstallSceneManager(world).LoadSceneNow(first);
     Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
@@ -125,6 +127,7 @@ int Run(const LaunchOptions& o) {
     world.Quit();
     Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
+    modules = {};
     SdlInput::Stop();
     Log::Info("Runner::Run quit");
     return failure >= 0 ? failure : Application::exitCode();
