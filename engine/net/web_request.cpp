@@ -123,8 +123,10 @@ void WebRequest::Abort() {
     Finish(0, "aborted", false);
 }
 
-WaitBase WebRequest::Wait() {
-    return WaitUntil([self = shared_from_this()] { return self->done(); });
+WebRequest::Awaiter WebRequest::Wait() {
+    auto self = shared_from_this();
+    Awaiter awaiter{WaitUntil([self] { return self->done(); }), self};
+    return awaiter;
 }
 
 void WebRequest::Finish(long status, std::string error, bool runCallback) {

@@ -75,7 +75,12 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     void Abort();
 
     // Resumes the awaiting routine once the request is done: co_await request->Wait();
-    WaitBase Wait();
+    // A request that is already done (it failed at once) does not suspend the routine.
+    struct Awaiter : WaitBase {
+        std::shared_ptr<WebRequest> request;
+        bool await_ready() const { return request->done(); }
+    };
+    Awaiter Wait();
 
     State state() const { return state_; }
     bool done() const { return state_ == State::Done; }

@@ -100,8 +100,12 @@ bool XmlDocument::Parse(std::string_view text) {
         impl_->doc.reset();
         return false;
     }
-    if (!impl_->doc.document_element()) {
-        error_ = "XML error: no element in the document";
+    int roots = 0;
+    for (pugi::xml_node n = impl_->doc.first_child(); n; n = n.next_sibling())
+        roots += n.type() == pugi::node_element;
+    if (roots != 1) {
+        error_ = roots ? "XML error: more than one root element" : "XML error: no element";
+        impl_->doc.reset();
         return false;
     }
     loaded_ = true;

@@ -27,8 +27,9 @@ class XmlDocument {
     XmlDocument(XmlDocument&&) noexcept;
     XmlDocument& operator=(XmlDocument&&) noexcept;
 
-    // Replaces the document. False for malformed input or a document without an element;
-    // error() then says what is wrong and on which line, and the document is empty.
+    // Replaces the document. False for malformed input or a document without exactly one
+    // root element; error() then says what is wrong (and on which line), and the document is
+    // empty.
     bool Parse(std::string_view text);
     bool loaded() const { return loaded_; }
     const std::string& error() const { return error_; }
