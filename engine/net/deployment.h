@@ -19,6 +19,7 @@ struct Deployment {
     std::string applicationId = "games.windshot";
     // The product word of the User-Agent header ("<word>/0.1").
     std::string productToken = "windshot";
+    std::string userAgent() const { return productToken + "/0.1"; }
 
     // Base addresses ("https://host[:port]", no path). A host written without a scheme is
     // taken as https. Empty: not configured.

@@ -51,6 +51,7 @@ gameServices:
     Deployment d = Deployment::Parse(text, "deployment.yaml", warnings);
     EXPECT_EQ(d.applicationId, "org.example.archery");
     EXPECT_EQ(d.productToken, "bowman");
+    EXPECT_EQ(d.userAgent(), "bowman/0.1");
     EXPECT_EQ(d.hosts.game, "https://game.example");
     EXPECT_EQ(d.hosts.promo, "https://promo.example:8443");
     EXPECT_EQ(d.hosts.subscribe, "http://list.example");
