@@ -23,9 +23,9 @@ const char* kWording = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 void BuildSignupUrl(benchmark::State& state) {
     for (auto _ : state) {
-        std::string url = BuildUrl("https://list.example.org", "/subscribe/register.php",
-                                   {{"email", "first.last+news@mail.example.org"},
-                                    {"source", "glade_runner"}});
+        std::string url =
+            BuildUrl("https://list.example.org", "/subscribe/register.php",
+                     {{"email", "first.last+news@mail.example.org"}, {"source", "glade_runner"}});
         benchmark::DoNotOptimize(url);
     }
 }
@@ -33,8 +33,10 @@ BENCHMARK(BuildSignupUrl);
 
 void ParseAddress(benchmark::State& state) {
     std::string url =
-        "https://promo.example.org:8443/apps/promo/getPromo.php?app=windshot&freeVersion=1&os=linux";
-    for (auto _ : state) benchmark::DoNotOptimize(ParseUrl(url));
+        "https://promo.example.org:8443/apps/promo/"
+        "getPromo.php?app=windshot&freeVersion=1&os=linux";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParseUrl(url));
 }
 BENCHMARK(ParseAddress);
 
@@ -43,7 +45,8 @@ void ReadConsentWording(benchmark::State& state) {
     for (auto _ : state) {
         XmlDocument doc;
         doc.Parse(kWording);
-        for (const char* name : names) benchmark::DoNotOptimize(doc.FirstElementText(name));
+        for (const char* name : names)
+            benchmark::DoNotOptimize(doc.FirstElementText(name));
     }
 }
 BENCHMARK(ReadConsentWording);
@@ -51,11 +54,13 @@ BENCHMARK(ReadConsentWording);
 // A large document: the search walks every node before the last element.
 void FindLastOfManyElements(benchmark::State& state) {
     std::string xml = "<r>";
-    for (int i = 0; i < state.range(0); ++i) xml += "<item n=\"" + std::to_string(i) + "\">x</item>";
+    for (int i = 0; i < state.range(0); ++i)
+        xml += "<item n=\"" + std::to_string(i) + "\">x</item>";
     xml += "<last>found</last></r>";
     XmlDocument doc;
     doc.Parse(xml);
-    for (auto _ : state) benchmark::DoNotOptimize(doc.FirstElementText("last"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc.FirstElementText("last"));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(FindLastOfManyElements)->Range(64, 16384)->Complexity();

@@ -65,7 +65,8 @@ class Reader {
     }
 
     using Handler = std::function<void(const YAML::Node& value, const std::string& key)>;
-    void Map(const YAML::Node& map, const std::string& path, const std::map<std::string, Handler>& keys) {
+    void Map(const YAML::Node& map, const std::string& path,
+             const std::map<std::string, Handler>& keys) {
         if (map.IsNull()) return;
         if (!map.IsMap()) {
             Warn(map, "\"" + path + "\" must be a map of keys");
@@ -122,8 +123,8 @@ class Reader {
             std::optional<std::vector<std::string>> list = List(v, key);
             if (!list) return;
             if (list->size() > most) {
-                Warn(v, Str("\"", key, "\" holds ", list->size(), " values; only the first ",
-                            most, " are used"));
+                Warn(v, Str("\"", key, "\" holds ", list->size(), " values; only the first ", most,
+                            " are used"));
                 list->resize(most);
             }
             if (pad) list->resize(most);
@@ -227,7 +228,8 @@ Deployment Deployment::Parse(const std::string& text, const std::string& name,
                            {"testDevices", r.Strings(d.ads.testDevices, 10, false)}});
                 }},
                {"gameServices", [&](const YAML::Node& v, const std::string& key) {
-                    r.Map(v, key, {{"achievements", r.Strings(d.gameServices.achievements, 5, true)}});
+                    r.Map(v, key,
+                          {{"achievements", r.Strings(d.gameServices.achievements, 5, true)}});
                 }}});
     } catch (const YAML::Exception& e) {
         warnings.push_back(Str(name, ": ", e.what()));
@@ -235,13 +237,15 @@ Deployment Deployment::Parse(const std::string& text, const std::string& name,
     if (IsPackageId(appId))
         d.applicationId = appId;
     else
-        warnings.push_back(name + ": \"applicationId\" must be letters, digits, dots and "
-                                  "underscores; the default is used");
+        warnings.push_back(name +
+                           ": \"applicationId\" must be letters, digits, dots and "
+                           "underscores; the default is used");
     if (IsLowerWord(token))
         d.productToken = token;
     else
-        warnings.push_back(name + ": \"productToken\" must be one lower-case word; the default "
-                                  "is used");
+        warnings.push_back(name +
+                           ": \"productToken\" must be one lower-case word; the default "
+                           "is used");
     return d;
 }
 
@@ -267,7 +271,8 @@ const Deployment& Deployment::Get() {
         } else {
             std::vector<std::string> warnings;
             c.value = Load(path, warnings);
-            for (const std::string& w : warnings) Log::Warning("Deployment: " + w);
+            for (const std::string& w : warnings)
+                Log::Warning("Deployment: " + w);
         }
     }
     return *c.value;

@@ -5,8 +5,12 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool IsUnreserved(char c) {
     return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
@@ -16,7 +20,9 @@ int HexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Bytes an address never carries as they are: controls, space, non-ASCII and the delimiters
 // that browsers and servers read differently.
@@ -24,9 +30,18 @@ bool IsForbidden(char c) {
     auto u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u >= 0x7f) return true;
     switch (c) {
-        case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+        case '"':
+        case '<':
+        case '>':
+        case '\\':
+        case '^':
+        case '`':
+        case '{':
+        case '|':
+        case '}':
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -118,7 +133,8 @@ std::string BuildQuery(const QueryParameters& query) {
 std::string BuildUrl(std::string_view host, std::string_view path, const QueryParameters& query) {
     if (host.empty()) return {};
     std::string out(host);
-    while (!out.empty() && out.back() == '/') out.pop_back();
+    while (!out.empty() && out.back() == '/')
+        out.pop_back();
     if (path.empty() || path.front() != '/') out += '/';
     out += path;
     if (!query.empty()) {
@@ -134,7 +150,8 @@ std::optional<UrlParts> ParseUrl(std::string_view url) {
     std::size_t colon = url.find("://");
     if (colon == std::string_view::npos) return std::nullopt;
     UrlParts parts;
-    for (char c : url.substr(0, colon)) parts.scheme += Lower(c);
+    for (char c : url.substr(0, colon))
+        parts.scheme += Lower(c);
     if (parts.scheme != "http" && parts.scheme != "https") return std::nullopt;
 
     std::string_view rest = url.substr(colon + 3);
@@ -165,7 +182,8 @@ std::optional<UrlParts> ParseUrl(std::string_view url) {
         }
         if (!IsHostName(host)) return std::nullopt;
     }
-    for (char c : host) parts.host += Lower(c);
+    for (char c : host)
+        parts.host += Lower(c);
     if (!port.empty()) {
         if (port.size() > 5) return std::nullopt;
         int value = 0;

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -29,10 +29,24 @@ std::vector<WebClient*>& Clients() {
 bool IsTokenChar(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-        case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-        case '-': case '.': case '^': case '_': case '`': case '|': case '~':
+        case '!':
+        case '#':
+        case '$':
+        case '%':
+        case '&':
+        case '\'':
+        case '*':
+        case '+':
+        case '-':
+        case '.':
+        case '^':
+        case '_':
+        case '`':
+        case '|':
+        case '~':
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -263,7 +277,7 @@ void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
     if (!r.caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, r.caFile_.c_str());
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxBytes_));
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // compressed bodies; the limit
-                                                           // counts decoded bytes
+                                                          // counts decoded bytes
     curl_slist* list = nullptr;
     for (const auto& [name, value] : r.headers_) {
         // "Name;" is curl's way of sending a header with an empty value.

@@ -12,8 +12,15 @@ namespace {
 std::size_t WhiteSpaceAt(std::string_view s) {
     if (s.empty()) return 0;
     switch (s[0]) {
-        case ' ': case '\t': case '\n': case '\r': case '\v': case '\f': return 1;
-        default: break;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case '\v':
+        case '\f':
+            return 1;
+        default:
+            break;
     }
     if (s.size() >= 2 && static_cast<unsigned char>(s[0]) == 0xC2 &&
         static_cast<unsigned char>(s[1]) == 0xA0)
@@ -61,9 +68,11 @@ std::string InnerText(pugi::xml_node element) {
 }  // namespace
 
 std::string TrimWhiteSpace(std::string_view text) {
-    while (std::size_t n = WhiteSpaceAt(text)) text.remove_prefix(n);
+    while (std::size_t n = WhiteSpaceAt(text))
+        text.remove_prefix(n);
     std::size_t n = 0;
-    while (EndsWithWhiteSpace(text, n)) text.remove_suffix(n);
+    while (EndsWithWhiteSpace(text, n))
+        text.remove_suffix(n);
     return std::string(text);
 }
 
@@ -82,14 +91,13 @@ bool XmlDocument::Parse(std::string_view text) {
     error_.clear();
     try {
         impl_->doc.reset();
-        pugi::xml_parse_result result =
-            impl_->doc.load_buffer(text.data(), text.size(), pugi::parse_default,
-                                   pugi::encoding_auto);
+        pugi::xml_parse_result result = impl_->doc.load_buffer(
+            text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
         if (!result) {
             auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, result.offset));
             offset = std::min(offset, text.size());
-            std::size_t line = 1 + static_cast<std::size_t>(
-                                       std::count(text.begin(), text.begin() + offset, '\n'));
+            std::size_t line =
+                1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
             error_ = std::string("XML error on line ") + std::to_string(line) + ": " +
                      result.description();
             impl_->doc.reset();

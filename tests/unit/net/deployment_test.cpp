@@ -91,8 +91,8 @@ TEST(Deployment, BadValuesWarnAndKeepTheDefaults) {
     for (const Case& c : cases) {
         std::vector<std::string> warnings;
         Deployment d = Deployment::Parse(c.text, "deployment.yaml", warnings);
-        EXPECT_TRUE(AnyContains(warnings, c.warning)) << c.text << " -> "
-                                                      << (warnings.empty() ? "" : warnings[0]);
+        EXPECT_TRUE(AnyContains(warnings, c.warning))
+            << c.text << " -> " << (warnings.empty() ? "" : warnings[0]);
         EXPECT_TRUE(d.hosts.game.empty()) << c.text;
         EXPECT_TRUE(d.links.twitter.empty()) << c.text;
         EXPECT_EQ(d.applicationId, "games.windshot") << c.text;

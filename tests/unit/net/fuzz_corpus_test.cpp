@@ -28,6 +28,10 @@ void Replay(const char* folder, Check check) {
 
 }  // namespace
 
-TEST(FuzzCorpus, XmlReaderKeepsItsProperties) { Replay("net_xml", netcheck::CheckXml); }
+TEST(FuzzCorpus, XmlReaderKeepsItsProperties) {
+    Replay("net_xml", netcheck::CheckXml);
+}
 
-TEST(FuzzCorpus, UrlFunctionsKeepTheirProperties) { Replay("net_url", netcheck::CheckUrl); }
+TEST(FuzzCorpus, UrlFunctionsKeepTheirProperties) {
+    Replay("net_url", netcheck::CheckUrl);
+}

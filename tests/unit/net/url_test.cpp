@@ -21,7 +21,7 @@ TEST(PercentEncode, KeepsOnlyUnreservedCharacters) {
         {"50%", "50%25"},
         {"a/b?c#d", "a%2Fb%3Fc%23d"},
         {"me+news@mail.example", "me%2Bnews%40mail.example"},
-        {"caf\xC3\xA9", "caf%C3%A9"},                         // é as UTF-8
+        {"caf\xC3\xA9", "caf%C3%A9"},                        // é as UTF-8
         {"\xE6\x97\xA5\xE6\x9C\xAC", "%E6%97%A5%E6%9C%AC"},  // 日本
         {std::string("nul\0byte", 8), "nul%00byte"},
         {"\r\n", "%0D%0A"},
@@ -53,18 +53,23 @@ TEST(BuildUrl, JoinsHostPathAndEncodedQueryInOrder) {
         {"http://h.example:8080",
          "/apps/promo/getPromo.php",
          {{"app", "windshot"}, {"freeVersion", "1"}, {"os", "Android OS 13"}},
-         "http://h.example:8080/apps/promo/getPromo.php?app=windshot&freeVersion=1&os=Android%20OS%2013"},
+         "http://h.example:8080/apps/promo/"
+         "getPromo.php?app=windshot&freeVersion=1&os=Android%20OS%2013"},
         {"https://h.example",
          "/subscribe/register.php",
          {{"email", "a+b&c=d@mail.example"}, {"source", "glade_runner"}},
-         "https://h.example/subscribe/register.php?email=a%2Bb%26c%3Dd%40mail.example&source=glade_runner"},
+         "https://h.example/subscribe/"
+         "register.php?email=a%2Bb%26c%3Dd%40mail.example&source=glade_runner"},
         {"https://h.example", "/s", {{"email", ""}}, "https://h.example/s?email="},
-        {"https://h.example", "/links/policy.html", {{"app", "games.windshot"}},
+        {"https://h.example",
+         "/links/policy.html",
+         {{"app", "games.windshot"}},
          "https://h.example/links/policy.html?app=games.windshot"},
         // A host that is not configured gives no address, whatever the path.
         {"", "/gdpr/cst.xml", {{"a", "b"}}, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(BuildUrl(c.host, c.path, c.query), c.url) << c.host;
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildUrl(c.host, c.path, c.query), c.url) << c.host;
 }
 
 TEST(ParseUrl, ReadsTheParts) {
@@ -118,5 +123,6 @@ TEST(ParseUrl, RefusesWhatIsNotAPlainHttpAddress) {
         "https://[not:hex:g]/",
         "https://caf\xC3\xA9.example/",
     };
-    for (const char* url : refused) EXPECT_EQ(ParseUrl(url), std::nullopt) << url;
+    for (const char* url : refused)
+        EXPECT_EQ(ParseUrl(url), std::nullopt) << url;
 }

@@ -6,6 +6,7 @@
 #include <openssl/x509v3.h>
 #include <stb/stb_image_write.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -61,7 +61,8 @@ class Running {
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     void Stop() {
         stopping = true;
@@ -88,8 +89,7 @@ void AddRoutes(httplib::Server& s, std::atomic<bool>& stopping) {
                       "text/plain");
     });
     s.Get("/query", [](const httplib::Request& q, httplib::Response& r) {
-        r.set_content(q.get_param_value("email") + "|" + q.get_param_value("source"),
-                      "text/plain");
+        r.set_content(q.get_param_value("email") + "|" + q.get_param_value("source"), "text/plain");
     });
     s.Get("/missing", [](const httplib::Request&, httplib::Response& r) {
         r.status = 404;
@@ -117,15 +117,16 @@ void AddRoutes(httplib::Server& s, std::atomic<bool>& stopping) {
     });
     // The same size without a length up front: the limit must hold while it streams.
     s.Get("/big-chunked", [](const httplib::Request&, httplib::Response& r) {
-        r.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
-            if (offset >= 64 * 1024) {
-                sink.done();
-                return true;
-            }
-            std::string piece(4096, 'y');
-            sink.write(piece.data(), piece.size());
-            return true;
-        });
+        r.set_chunked_content_provider("text/plain",
+                                       [](std::size_t offset, httplib::DataSink& sink) {
+                                           if (offset >= 64 * 1024) {
+                                               sink.done();
+                                               return true;
+                                           }
+                                           std::string piece(4096, 'y');
+                                           sink.write(piece.data(), piece.size());
+                                           return true;
+                                       });
     });
 }
 
@@ -191,8 +192,9 @@ TEST_F(WebRequestTest, TextBodyWithStatusAndHeaders) {
 
 TEST_F(WebRequestTest, EncodedQueryValuesArriveIntact) {
     std::string host = http.Url("");
-    auto r = WebRequest::Get(BuildUrl(
-        host, "/query", {{"email", "me+news&you=\xC3\xA9 x@mail.example"}, {"source", "glade_runner"}}));
+    auto r = WebRequest::Get(
+        BuildUrl(host, "/query",
+                 {{"email", "me+news&you=\xC3\xA9 x@mail.example"}, {"source", "glade_runner"}}));
     r->Send();
     PollUntilDone(client, *r);
     EXPECT_EQ(r->text(), "me+news&you=\xC3\xA9 x@mail.example|glade_runner");

@@ -48,7 +48,8 @@ TEST(XmlDocument, FindsTheFirstElementOfANameAnywhere) {
         {"missing", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(doc.FirstElementText(c.name), c.text) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(doc.FirstElementText(c.name), c.text) << c.name;
     EXPECT_EQ(doc.FirstElementAttribute("buttons", "yes"), "y");
     EXPECT_EQ(doc.FirstElementAttribute("buttons", "no"), std::nullopt);
     EXPECT_EQ(doc.FirstElementAttribute("missing", "yes"), std::nullopt);
@@ -62,8 +63,8 @@ TEST(XmlDocument, InnerTextJoinsNestedTextInDocumentOrder) {
     };
     const Case cases[] = {
         {"<a> one <b>two</b><c><![CDATA[ three]]></c> four </a>", "a", "one two three four"},
-        {"<r><x/><x>later</x></r>", "x", ""},               // the first is empty
-        {"<r><p><x>deep</x></p><x>shallow</x></r>", "x", "deep"},  // document order, not depth
+        {"<r><x/><x>later</x></r>", "x", ""},                       // the first is empty
+        {"<r><p><x>deep</x></p><x>shallow</x></r>", "x", "deep"},   // document order, not depth
         {"<r><x>\xC2\xA0 spaced \xC2\xA0</x></r>", "x", "spaced"},  // no-break spaces trimmed
         {"<r><x>caf\xC3\xA9 &#x65E5;</x></r>", "x", "caf\xC3\xA9 \xE6\x97\xA5"},
         {"<r><x><!-- note -->kept<?pi ignored?></x></r>", "x", "kept"},
@@ -135,9 +136,11 @@ TEST(XmlDocument, NeverLoadsOrExpandsDeclaredEntities) {
 TEST(XmlDocument, DeepNestingIsWalkedWithoutRecursion) {
     std::string xml;
     const int depth = 100000;
-    for (int i = 0; i < depth; ++i) xml += "<d>";
+    for (int i = 0; i < depth; ++i)
+        xml += "<d>";
     xml += "<x>bottom</x>";
-    for (int i = 0; i < depth; ++i) xml += "</d>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</d>";
     XmlDocument doc;
     ASSERT_TRUE(doc.Parse(xml)) << doc.error();
     EXPECT_EQ(doc.FirstElementText("x"), "bottom");
@@ -149,9 +152,13 @@ TEST(TrimWhiteSpace, RemovesAsciiAndNoBreakSpacesAtBothEnds) {
         std::string in, out;
     };
     const Case cases[] = {
-        {"", ""},          {" \t\r\n\v\f", ""},        {"  a b  ", "a b"},
-        {"\xC2\xA0x\xC2\xA0", "x"}, {"\xC2x", "\xC2x"},  // a lone lead byte is not space
-        {"x\xC3\xA0", "x\xC3\xA0"},                       // à ends in 0xA0 but is a letter
+        {"", ""},
+        {" \t\r\n\v\f", ""},
+        {"  a b  ", "a b"},
+        {"\xC2\xA0x\xC2\xA0", "x"},
+        {"\xC2x", "\xC2x"},          // a lone lead byte is not space
+        {"x\xC3\xA0", "x\xC3\xA0"},  // à ends in 0xA0 but is a letter
     };
-    for (const Case& c : cases) EXPECT_EQ(TrimWhiteSpace(c.in), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(TrimWhiteSpace(c.in), c.out) << c.in;
 }
