@@ -355,6 +355,7 @@ void WebClient::Poll() {
     }
     // Callbacks run after the transfers are taken out, so they may start new requests.
     for (auto& f : finished) {
+        if (f.request->done()) continue;  // aborted by an earlier callback
         Remove(*f.request);
         f.request->Finish(f.status, std::move(f.error), true);
     }
