@@ -3,7 +3,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
+
+#include "app/automation_driver.h"
+#include "app/frame.h"
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -44,9 +48,30 @@ bool PrepareDataDir(const std::string& dir) {
 
 }  // namespace
 
+void FrameDriver::Run(double headlessStep) {
+    using namespace engine;
+    auto start = std::chrono::steady_clock::now();
+    double dt = headless_ ? headlessStep : std::chrono::duration<double>(start - last_).count();
+    last_ = start;
+    Input::NewFrame();
+    if (afterNewInputFrame) afterNewInputFrame();
+    world_.Frame(dt);
+    ++count_;
+    // Pace windowed frames evenly to the target rate; menus must not burn the battery.
+    int fps = Application::targetFrameRate();
+    if (!headless_ && fps > 0)
+        std::this_thread::sleep_until(
+            start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(1.0 / fps)));
+}
+
 int Run(const LaunchOptions& o) {
     using namespace engine;
+    // First of all, so that nothing but answers ever reaches standard output.
+    std::optional<AutomationDriver> automation;
+    if (o.automation || !o.script.empty()) automation.emplace(o);
     if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
+    if (!o.assetsDir.empty()) Application::SetAssetsPath(o.assetsDir);  // fixture scenes
     // A store that cannot be opened still works in memory; the game runs without saving.
     Prefs::Open((fs::path(Application::dataPath()) / "settings.db").string());
     if (o.seed) Random::Seed(*o.seed);
@@ -73,28 +98,22 @@ int Run(const LaunchOptions& o) {
 
     // Headless runs advance by a fixed step so that they repeat exactly.
     constexpr double kFixedFrame = 1.0 / 30.0;
-    auto last = std::chrono::steady_clock::now();
-    std::int64_t frame = 0;
-    while (!Application::isQuitRequested()) {
-        if (o.frames && frame >= *o.frames) break;
-        auto start = std::chrono::steady_clock::now();
-        double dt = o.headless ? kFixedFrame : std::chrono::duration<double>(start - last).count();
-        last = start;
-        Input::NewFrame();
-        world.Frame(dt);
-        ++frame;
-        // Pace windowed frames evenly to the target rate; menus must not burn the battery.
-        int fps = Application::targetFrameRate();
-        if (!o.headless && fps > 0)
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                      std::chrono::duration<double>(1.0 / fps)));
+    FrameDriver frames(world, o.headless);
+    int failure = -1;
+    if (automation) {
+        failure = automation->Run(world, frames);
+    } else {
+        while (!Application::isQuitRequested()) {
+            if (o.frames && frames.count() >= *o.frames) break;
+            frames.Run(kFixedFrame);
+        }
     }
     world.Quit();
     Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
     SdlInput::Stop();
     Log::Info("Runner::Run quit");
-    return Application::exitCode();
+    return failure >= 0 ? failure : Application::exitCode();
 }
 
 }  // namespace windshot

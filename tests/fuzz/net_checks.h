@@ -1,5 +1,5 @@
-// Properties the web parsers keep for every input. The fuzz targets check them on generated
-// input; a unit test replays the stored corpus through the same checks.
+// Properties the web parsers keep for every input, checked by the net fuzz targets (and so by
+// their corpus replays in every build).
 #pragma once
 
 #include <optional>
