@@ -20,6 +20,8 @@
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/input/sdl_input.h"
+#include "engine/net/deployment.h"
+#include "engine/net/web_request.h"
 #include "engine/platform/platform.h"
 
 namespace windshot {
@@ -111,6 +113,10 @@ int Run(const LaunchOptions& o) {
     if (std::string first = o.scene.empty() ? Project().firstScene : o.scene; !first.empty())
         InstallSceneManager(world).LoadSceneNow(first);
     Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
+
+    // Web requests, polled each frame; the deployment settings name the hosts (none: offline).
+    auto net = InstallNet(world);
+    Application::SetIdentity(Application::productName(), Deployment::Get().applicationId);
 
     // Headless runs advance by a fixed step so that they repeat exactly.
     constexpr double kFixedFrame = 1.0 / 30.0;
