@@ -4,6 +4,7 @@
 #include "engine/core/world.h"
 #include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
+#include "engine/net/web_request.h"
 #include "src/game/spine_types.h"
 #include "src/progress/util.h"
 
@@ -25,6 +26,7 @@ InstalledModules InstallModules(engine::World& world, bool headless) {
     InstalledModules m;
     engine::InstallSceneManager(world);
     m.audio = engine::InstallAudio(world, headless);
+    m.net = engine::InstallNet(world);
     InstallUtilBackends();
     return m;
 }

@@ -8,6 +8,7 @@
 namespace engine {
 class World;
 class AudioSystem;
+class NetSystem;
 }  // namespace engine
 
 namespace windshot {
@@ -18,6 +19,7 @@ void RegisterAllTypes();
 // The systems a running game needs; destroyed with the runner before the world clears.
 struct InstalledModules {
     std::unique_ptr<engine::AudioSystem> audio;
+    std::unique_ptr<engine::NetSystem> net;
     InstalledModules();
     InstalledModules(InstalledModules&&) noexcept;
     InstalledModules& operator=(InstalledModules&&) noexcept;

@@ -21,7 +21,6 @@
 #include "engine/prefs/prefs.h"
 #include "engine/input/sdl_input.h"
 #include "engine/net/deployment.h"
-#include "engine/net/web_request.h"
 #include "engine/platform/platform.h"
 
 namespace windshot {
@@ -114,8 +113,7 @@ int Run(const LaunchOptions& o) {
         InstallSceneManager(world).LoadSceneNow(first);
     Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
 
-    // Web requests, polled each frame; the deployment settings name the hosts (none: offline).
-    auto net = InstallNet(world);
+    // The deployment settings name the store id and the web hosts (none: offline).
     Application::SetIdentity(Application::productName(), Deployment::Get().applicationId);
 
     // Headless runs advance by a fixed step so that they repeat exactly.
