@@ -48,6 +48,10 @@ int Run(const LaunchOptions& o) {
     // A store that cannot be opened still works in memory; the game runs without saving.
     Prefs::Open((fs::path(Application::dataPath()) / "settings.db").string());
     if (o.seed) Random::Seed(*o.seed);
+#ifdef WINDSHOT_GENERATED_DIR
+    // Sounds and music synthesised by the build (tools/soundgen) live in the build tree.
+    Application::AddAssetRoot(WINDSHOT_GENERATED_DIR);
+#endif
     // A malformed simulation value is a usage error, like an unknown option.
     if (std::string error =
             Platform::ApplyDeviceSimulation({o.deviceModel, o.screen, o.safeArea, o.dpi});
