@@ -17,7 +17,8 @@ void AddThump(Mono& x, double at, double startHz, double endHz, double sweepTau,
               double gain) {
     Osc osc;
     std::size_t from = Frames(at);
-    std::size_t len = std::min(x.size() - std::min(x.size(), from), Frames(tau * 8));
+    std::size_t len = Frames(tau * 8);
+    x.resize(std::max(x.size(), from + len), 0.0);
     for (std::size_t i = 0; i < len; ++i) {
         double t = T(i);
         double f = endHz + (startHz - endHz) * std::exp(-t / sweepTau);
@@ -38,7 +39,8 @@ void AddModes(Mono& x, double at, double hz, std::initializer_list<Partial> part
             if (f >= 0.45 * kRate) continue;
             Osc osc(0.25 * side);
             double level = p.level * (detuneHz > 0 ? 0.5 : 1.0);
-            std::size_t len = std::min(x.size() - std::min(x.size(), from), Frames(p.tau * 9 + attack));
+            std::size_t len = Frames(p.tau * 9 + attack);
+            x.resize(std::max(x.size(), from + len), 0.0);
             for (std::size_t i = 0; i < len; ++i)
                 x[from + i] += gain * level * Strike(T(i), attack, p.tau) * osc.Sine(f);
         }
@@ -50,7 +52,8 @@ void AddNoiseBurst(Mono& x, Rng& rng, double at, double hz, double q, double att
                    double gain) {
     Svf bp(hz, q);
     std::size_t from = Frames(at);
-    std::size_t len = std::min(x.size() - std::min(x.size(), from), Frames(attack + tau * 8));
+    std::size_t len = Frames(attack + tau * 8);
+    x.resize(std::max(x.size(), from + len), 0.0);
     for (std::size_t i = 0; i < len; ++i)
         x[from + i] += gain * Strike(T(i), attack, tau) * bp.Bp(rng.Bipolar());
 }
@@ -74,7 +77,7 @@ Sound BowDraw(Rng& rng) {
     const double pull = 0.8;
     Mono x = Silence(0.95);
     Svf body[3] = {{310, 7}, {760, 9}, {1850, 11}};
-    Svf stretch;
+    Svf stretch, wood(4200, 0.7);
     OnePole toneLp(700);
     Osc tone;
     double nextClick = 0.01;
@@ -93,22 +96,22 @@ Sound BowDraw(Rng& rng) {
         double creak = body[0].Tick(excite).bp * 0.6 + body[1].Tick(excite).bp * 0.45 +
                        body[2].Tick(excite).bp * 0.2;
         double hz = 92 + 60 * p;
-        double string = toneLp.Lp(tone.Saw(hz)) * 0.12 * p;
+        double string = toneLp.Lp(tone.Saw(hz)) * 0.05 * p;
         stretch.Set(900 + 1700 * p, 1.6);
         double hiss = stretch.Bp(rng.Bipolar()) * 0.05 * (0.3 + p);
-        x[i] = env * (creak * 0.25 + string + hiss);
+        x[i] = wood.Lp(env * (creak * 0.35 + string + hiss));
     }
-    AddReverb(x, 0.3, 0.5, 0.1, 0.2);
+    AddReverb(x, 0.3, 0.5, 0.1, 0.6);
     return FinishOneShot(x);
 }
 
 Sound BowRelease(Rng& rng) {
-    Mono x = Silence(0.7);
+    Mono x = Silence(1.3);
     // Twang: a low string whose pitch settles as it unloads; upper partials die first.
     for (int k = 1; k <= 12; ++k) {
         Osc osc(0.13 * k);
         double level = 1.0 / std::pow(k, 1.15);
-        double tau = 0.32 / (1 + 0.55 * (k - 1));
+        double tau = 0.2 / (1 + 0.55 * (k - 1));
         double stretch = 1 + 0.0012 * k * k;
         for (std::size_t i = 0; i < x.size(); ++i) {
             double t = T(i);
@@ -122,13 +125,13 @@ Sound BowRelease(Rng& rng) {
     Mono snap = Silence(0.05);
     Svf hp(2600, 0.7);
     for (std::size_t i = 0; i < snap.size(); ++i) x[i] += 0.45 * Strike(T(i), 0.0005, 0.006) * hp.Hp(rng.Bipolar());
-    AddReverb(x, 0.35, 0.5, 0.12, 0.25);
+    AddReverb(x, 0.35, 0.5, 0.12, 0.6);
     return FinishOneShot(x);
 }
 
 Sound ArrowWhoosh(Rng& rng) {
     // The arrow leaves the bow: loud and bright at once, then darker and fainter as it flies off.
-    Mono x = Silence(0.65);
+    Mono x = Silence(1.0);
     Svf band, body;
     for (std::size_t i = 0; i < x.size(); ++i) {
         double t = T(i);
@@ -140,7 +143,7 @@ Sound ArrowWhoosh(Rng& rng) {
         double n = rng.Bipolar();
         x[i] = env * flutter * (band.Bp(n) + 0.35 * body.Lp(n));
     }
-    AddReverb(x, 0.4, 0.6, 0.08, 0.2);
+    AddReverb(x, 0.4, 0.6, 0.08, 0.6);
     return FinishOneShot(x);
 }
 
@@ -166,7 +169,7 @@ Sound HitTarget(Rng& rng) {
         double n = rng.Bipolar();
         x[i] += soften.Lp(0.5 * crunch.Bp(n * grain) + 0.18 * Strike(t, 0.001, 0.02) * n);
     }
-    AddReverb(x, 0.3, 0.6, 0.07, 0.15);
+    AddReverb(x, 0.3, 0.6, 0.07, 0.5);
     return FinishOneShot(x);
 }
 
@@ -176,7 +179,7 @@ Sound HitProp(Rng& rng) {
     AddModes(x, 0, 470, {{1, 1, 0.085}, {2.756, 0.5, 0.035}, {5.404, 0.25, 0.018}, {8.933, 0.12, 0.01}}, 0.8);
     AddModes(x, 0, 190, {{1, 0.4, 0.05}}, 0.8);
     AddNoiseBurst(x, rng, 0, 3200, 1.0, 0.0003, 0.002, 0.5);
-    AddReverb(x, 0.35, 0.5, 0.1, 0.2);
+    AddReverb(x, 0.35, 0.5, 0.1, 0.6);
     return FinishOneShot(x);
 }
 
@@ -206,7 +209,7 @@ Sound WindLoop(Rng& rng) {
     std::vector<double> s(npre + n + nf);
     PinkNoise pink(rng);
     Svf body, whistle1, whistle2, air;
-    air.Set(3500, 0.7);
+    air.Set(2500, 0.9);
     for (std::size_t i = 0; i < s.size(); ++i) {
         double t = (double(i) - double(npre)) / kRate;
         double w = kTwoPi * t / loop;
@@ -217,7 +220,7 @@ Sound WindLoop(Rng& rng) {
         double p = pink.Next();
         double wn = rng.Bipolar();
         s[i] = std::pow(gust, 1.6) * body.Lp(p) * 1.4 + 0.05 * gust * gust * whistle1.Bp(wn) +
-               0.03 * gust * gust * gust * whistle2.Bp(wn) + 0.015 * gust * air.Hp(wn);
+               0.03 * gust * gust * gust * whistle2.Bp(wn) + 0.02 * gust * air.Bp(wn);
     }
     std::vector<float> out(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -232,7 +235,7 @@ Sound WindLoop(Rng& rng) {
 }
 
 Sound Click(Rng& rng) {
-    Mono x = Silence(0.08);
+    Mono x = Silence(0.16);
     Osc tone, body;
     OnePole soft(5500);
     Svf tick(4200, 1.0);
@@ -248,7 +251,7 @@ Sound Click(Rng& rng) {
 
 Sound Popup(Rng&) {
     // One bubble rising: an exponential pitch sweep with a fast wobble.
-    Mono x = Silence(0.3);
+    Mono x = Silence(0.5);
     Osc osc;
     for (std::size_t i = 0; i < x.size(); ++i) {
         double t = T(i);
@@ -257,7 +260,7 @@ Sound Popup(Rng&) {
         double phase = osc.Sine(f);
         x[i] = env * (phase + 0.25 * phase * phase * phase);
     }
-    AddReverb(x, 0.45, 0.5, 0.15, 0.3);
+    AddReverb(x, 0.45, 0.5, 0.15, 0.7);
     return FinishOneShot(x);
 }
 
@@ -265,7 +268,7 @@ Sound Slide(Rng& rng) {
     // A board sliding in: a rising-then-falling swoosh with a little friction grain, and a soft stop.
     const double dur = 0.45;
     Mono x = Silence(0.6);
-    Svf band, body;
+    Svf band, body, soft(6500, 0.7);
     OnePole grit(30);
     for (std::size_t i = 0; i < x.size(); ++i) {
         double t = T(i);
@@ -276,15 +279,15 @@ Sound Slide(Rng& rng) {
         body.Set(300 + 500 * s, 0.7);
         double friction = 1 + 2.5 * grit.Lp(rng.Bipolar());
         double n = rng.Bipolar();
-        x[i] = env * friction * (band.Bp(n) + 0.4 * body.Lp(n));
+        x[i] = soft.Lp(env * friction * (band.Bp(n) + 0.4 * body.Lp(n)));
     }
     AddThump(x, dur - 0.03, 160, 105, 0.02, 0.04, 0.35);
-    AddReverb(x, 0.35, 0.6, 0.08, 0.15);
+    AddReverb(x, 0.35, 0.6, 0.08, 0.6);
     return FinishOneShot(x);
 }
 
 Sound Tick(Rng& rng) {
-    Mono x = Silence(0.05);
+    Mono x = Silence(0.1);
     AddModes(x, 0, 2250, {{1, 1, 0.007}, {1.49, 0.3, 0.004}}, 0.7, 0, 0.0004);
     AddNoiseBurst(x, rng, 0, 5000, 1.2, 0.0002, 0.0012, 0.25);
     return FinishOneShot(x, 0.008);
@@ -293,8 +296,8 @@ Sound Tick(Rng& rng) {
 namespace {
 Sound Star(double hz, int sparkles, Rng& rng) {
     Mono x = Silence(1.5);
-    AddChime(x, 0, hz, 0.8);
-    AddChime(x, 0.07, hz * 2, 0.3, 0.7);
+    AddChime(x, 0, hz, 0.8, 0.65);
+    AddChime(x, 0.07, hz * 2, 0.3, 0.45);
     for (int k = 0; k < sparkles; ++k)
         AddModes(x, rng.Range(0.02, 0.22), hz * rng.Range(2.5, 4.0), {{1, 1, 0.05}}, 0.08);
     AddReverb(x, 0.6, 0.4, 0.22, 0.6);
@@ -309,7 +312,7 @@ Sound Star3(Rng& rng) { return Star(MidiHz(91), 6, rng); }
 
 Sound CountTick(Rng&) {
     // Repeats quickly while the score counts up, so it is short, pitched and soft-edged.
-    Mono x = Silence(0.06);
+    Mono x = Silence(0.12);
     Osc osc;
     for (std::size_t i = 0; i < x.size(); ++i) {
         double t = T(i);
@@ -321,14 +324,14 @@ Sound CountTick(Rng&) {
 
 Sound EndDing(Rng&) {
     // FM bell: the modulation index falls faster than the level, so the tone mellows as it rings.
-    Mono x = Silence(2.2);
+    Mono x = Silence(4.5);
     Osc carrier, modulator, hum;
     const double fc = 880, fm = fc * 1.4;
     for (std::size_t i = 0; i < x.size(); ++i) {
         double t = T(i);
         double index = 2.6 * std::exp(-t / 0.25) + 0.35;
         double m = modulator.Sine(fm) * index * fm;
-        x[i] = Strike(t, 0.001, 0.75) * carrier.Sine(fc + m) + 0.2 * Strike(t, 0.004, 1.0) * hum.Sine(fc * 0.5);
+        x[i] = Strike(t, 0.001, 0.45) * carrier.Sine(fc + m) + 0.2 * Strike(t, 0.004, 0.5) * hum.Sine(fc * 0.5);
     }
     AddReverb(x, 0.6, 0.4, 0.2, 0.6);
     return FinishOneShot(x, 0.08);
@@ -358,8 +361,9 @@ Sound Fail(Rng&) {
         double wah = Smooth(local / 0.09) * std::exp(-std::max(0.0, local - 0.09) / 0.18);
         filter.Set(350 + 1500 * wah, 3.0);
         double src = a.Saw(f * Cents(-6)) + b.Saw(f * Cents(6)) + 0.6 * sub.Sine(f * 0.5);
-        double gap = Smooth(local / 0.025) * (local > note->len - 0.02 && note != &notes[2] ? 0.6 : 1);
-        double level = Smooth(t / 0.02) * (1 - Smooth((t - end + 0.25) / 0.3)) * gap;
+        // Dip between the notes without a step, so the voice never clicks.
+        double dip = 1 - 0.55 * Bell(t, notes[1].at - 0.005, 0.018) - 0.55 * Bell(t, notes[2].at - 0.005, 0.018);
+        double level = Smooth(t / 0.02) * (1 - Smooth((t - end + 0.25) / 0.3)) * dip;
         x[i] = level * filter.Lp(src);
     }
     AddReverb(x, 0.5, 0.5, 0.18, 0.5);
@@ -369,7 +373,7 @@ Sound Fail(Rng&) {
 Sound NewBest(Rng&) {
     // A quick rising arpeggio of bright plucks; the top note rings on with a bell overtone.
     const double midi[] = {72, 76, 79, 84};
-    Mono x = Silence(1.6);
+    Mono x = Silence(3.2);
     for (int k = 0; k < 4; ++k) {
         bool last = k == 3;
         double at = 0.075 * k, hz = MidiHz(midi[k]);
@@ -457,7 +461,7 @@ Sound Perfect(Rng& rng) {
                 double t = T(i);
                 // Brass: the filter opens with the breath and settles a little lower.
                 double breath = Smooth(t / 0.05) * (1 - 0.35 * Smooth((t - 0.05) / 0.2));
-                double release = 1 - Smooth((t - chord.len) / 0.22);
+                double release = 1 - Smooth((t - chord.len) / (held ? 0.22 : 0.035));
                 if (i % 16 == 0) filter.Set(std::min(hz * (1.2 + 7 * breath * release), 12000.0), 0.9);
                 double vib = held ? 1 + 0.005 * std::sin(kTwoPi * 5.5 * t) * Smooth((t - 0.3) / 0.3) : 1;
                 double src = 0;
@@ -472,16 +476,17 @@ Sound Perfect(Rng& rng) {
 }
 
 Sound Splash(Rng& rng) {
-    Mono x = Silence(1.2);
+    Mono x = Silence(1.6);
     // Impact: a wide noise burst whose brightness drops quickly, under a low plunge.
     Svf impact, sheet;
+    OnePole spray(40);
     sheet.Set(2200, 0.6);
     for (std::size_t i = 0; i < x.size(); ++i) {
         double t = T(i);
         impact.Set(800 + 4500 * std::exp(-t / 0.08), 0.8);
         double n = rng.Bipolar();
         x[i] += 0.9 * Strike(t, 0.002, 0.1) * impact.Lp(n) +
-                0.25 * Strike(t, 0.01, 0.25) * sheet.Hp(n) * (0.6 + 0.4 * std::sin(kTwoPi * 23 * t));
+                0.25 * Strike(t, 0.01, 0.15) * sheet.Hp(n) * (0.6 + 3 * spray.Lp(rng.Bipolar()));
     }
     AddThump(x, 0, 150, 60, 0.03, 0.06, 0.4);
     // Droplets falling back: short rising sine chirps, thinning out.
@@ -512,7 +517,7 @@ Sound Pop(Rng& rng) {
                0.2 * Strike(t, 0.002, 0.04) * flap.Lp(n);
     }
     AddThump(x, 0, 190, 90, 0.01, 0.02, 0.5);
-    AddReverb(x, 0.35, 0.4, 0.15, 0.25);
+    AddReverb(x, 0.35, 0.4, 0.15, 0.6);
     return FinishOneShot(x);
 }
 
@@ -540,7 +545,7 @@ Sound Croak(Rng& rng) {
         }
         x[i] = warm.Lp(f1.Tick(src).bp * 0.5 + f2.Tick(src).bp * 0.3 + 0.15 * src);
     }
-    AddReverb(x, 0.4, 0.5, 0.12, 0.3);
+    AddReverb(x, 0.4, 0.5, 0.12, 0.7);
     return FinishOneShot(x, 0.04);
 }
 
@@ -561,12 +566,12 @@ Sound Leaves(Rng& rng) {
         }
     }
     Svf bands[3] = {{2200, 1.5}, {3800, 1.8}, {6200, 2.0}};
-    Svf bed(3000, 0.7);
+    Svf bed(3000, 0.7), soft(9000, 0.7);
     for (std::size_t i = 0; i < x.size(); ++i) {
         double t = T(i);
         double density = std::pow(std::max(0.0, std::sin(kPi * Clamp01(t / dur))), 1.2);
-        x[i] = 0.7 * bands[0].Bp(excite[0][i]) + 0.6 * bands[1].Bp(excite[1][i]) + 0.4 * bands[2].Bp(excite[2][i]) +
-               0.05 * density * bed.Bp(rng.Bipolar());
+        x[i] = soft.Lp(0.7 * bands[0].Bp(excite[0][i]) + 0.6 * bands[1].Bp(excite[1][i]) + 0.4 * bands[2].Bp(excite[2][i]) +
+               0.05 * density * bed.Bp(rng.Bipolar()));
     }
     AddReverb(x, 0.3, 0.6, 0.06, 0.1);
     return FinishOneShot(x, 0.04);
@@ -574,16 +579,16 @@ Sound Leaves(Rng& rng) {
 
 Sound Bounce(Rng&) {
     // Boing: a rubbery tone that springs upward with a decaying wobble.
-    Mono x = Silence(0.7);
+    Mono x = Silence(1.4);
     Osc osc;
     for (std::size_t i = 0; i < x.size(); ++i) {
         double t = T(i);
-        double f = 150 * (1 + 1.15 * (1 - std::exp(-t / 0.1))) * (1 + 0.12 * std::sin(kTwoPi * 11 * t) * std::exp(-t / 0.25));
+        double f = 150 * (1 + 1.15 * (1 - std::exp(-t / 0.1))) * (1 + 0.2 * std::sin(kTwoPi * 9 * t) * std::exp(-t / 0.25));
         double s = osc.Sine(f);
-        x[i] = Strike(t, 0.003, 0.2) * std::tanh(1.6 * (s + 0.3 * s * s - 0.15));
+        x[i] = Strike(t, 0.003, 0.13) * std::tanh(1.6 * (s + 0.3 * s * s - 0.15));
     }
     AddThump(x, 0, 95, 60, 0.015, 0.03, 0.5);
-    AddReverb(x, 0.4, 0.5, 0.1, 0.25);
+    AddReverb(x, 0.4, 0.5, 0.1, 0.7);
     return FinishOneShot(x, 0.05);
 }
 
