@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "engine/audio/audio.h"
+#include "engine/core/application.h"
 #include "tools/soundgen/catalogue.h"
 
 namespace soundgen {
@@ -167,6 +169,22 @@ TEST(SoundFiles, WavIs16BitPcmAndRoundTrips) {
     }
 
     EXPECT_NE(WriteWav("/nonexistent-folder/x.wav", s), "");
+}
+
+TEST(BuiltSounds, TheGameFindsAndDecodesEveryClipUnderTheGeneratedRoot) {
+    engine::Application::ClearAssetRoots();
+    engine::Application::AddAssetRoot(WINDSHOT_GENERATED_DIR);
+    for (const Entry& e : Catalogue()) {
+        std::string path = engine::Application::ResolveAsset(RelativePath(e));
+        ASSERT_FALSE(path.empty()) << RelativePath(e) << " was not built";
+        std::string error;
+        auto clip = engine::AudioClip::Load(RelativePath(e), error);
+        ASSERT_TRUE(clip) << error;
+        EXPECT_EQ(clip->frequency(), 44100) << e.name;
+        EXPECT_EQ(clip->channels(), e.kind == Kind::Music ? 2 : 1) << e.name;
+        EXPECT_GT(clip->frameCount(), 0u) << e.name;
+    }
+    engine::Application::ClearAssetRoots();
 }
 
 }  // namespace
