@@ -223,9 +223,9 @@ void PlayDrums(Mix& mix, const Drums& d, int bars, Rng& rng, double level) {
             if (double sn = vel(d.snare[s]); sn > 0)
                 mix.Place(d.clap ? Clap(level * 0.5 * sn * humanise, rng) : Rim(level * 0.35 * sn * humanise, rng), beat,
                           -0.1, 0.3);
-            if (double h = vel(d.hat[s]); h > 0) mix.Place(Hat(level * 0.14 * h * humanise, 0.02, rng), beat, 0.35, 0.1);
+            if (double h = vel(d.hat[s]); h > 0) mix.Place(Hat(level * 0.2 * h * humanise, 0.02, rng), beat, 0.35, 0.1);
             if (double sh = vel(d.shaker[s]); sh > 0)
-                mix.Place(Shaker(level * 0.1 * sh * humanise, rng), beat, -0.4, 0.15);
+                mix.Place(Shaker(level * 0.14 * sh * humanise, rng), beat, -0.4, 0.15);
         }
     }
 }
