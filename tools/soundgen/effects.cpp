@@ -176,10 +176,11 @@ Sound HitTarget(Rng& rng) {
 Sound HitProp(Rng& rng) {
     // A wooden knock: free bar modes (ratios of a bar struck in the middle), upper ones damped fast.
     Mono x = Silence(0.35);
-    AddModes(x, 0, 470, {{1, 1, 0.085}, {2.756, 0.5, 0.035}, {5.404, 0.25, 0.018}, {8.933, 0.12, 0.01}}, 0.8);
-    AddModes(x, 0, 190, {{1, 0.4, 0.05}}, 0.8);
+    AddModes(x, 0, 470, {{1, 1, 0.07}, {2.756, 0.5, 0.03}, {5.404, 0.25, 0.015}, {8.933, 0.12, 0.008}}, 0.8);
+    AddModes(x, 0, 190, {{1, 0.4, 0.04}}, 0.8);
     AddNoiseBurst(x, rng, 0, 3200, 1.0, 0.0003, 0.002, 0.5);
-    AddReverb(x, 0.35, 0.5, 0.1, 0.6);
+    AddNoiseBurst(x, rng, 0, 900, 1.5, 0.0005, 0.012, 0.35);  // the hollow of the prop
+    AddReverb(x, 0.3, 0.6, 0.06, 0.5);
     return FinishOneShot(x);
 }
 
