@@ -76,7 +76,7 @@ Sound BowDraw(Rng& rng) {
     // ring wooden body resonances; a faint tension tone and stretch noise rise with it.
     const double pull = 0.8;
     Mono x = Silence(0.95);
-    Svf body[3] = {{310, 7}, {760, 9}, {1850, 11}};
+    Svf body[3] = {{310, 12}, {760, 16}, {1850, 18}};
     Svf stretch, wood(4200, 0.7);
     OnePole toneLp(700);
     Osc tone;
@@ -92,14 +92,13 @@ Sound BowDraw(Rng& rng) {
             nextClick += (0.6 + 0.8 * rng.Uniform()) / rate;
         }
         double excite = click * rng.Bipolar();
-        click *= 0.82;  // each slip is a few samples of grit, not a single sample
-        double creak = body[0].Tick(excite).bp * 0.6 + body[1].Tick(excite).bp * 0.45 +
-                       body[2].Tick(excite).bp * 0.2;
+        click *= 0.96;  // each slip is a short burst of grit, not a single sample
+        double creak = body[0].Bp(excite) * 0.6 + body[1].Bp(excite) * 0.5 + body[2].Bp(excite) * 0.3;
         double hz = 92 + 60 * p;
-        double string = toneLp.Lp(tone.Saw(hz)) * 0.05 * p;
+        double string = toneLp.Lp(tone.Saw(hz)) * 0.015 * p;
         stretch.Set(900 + 1700 * p, 1.6);
-        double hiss = stretch.Bp(rng.Bipolar()) * 0.05 * (0.3 + p);
-        x[i] = wood.Lp(env * (creak * 0.35 + string + hiss));
+        double hiss = stretch.Bp(rng.Bipolar()) * 0.012 * (0.3 + p);
+        x[i] = wood.Lp(env * (2 * creak + string + hiss));
     }
     AddReverb(x, 0.3, 0.5, 0.1, 0.6);
     return FinishOneShot(x);
