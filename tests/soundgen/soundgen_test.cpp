@@ -115,6 +115,9 @@ TEST_P(RenderedSound, IsCleanAndTheRightLength) {
         EXPECT_LT(std::abs(At(s, 0, 0)), 1e-3f);
         EXPECT_LT(std::abs(At(s, n - 1, 0)), 1e-3f);
         EXPECT_LT(Rms(s, 0, n - Frames(0.005), n), 0.01);
+        // ...and have died away by themselves before the final fade, rather than being cut off.
+        std::size_t tail = std::min(Frames(0.05), n / 4);
+        EXPECT_LT(Rms(s, 0, n - tail, n), 0.004);
     }
 }
 
