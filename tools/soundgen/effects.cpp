@@ -516,7 +516,7 @@ Sound Pop(Rng& rng) {
         x[i] = 0.9 * Strike(t, 0.0003, 0.011) * (0.6 * band.Bp(n) + 0.4 * n) +
                0.2 * Strike(t, 0.002, 0.04) * flap.Lp(n);
     }
-    AddThump(x, 0, 190, 90, 0.01, 0.02, 0.5);
+    AddThump(x, 0, 190, 90, 0.01, 0.02, 0.3);
     AddReverb(x, 0.35, 0.4, 0.15, 0.6);
     return FinishOneShot(x);
 }

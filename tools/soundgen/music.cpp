@@ -288,6 +288,12 @@ Sound MusicTitle(Rng& rng) {
                      {{0, .5, 76}, {.5, .5, 79}, {1, .5, 76}, {1.5, .5, 72}, {2, 1, 76}, {3, .5, 74}, {3.5, .5, 72}},
                      {{0, 1, 69}, {1, .5, 71}, {1.5, .5, 72}, {2, 1.5, 74}, {3.5, .5, 66, 0.7}}}),
                rng, 0.42, 0.15);
+    // Off-beat plucks of the chord keep the title moving between the tune's notes.
+    const int offbeat[4] = {1, 2, 0, 2};
+    for (std::size_t bar = 0; bar < chords.size(); ++bar)
+        for (int k = 0; k < 4; ++k)
+            mix.Place(Pluck(MidiHz(chords[bar].pad[offbeat[k]] + 12), 0.07 * (0.9 + 0.1 * rng.Uniform()), 0.16),
+                      bar * 4.0 + k + 0.5, -0.4, 0.4);
     PlayDrums(mix, {"X.......x.x.....", "....x.......x...", "x.x.x.x.x.x.x.x.", "..x...x...x...x.", false}, 8, rng, 1.0);
     return mix.Finish(0.6, 0.45, 0.35);
 }
