@@ -204,6 +204,24 @@ std::vector<double> Shaker(double vel, Rng& rng) {
     return v;
 }
 
+// A small bird far off: a few quick whistled chirps, each sweeping up and falling back.
+std::vector<double> BirdCall(double vel, Rng& rng) {
+    int chirps = rng.Int(2, 4);
+    double base = rng.Range(2800, 4200);
+    std::vector<double> v(Frames(0.12 * chirps + 0.1), 0.0);
+    for (int c = 0; c < chirps; ++c) {
+        double len = rng.Range(0.05, 0.08), lift = rng.Range(1.2, 1.45), f0 = base * rng.Range(0.92, 1.08);
+        std::size_t from = Frames(c * rng.Range(0.09, 0.12));
+        Osc osc;
+        for (std::size_t i = 0; i < Frames(len) && from + i < v.size(); ++i) {
+            double u = T(i) / len;
+            double f = f0 * (1 + (lift - 1) * std::sin(kPi * u)) * (1 + 0.03 * std::sin(kTwoPi * 60 * T(i)));
+            v[from + i] += vel * std::pow(std::sin(kPi * u), 2) * osc.Sine(f);
+        }
+    }
+    return v;
+}
+
 // Drum patterns: one character per sixteenth, 'X' accented, 'x' normal, '.' rest.
 struct Drums {
     const char* kick;
@@ -294,6 +312,7 @@ Sound MusicTitle(Rng& rng) {
         for (int k = 0; k < 4; ++k)
             mix.Place(Pluck(MidiHz(chords[bar].pad[offbeat[k]] + 12), 0.07 * (0.9 + 0.1 * rng.Uniform()), 0.16),
                       bar * 4.0 + k + 0.5, -0.4, 0.4);
+    for (double beat : {6.5, 21.0, 27.5}) mix.Place(BirdCall(0.05, rng), beat, beat < 20 ? 0.7 : -0.6, 0.6);
     PlayDrums(mix, {"X.......x.x.....", "....x.......x...", "x.x.x.x.x.x.x.x.", "..x...x...x...x.", false}, 8, rng, 1.0);
     return mix.Finish(0.6, 0.45, 0.35);
 }
@@ -323,6 +342,7 @@ Sound MusicMenu(Rng& rng) {
               {{0, 1, 70}, {1, 1, 74}, {2, 1, 77}, {3, 1, 74}},
               {{0, 2, 76}, {2, 1, 79}, {3, 1, 76}}});
     for (const Note& n : tune) mix.Place(Whistle(MidiHz(n.midi), mix.Seconds(n.len) * 0.95, 0.22, rng), n.beat, 0.2, 0.45);
+    for (double beat : {3.0, 14.5, 25.0}) mix.Place(BirdCall(0.045, rng), beat, beat < 20 ? -0.7 : 0.6, 0.6);
     PlayDrums(mix, {"x.........x.....", "............x...", "................", "x.x.x.x.x.x.x.x.", false}, 8, rng, 0.8);
     return mix.Finish(0.7, 0.5, 0.4);
 }
