@@ -87,6 +87,10 @@ int Run(const LaunchOptions& o) {
     // Every module's types must be registered before scenes are read or checked.
     RegisterAllTypes();
     Application::SetAssetsPath(AssetsDir(o));
+#ifdef WINDSHOT_GENERATED_DIR
+    // Sounds and music synthesised by the build (tools/soundgen) live in the build tree.
+    Application::AddAssetRoot(WINDSHOT_GENERATED_DIR);
+#endif
     if (o.checkAssets) return RunAssetCheck(std::cout);
     if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
     // A store that cannot be opened still works in memory; the game runs without saving.
