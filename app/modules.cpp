@@ -1,10 +1,14 @@
 #include "app/modules.h"
 
+#include "engine/anim/animation.h"
+#include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
 #include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
+#include "engine/joystick/joystick.h"
 #include "engine/net/web_request.h"
+#include "engine/tween/tween.h"
 #include "src/game/spine_types.h"
 #include "src/progress/util.h"
 
@@ -14,6 +18,9 @@ void RegisterAllTypes() {
     engine::RegisterCoreTypes();
     engine::RegisterDataTypes();
     engine::RegisterAudioTypes();
+    engine::RegisterTweenTypes();
+    engine::RegisterAnimTypes();
+    engine::RegisterJoystickTypes();
     RegisterGameSpineTypes();
 }
 
@@ -27,6 +34,8 @@ InstalledModules InstallModules(engine::World& world, bool headless) {
     engine::InstallSceneManager(world);
     m.audio = engine::InstallAudio(world, headless);
     m.net = engine::InstallNet(world);
+    engine::InstallTweens(world);
+    engine::InstallAnimation(world);
     InstallUtilBackends();
     return m;
 }
