@@ -383,7 +383,8 @@ bool InvokeWith(const F& fn, Self* self, const std::vector<Value>& args, Resolve
     std::tuple<std::remove_cv_t<std::remove_reference_t<A>>...> converted;
     ((ok = ok && [&] {
           bool one = true;
-          std::get<I>(converted) = ConvertArgument<A>(args[I], ctx, one, error);
+          std::get<I>(converted) =
+              ConvertArgument<std::remove_cv_t<std::remove_reference_t<A>>>(args[I], ctx, one, error);
           if (!one) error = "argument " + std::to_string(I + 1) + ": " + error;
           return one;
       }()),

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/physics/internal.h"
 #include "engine/physics/picking.h"
 
@@ -32,7 +33,7 @@ struct Settings {
     std::uint32_t collides[32];
     std::uint64_t matrixVersion = 1;
     bool queriesHitTriggers = false;
-    Physics::PickRayProvider pickProvider;
+    Physics::PickRaysProvider pickProvider;
     Settings() { std::fill(std::begin(collides), std::end(collides), 0xffffffffu); }
 };
 Settings& S() {
@@ -85,8 +86,19 @@ void ResetSettings() {
     S().matrixVersion = version + 1;
     S().pickProvider = std::move(provider);
 }
-void SetPickRayProvider(PickRayProvider provider) { S().pickProvider = std::move(provider); }
-const PickRayProvider& pickRayProvider() { return S().pickProvider; }
+void SetPickRayProvider(PickRayProvider provider) {
+    if (!provider) {
+        S().pickProvider = nullptr;
+        return;
+    }
+    S().pickProvider = [single = std::move(provider)](Vector2 screen) {
+        std::vector<PickRay> rays;
+        if (std::optional<Ray> r = single(screen)) rays.push_back({*r});
+        return rays;
+    };
+}
+void SetPickRaysProvider(PickRaysProvider provider) { S().pickProvider = std::move(provider); }
+bool hasPickRayProvider() { return static_cast<bool>(S().pickProvider); }
 }  // namespace Physics
 
 // ---- Proxies ----
@@ -424,10 +436,17 @@ ShapeKey PhysicsWorld::Impl::MakeKey(const ColliderProxy& p) const {
     }
     if (p.attached && !c.isTrigger) {
         // Placement inside the body's compound.
+        // Composed from the local poses up to the body, not from world poses, so that the
+        // key stays bit-identical while the body moves and the compound is not rebuilt.
         const Transform& bt = p.attached->transform();
-        Quaternion inv = glm::inverse(bt.rotation());
-        k.localPosition = inv * (t.TransformPoint(k.center) - bt.position());
-        k.localRotation = inv * t.rotation();
+        Vector3 pos = k.center;
+        Quaternion rot(1, 0, 0, 0);
+        for (const Transform* x = &t; x && x != &bt; x = x->parent()) {
+            pos = x->localPosition() + x->localRotation() * (x->localScale() * pos);
+            rot = x->localRotation() * rot;
+        }
+        k.localPosition = pos * bt.lossyScale();
+        k.localRotation = rot;
     }
     return k;
 }
@@ -1062,7 +1081,9 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
 bool PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, int layerMask, bool hitTriggers,
                               std::vector<RaycastHit>& out, bool firstOnly) {
     Impl& m = *impl_;
-    if (!m.synced) m.Sync(world_.clock().fixedDeltaTime, false);
+    // Scripts may have moved anything since the last query; a sync that finds nothing
+    // changed only compares transform versions.
+    m.Sync(world_.clock().fixedDeltaTime, false);
     Vector3 dir = Normalized(ray.direction);
     if (dir == Vector3(0) || !(maxDistance > 0)) return false;
     float length = std::min(maxDistance, 1e5f);  // far enough for any scene, near enough for floats
@@ -1252,5 +1273,24 @@ std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance, int layerM
 }  // namespace engine
 
 namespace engine {
-void PhysicsWorld::PreUpdate() {}
+
+// The mouse is pointer -1; touches are their finger ids. While any touch is down the mouse
+// is left alone, since the input state reports the first touch as mouse button 0 too.
+void PhysicsWorld::PreUpdate() {
+    if (!S().pickProvider) return;
+    Impl& m = *impl_;
+    const int touches = Input::touchCount();
+    if (touches == 0) {
+        Vector3 p = Input::mousePosition();
+        m.ProcessPointer(-1, Vector2(p.x, p.y), Input::GetMouseButtonDown(0), Input::GetMouseButton(0),
+                         Input::GetMouseButtonUp(0), false);
+        return;
+    }
+    for (int i = 0; i < touches; ++i) {
+        Touch t = Input::GetTouch(i);
+        bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+        m.ProcessPointer(t.fingerId, t.position, t.phase == TouchPhase::Began, !ended, ended, true);
+    }
+}
+
 }  // namespace engine
