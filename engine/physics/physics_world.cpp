@@ -155,6 +155,12 @@ struct BodyProxy {
     std::uint64_t writtenHash = 0;
     Vector3 writtenVelocity{0}, writtenAngular{0};
     Vector3 preVelocity{0};
+    // Continuous collision: a sphere of this radius is swept along any step that moves the
+    // body further than the threshold (0: never).
+    float ccdRadius = 0, ccdThreshold = 0;
+    btVector3 preStepOrigin{0, 0, 0};
+    btVector3 impactVelocity{0, 0, 0};
+    bool hasImpact = false;
 };
 
 }  // namespace detail
@@ -215,6 +221,10 @@ struct PhysicsWorld::Impl {
         dynamics.setForceUpdateAllAabbs(false);
         dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         dynamics.setGravity(btVector3(0, 0, 0));  // each body gets its own gravity
+        // Overlap is undone by moving bodies apart, never by giving them speed, so a body
+        // resting on (or caught at) a surface does not creep off it.
+        dynamics.getSolverInfo().m_splitImpulse = true;
+        dynamics.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
     }
 
     World& world;
@@ -260,6 +270,7 @@ struct PhysicsWorld::Impl {
 
     // ---- After the step ----
     void WriteBack(float dt);
+    void SweepFastBodies();
     void CollectContacts(std::vector<ContactEvent>& events);
     void Step2D(float dt, std::vector<ContactEvent2D>& events);
     void Dispatch(const std::vector<ContactEvent>& events, const std::vector<ContactEvent2D>& events2D);
@@ -580,8 +591,11 @@ void PhysicsWorld::Impl::BuildBody(BodyProxy& b) {
         b.compound->getAabb(btTransform::getIdentity(), lo, hi);
         btVector3 ext = (hi - lo) * 0.5f;
         float minExt = std::max(1e-3f, std::min({ext.x(), ext.y(), ext.z()}));
-        b.body->setCcdMotionThreshold(minExt * 0.5f);
-        b.body->setCcdSweptSphereRadius(minExt * 0.8f);
+        // Bullet sweeps only convex shapes, never a compound, so the sweep is done here.
+        b.ccdThreshold = minExt * 0.5f;
+        b.ccdRadius = minExt * 0.8f;
+    } else {
+        b.ccdThreshold = b.ccdRadius = 0;
     }
     dynamics.addRigidBody(b.body.get(), -1, -1);
     if (!b.kinematic) {
@@ -600,7 +614,10 @@ void PhysicsWorld::Impl::PushBodyState(BodyProxy& b, float dt, bool step) {
     btRigidBody& body = *b.body;
     const Transform& t = rb.transform();
     if (b.kinematic) {
+        // The interpolation pose keeps the last step's, so Bullet derives the velocity with
+        // which a moving kinematic body pushes others.
         body.setWorldTransform(Pose(t.position(), t.rotation()));
+        dynamics.updateSingleAabb(&body);
         rb.pending_ = {};
         return;
     }
@@ -608,6 +625,7 @@ void PhysicsWorld::Impl::PushBodyState(BodyProxy& b, float dt, bool step) {
     if (h != b.writtenHash) {  // moved by code: teleport
         body.setWorldTransform(Pose(t.position(), t.rotation()));
         body.setInterpolationWorldTransform(body.getWorldTransform());
+        dynamics.updateSingleAabb(&body);
         b.writtenHash = h;
     }
     if (rb.mass != b.appliedMass && b.compound && !b.children.empty()) {
@@ -643,7 +661,8 @@ void PhysicsWorld::Impl::PushBodyState(BodyProxy& b, float dt, bool step) {
     body.applyCentralForce(Bt(f.force));
     body.applyTorque(Bt(f.torque));
     rb.pending_ = {};
-    b.preVelocity = Glm(body.getLinearVelocity());
+    b.preVelocity = b.hasImpact ? Glm(b.impactVelocity) : Glm(body.getLinearVelocity());
+    b.hasImpact = false;
 }
 
 void PhysicsWorld::Impl::ReaddAll() {
@@ -724,6 +743,80 @@ void PhysicsWorld::Impl::Sync(float dt, bool step) {
 }
 
 // ---- After the step ----
+
+namespace {
+// The nearest solid collider a moving sphere meets, skipping its own body, triggers and
+// layers it does not collide with, and surfaces it is leaving.
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    const btCollisionObject* self = nullptr;
+    int layer = 0;
+    btVector3 motion;
+    SweepCallback(const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), motion(to - from) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (o == self) return false;
+        if (o->getUserIndex() == kOwnCollider) {
+            auto* c = static_cast<ColliderProxy*>(o->getUserPointer());
+            return !c->key.trigger && Collides(layer, c->layer) &&
+                   !(c->attached && c->attached->proxy_ && c->attached->proxy_->body.get() == self);
+        }
+        if (o->getUserIndex() == kBody) {
+            auto* b = static_cast<BodyProxy*>(o->getUserPointer());
+            return !b->children.empty() && Collides(layer, b->layer);
+        }
+        return false;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(motion) >= 0) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+}  // namespace
+
+// A small body that moved through something within one step is put back where it first
+// touched it; the next step's contacts then stop it as if it had been caught in time.
+void PhysicsWorld::Impl::SweepFastBodies() {
+    for (auto& b : bodies) {
+        if (!b->body || b->kinematic || b->ccdRadius <= 0) continue;
+        btTransform to = b->body->getWorldTransform();
+        btVector3 from = b->preStepOrigin;
+        if ((to.getOrigin() - from).length() <= b->ccdThreshold) continue;
+        btSphereShape sphere(b->ccdRadius);
+        SweepCallback cb(from, to.getOrigin());
+        cb.self = b->body.get();
+        cb.layer = b->layer;
+        dynamics.convexSweepTest(&sphere, btTransform(to.getRotation(), from), to, cb);
+        if (!cb.hasHit()) continue;
+        // The sphere sits at the body's origin; back off by how far the shape reaches ahead
+        // of it, so that the front of a long body touches the surface instead of entering it.
+        btVector3 motion = to.getOrigin() - from;
+        float length = motion.length();
+        btVector3 dir = motion / length;
+        btVector3 lo, hi;
+        b->compound->getAabb(btTransform::getIdentity(), lo, hi);
+        btVector3 local = to.getBasis().transpose() * dir;
+        btVector3 mid = (lo + hi) * 0.5f, ext = (hi - lo) * 0.5f;
+        float reach = local.dot(mid) + std::abs(local.x()) * ext.x() + std::abs(local.y()) * ext.y() +
+                      std::abs(local.z()) * ext.z();
+        // A hair of overlap so that the next step's narrow phase certainly reports the touch.
+        const float overlap = std::min(0.002f, b->ccdRadius * 0.5f);
+        float travel = std::max(0.0f, cb.m_closestHitFraction * length - std::max(0.0f, reach - b->ccdRadius) + overlap);
+        to.setOrigin(from + dir * travel);
+        // Caught at the surface, the body loses the speed it had into it (no bounce); the
+        // contact reported next step still tells the speed of the impact.
+        btVector3 v = b->body->getLinearVelocity();
+        btVector3 n = cb.m_hitNormalWorld.normalized();
+        b->impactVelocity = v;
+        b->hasImpact = true;
+        if (v.dot(n) < 0) b->body->setLinearVelocity(v - n * v.dot(n));
+        b->body->setWorldTransform(to);
+        b->body->setInterpolationWorldTransform(to);
+        dynamics.updateSingleAabb(b->body.get());
+    }
+}
 
 void PhysicsWorld::Impl::WriteBack(float dt) {
     for (auto& b : bodies) {
@@ -1023,7 +1116,10 @@ void PhysicsWorld::BeginFrame() { impl_->synced = false; }
 void PhysicsWorld::FixedStep(float dt) {
     Impl& m = *impl_;
     m.Sync(dt, true);
+    for (auto& b : m.bodies)
+        if (b->body) b->preStepOrigin = b->body->getWorldTransform().getOrigin();
     m.dynamics.stepSimulation(dt, 0);
+    m.SweepFastBodies();
     m.WriteBack(dt);
     std::vector<ContactEvent> events;
     std::vector<ContactEvent2D> events2D;
