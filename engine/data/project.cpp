@@ -59,7 +59,7 @@ ProjectSettings ParseProjectText(std::string_view text, const std::string& fileN
     yaml::CheckDuplicateKeys(root, fileName, p.errors);
     for (auto it = root.begin(); it != root.end(); ++it) {
         const std::string key = it->first.IsScalar() ? it->first.Scalar() : std::string();
-        const YAML::Node& v = it->second;
+        YAML::Node v = it->second;
         if (key == "firstScene") {
             if (!v.IsScalar())
                 error(v, "firstScene is a scene name");

@@ -130,7 +130,7 @@ SceneDocument Session::ParseFile(std::string_view text, const std::string& file,
                 Error(f, it->first, "unknown key \"" + key + "\" (a scene file has objects:)");
                 continue;
             }
-            const YAML::Node& list = it->second;
+            YAML::Node list = it->second;  // by value: it-> yields a temporary
             if (list.IsNull()) continue;
             if (!list.IsSequence()) {
                 Error(f, list, "objects is a list of objects");
@@ -178,8 +178,8 @@ void Session::ApplyKeys(File& f, const YAML::Node& node, int depth, bool instanc
                         ObjectDesc& desc) {
     YAML::Node overrides;
     for (auto it = node.begin(); it != node.end(); ++it) {
-        const YAML::Node& k = it->first;
-        const YAML::Node& v = it->second;
+        YAML::Node k = it->first;  // by value: it-> yields a temporary
+        YAML::Node v = it->second;
         std::string key = k.IsScalar() ? k.Scalar() : std::string();
         if (key == "name") {
             if (!v.IsScalar())

@@ -581,6 +581,14 @@ objects:
     EXPECT_NEAR(b.extents.x, 1, 1e-5f);
     EXPECT_TRUE(Physics::Raycast(Vector3(0, 10, 0), Vector3(0, -1, 0), 100, 1 << 10,
                                  QueryTriggerInteraction::Collide));
+    // A copy keeps its body and collider, and takes part on its own.
+    GameObject* copy = world.Instantiate(*crate, {20, 2, 0}, Quaternion(1, 0, 0, 0));
+    ASSERT_NE(copy->GetComponent<Rigidbody>(), nullptr);
+    EXPECT_EQ(copy->GetComponent<Rigidbody>()->mass, 3);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(20, 10, 0), Vector3(0, -1, 0), hit, 100, 1 << 10,
+                                 QueryTriggerInteraction::Collide));
+    EXPECT_EQ(hit.gameObject(), copy);
     GameObject* label = world.Find("Label");
     EXPECT_EQ(label->GetComponent<BoxCollider2D>()->size, Vector2(4, 1));
     auto* capsule = label->GetComponent<CapsuleCollider>();
