@@ -195,6 +195,65 @@ TEST_F(PhysicsTest, FallingBodyLandsRestsAndReportsEachPhaseOnce) {
     EXPECT_LT(ball->transform().position().y, 10);
 }
 
+TEST_F(PhysicsTest, EveryShapeRestsWhereItsSizeSays) {
+    enum class Shape { Sphere, Box, OffsetBox, LyingCapsule, ConvexCube, ScaledSphere };
+    struct Case {
+        const char* what;
+        Shape shape;
+        float restY;  // of the body's origin, on a floor whose top is at y = 0.5
+    };
+    const Case cases[] = {
+        {"sphere", Shape::Sphere, 1.0f},
+        {"box", Shape::Box, 1.0f},
+        {"box with its centre raised", Shape::OffsetBox, 0.5f},
+        {"capsule along x", Shape::LyingCapsule, 0.75f},
+        {"convex hull of a cube", Shape::ConvexCube, 1.0f},
+        {"sphere scaled by 2", Shape::ScaledSphere, 1.5f},
+    };
+    const std::vector<Vector3> cube = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f},
+                                       {0.5f, 0.5f, -0.5f},   {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
+                                       {-0.5f, 0.5f, 0.5f},   {0.5f, 0.5f, 0.5f}};
+    for (bool meshFloor : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (meshFloor ? " on a triangle mesh" : " on a box"));
+            if (meshFloor) {
+                auto* mesh = Make("floor", {0, 0, 0})->AddComponent<MeshCollider>();
+                mesh->vertices = {{-10, 0.5f, -10}, {10, 0.5f, -10}, {10, 0.5f, 10}, {-10, 0.5f, 10}};
+                mesh->indices = {0, 2, 1, 0, 3, 2};
+            } else {
+                Box("floor", {0, 0, 0}, {20, 1, 20});
+            }
+            GameObject* o = Make("body", {0, 3, 0});
+            switch (c.shape) {
+                case Shape::Sphere: o->AddComponent<SphereCollider>(); break;
+                case Shape::Box: o->AddComponent<BoxCollider>(); break;
+                case Shape::OffsetBox: o->AddComponent<BoxCollider>()->center = {0, 0.5f, 0}; break;
+                case Shape::LyingCapsule: {
+                    auto* cap = o->AddComponent<CapsuleCollider>();
+                    cap->radius = 0.25f;
+                    cap->direction = 0;
+                    break;
+                }
+                case Shape::ConvexCube: {
+                    auto* hull = o->AddComponent<MeshCollider>();
+                    hull->convex = true;
+                    hull->vertices = cube;
+                    break;
+                }
+                case Shape::ScaledSphere:
+                    o->transform().SetLocalScale(Vector3(2));
+                    o->AddComponent<SphereCollider>();
+                    break;
+            }
+            auto* rb = o->AddComponent<Rigidbody>();
+            rb->freezeRotation = true;
+            Frames(100);
+            EXPECT_NEAR(o->transform().position().y, c.restY, 0.03f);
+            world.Clear();
+        }
+    }
+}
+
 TEST_F(PhysicsTest, NothingMovesAtTimeScaleZero) {
     Rigidbody* ball = Ball("ball", {0, 3, 0});
     world.SetTimeScale(0);
