@@ -250,6 +250,9 @@ struct PhysicsWorld::Impl {
     };
     std::map<int, Pointer> pointers;
 
+    // Triggers a fast body passed right through within the last step (collider, trigger).
+    std::vector<std::pair<ColliderProxy*, ColliderProxy*>> crossed;
+
     // ---- Registration ----
     void AddCollider(Collider& c);
     void RemoveCollider(Collider& c);
@@ -271,6 +274,7 @@ struct PhysicsWorld::Impl {
     // ---- After the step ----
     void WriteBack(float dt);
     void SweepFastBodies();
+    void NoteCrossedTriggers(BodyProxy& b, const btVector3& from, const btTransform& to);
     void CollectContacts(std::vector<ContactEvent>& events);
     void Step2D(float dt, std::vector<ContactEvent2D>& events);
     void Dispatch(const std::vector<ContactEvent>& events, const std::vector<ContactEvent2D>& events2D);
@@ -789,7 +793,10 @@ void PhysicsWorld::Impl::SweepFastBodies() {
         cb.self = b->body.get();
         cb.layer = b->layer;
         dynamics.convexSweepTest(&sphere, btTransform(to.getRotation(), from), to, cb);
-        if (!cb.hasHit()) continue;
+        if (!cb.hasHit()) {
+            NoteCrossedTriggers(*b, from, to);
+            continue;
+        }
         // The sphere sits at the body's origin; back off by how far the shape reaches ahead
         // of it, so that the front of a long body touches the surface instead of entering it.
         btVector3 motion = to.getOrigin() - from;
@@ -815,7 +822,37 @@ void PhysicsWorld::Impl::SweepFastBodies() {
         b->body->setWorldTransform(to);
         b->body->setInterpolationWorldTransform(to);
         dynamics.updateSingleAabb(b->body.get());
+        NoteCrossedTriggers(*b, from, to);
     }
+}
+
+namespace {
+// Every trigger a moving sphere meets.
+struct TriggerSweep : btCollisionWorld::ConvexResultCallback {
+    int layer = 0;
+    std::vector<ColliderProxy*> found;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex() != kOwnCollider) return false;
+        auto* c = static_cast<ColliderProxy*>(o->getUserPointer());
+        return c->key.trigger && Collides(layer, c->layer);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+        auto* c = static_cast<ColliderProxy*>(r.m_hitCollisionObject->getUserPointer());
+        if (std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
+        return 1;  // keep looking: every trigger along the way counts
+    }
+};
+}  // namespace
+
+void PhysicsWorld::Impl::NoteCrossedTriggers(BodyProxy& b, const btVector3& from, const btTransform& to) {
+    if (b.children.empty()) return;
+    btSphereShape sphere(b.ccdRadius);
+    TriggerSweep cb;
+    cb.layer = b.layer;
+    dynamics.convexSweepTest(&sphere, btTransform(to.getRotation(), from), to, cb);
+    for (ColliderProxy* t : cb.found)
+        if (t->attached != b.rb) crossed.emplace_back(b.children.front(), t);
 }
 
 void PhysicsWorld::Impl::WriteBack(float dt) {
@@ -895,6 +932,18 @@ void PhysicsWorld::Impl::CollectContacts(std::vector<ContactEvent>& events) {
     for (auto& [key, state] : pairs)
         if (!next.count(key) && state.a && state.b)
             events.push_back({Phase::Exit, state.trigger, state.a, state.b, {}, Vector3(0), Vector3(0)});
+    // A trigger passed through between two steps, touching it at neither: enter and exit now.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> told;
+    for (auto [c, t] : crossed) {
+        std::uint64_t kc = Key(c->id), kt = Key(t->id);
+        auto key = kc < kt ? std::make_pair(kc, kt) : std::make_pair(kt, kc);
+        if (now.count(key) || pairs.count(key) || !told.insert(key).second) continue;
+        ColliderProxy* a = kc < kt ? c : t;
+        ColliderProxy* b = kc < kt ? t : c;
+        events.push_back({Phase::Enter, true, a->collider, b->collider, {}, Vector3(0), Vector3(0)});
+        events.push_back({Phase::Exit, true, a->collider, b->collider, {}, Vector3(0), Vector3(0)});
+    }
+    crossed.clear();
     pairs = std::move(next);
 }
 

@@ -409,6 +409,19 @@ TEST_F(PhysicsTest, SmallFastBodyDoesNotTunnelThroughThinBoard) {
     }
 }
 
+TEST_F(PhysicsTest, FastBodyPassingThroughThinTriggerIsReported) {
+    Box("ring", {0, 0, 10}, {2, 2, 0.05f})->isTrigger = true;
+    Rigidbody* arrow = Ball("arrow", {0, 0, 0});
+    arrow->GetComponent<SphereCollider>()->radius = 0.02f;
+    arrow->gameObject()->AddComponent<Listener>();
+    arrow->useGravity = false;
+    arrow->velocity = {0, 0, 300};  // never overlaps the ring at the end of a step
+    Frames(10);
+    EXPECT_EQ(Count("arrow:TriggerEnter:ring"), 1);
+    EXPECT_EQ(Count("arrow:TriggerExit:ring"), 1);
+    EXPECT_GT(arrow->transform().position().z, 20) << "triggers do not stop it";
+}
+
 TEST_F(PhysicsTest, SameSceneGivesTheSameResult) {
     auto run = [](std::vector<Vector3>& out) {
         World w;
