@@ -661,6 +661,15 @@ objects:
     ASSERT_TRUE(Physics::Raycast(Vector3(20, 10, 0), Vector3(0, -1, 0), hit, 100, 1 << 10,
                                  QueryTriggerInteraction::Collide));
     EXPECT_EQ(hit.gameObject(), copy);
+    // Automation drives bodies and settings through the registered operations.
+    rb->isKinematic = false;
+    Value result;
+    std::string error;
+    ASSERT_TRUE(CallMethod(*rb, "AddForce", {Value::array({0, 0, 4}), "VelocityChange"}, result, error)) << error;
+    ASSERT_TRUE(CallStatic("Physics.SetGravity", {Value::array({0, 0, 0})}, result, error)) << error;
+    EXPECT_EQ(Physics::gravity(), Vector3(0));
+    Frames(1);
+    EXPECT_NEAR(rb->velocity.z, 4, 1e-4f);
     GameObject* label = world.Find("Label");
     EXPECT_EQ(label->GetComponent<BoxCollider2D>()->size, Vector2(4, 1));
     auto* capsule = label->GetComponent<CapsuleCollider>();
