@@ -3,15 +3,24 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <thread>
+
+#include "app/automation_driver.h"
+#include "app/frame.h"
+#include "app/modules.h"
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/data/project.h"
+#include "engine/data/scene_system.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/input/sdl_input.h"
+#include "engine/net/deployment.h"
 #include "engine/platform/platform.h"
 
 namespace windshot {
@@ -40,10 +49,45 @@ bool PrepareDataDir(const std::string& dir) {
     return true;
 }
 
+// The asset folder: --assets, else one next to the executable (an installed game), else
+// the source tree's (a build run in place).
+std::string AssetsDir(const LaunchOptions& o) {
+    if (!o.assetsDir.empty()) return o.assetsDir;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::is_directory(exe.parent_path() / "assets", ec))
+        return (exe.parent_path() / "assets").string();
+    return WINDSHOT_SOURCE_ASSETS;
+}
+
 }  // namespace
+
+void FrameDriver::Run(double headlessStep) {
+    using namespace engine;
+    auto start = std::chrono::steady_clock::now();
+    double dt = headless_ ? headlessStep : std::chrono::duration<double>(start - last_).count();
+    last_ = start;
+    Input::NewFrame();
+    if (afterNewInputFrame) afterNewInputFrame();
+    world_.Frame(dt);
+    ++count_;
+    // Pace windowed frames evenly to the target rate; menus must not burn the battery.
+    int fps = Application::targetFrameRate();
+    if (!headless_ && fps > 0)
+        std::this_thread::sleep_until(
+            start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(1.0 / fps)));
+}
 
 int Run(const LaunchOptions& o) {
     using namespace engine;
+    // First of all, so that nothing but answers ever reaches standard output.
+    std::optional<AutomationDriver> automation;
+    if (o.automation || !o.script.empty()) automation.emplace(o);
+    // Every module's types must be registered before scenes are read or checked.
+    RegisterAllTypes();
+    Application::SetAssetsPath(AssetsDir(o));
+    if (o.checkAssets) return RunAssetCheck(std::cout);
     if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
     // A store that cannot be opened still works in memory; the game runs without saving.
     Prefs::Open((fs::path(Application::dataPath()) / "settings.db").string());
@@ -63,32 +107,34 @@ int Run(const LaunchOptions& o) {
         SdlInput::Start();
 
     World world;
+    InstalledModules modules = InstallModules(world, o.headless);
+    // Scenes switch at frame boundaries; the game starts in the project's first scene.
+    if (std::string first = o.scene.empty() ? Project().firstScene : o.scene; !first.empty())
+        InstallSceneManager(world).LoadSceneNow(first);
     Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
+
+    // The deployment settings name the store id and the web hosts (none: offline).
+    Application::SetIdentity(Application::productName(), Deployment::Get().applicationId);
 
     // Headless runs advance by a fixed step so that they repeat exactly.
     constexpr double kFixedFrame = 1.0 / 30.0;
-    auto last = std::chrono::steady_clock::now();
-    std::int64_t frame = 0;
-    while (!Application::isQuitRequested()) {
-        if (o.frames && frame >= *o.frames) break;
-        auto start = std::chrono::steady_clock::now();
-        double dt = o.headless ? kFixedFrame : std::chrono::duration<double>(start - last).count();
-        last = start;
-        Input::NewFrame();
-        world.Frame(dt);
-        ++frame;
-        // Pace windowed frames evenly to the target rate; menus must not burn the battery.
-        int fps = Application::targetFrameRate();
-        if (!o.headless && fps > 0)
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                      std::chrono::duration<double>(1.0 / fps)));
+    FrameDriver frames(world, o.headless);
+    int failure = -1;
+    if (automation) {
+        failure = automation->Run(world, frames);
+    } else {
+        while (!Application::isQuitRequested()) {
+            if (o.frames && frames.count() >= *o.frames) break;
+            frames.Run(kFixedFrame);
+        }
     }
     world.Quit();
     Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
+    modules = {};
     SdlInput::Stop();
     Log::Info("Runner::Run quit");
-    return Application::exitCode();
+    return failure >= 0 ? failure : Application::exitCode();
 }
 
 }  // namespace windshot
