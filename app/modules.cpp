@@ -8,6 +8,8 @@
 #include "engine/data/scene_system.h"
 #include "engine/joystick/joystick.h"
 #include "engine/net/web_request.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
 #include "engine/tween/tween.h"
 #include "src/game/spine_types.h"
 #include "src/progress/util.h"
@@ -18,6 +20,7 @@ void RegisterAllTypes() {
     engine::RegisterCoreTypes();
     engine::RegisterDataTypes();
     engine::RegisterAudioTypes();
+    engine::RegisterPhysicsTypes();
     engine::RegisterTweenTypes();
     engine::RegisterAnimTypes();
     engine::RegisterJoystickTypes();
@@ -32,12 +35,18 @@ InstalledModules::~InstalledModules() = default;
 InstalledModules InstallModules(engine::World& world, bool headless) {
     InstalledModules m;
     engine::InstallSceneManager(world);
+    engine::InstallPhysics(world);
     m.audio = engine::InstallAudio(world, headless);
     m.net = engine::InstallNet(world);
     engine::InstallTweens(world);
     engine::InstallAnimation(world);
     InstallUtilBackends();
     return m;
+}
+
+void UninstallModules(engine::World& world, InstalledModules& modules) {
+    modules = {};
+    engine::UninstallPhysics(world);
 }
 
 }  // namespace windshot

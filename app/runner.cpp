@@ -135,7 +135,7 @@ int Run(const LaunchOptions& o) {
     world.Quit();
     Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
-    modules = {};
+    UninstallModules(world, modules);
     SdlInput::Stop();
     Log::Info("Runner::Run quit");
     return failure >= 0 ? failure : Application::exitCode();
