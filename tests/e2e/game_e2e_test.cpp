@@ -1,0 +1,52 @@
+// The shipped game's own assets driven over the protocol: its first scene carries the
+// long-lived managers, and progress written through them survives a restart.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_process.h"
+
+namespace e2e {
+namespace {
+
+class GameE2E : public ::testing::Test {
+  protected:
+    std::vector<std::string> Args() const {
+        return {"--headless", "--automation", "--data-dir", data.path(), "--seed", "7"};
+    }
+    std::string StderrFile() const { return work.path() + "/stderr.txt"; }
+    TempDir data;
+    TempDir work;
+};
+
+Json Ok(GameProcess& game, const std::string& line) {
+    Json answer = game.Ask(line);
+    EXPECT_TRUE(answer.is_object() && answer.value("ok", false)) << line << " -> " << answer.dump();
+    return answer;
+}
+
+TEST_F(GameE2E, FirstSceneHoldsTheManagersAndABestScoreSurvivesARestart) {
+    {
+        GameProcess game(Args(), StderrFile());
+        Ok(game, R"({"cmd": "step", "frames": 5})");
+        EXPECT_FALSE(Ok(game, R"({"cmd": "scene"})")["scene"].get<std::string>().empty());
+        for (const char* name : {"SoundFxManager", "MusicManager"}) {
+            Json found = Ok(game, std::string(R"({"cmd": "find", "name": ")") + name + "\"}");
+            EXPECT_EQ(found["objects"].size(), 1u) << name;
+        }
+        Ok(game, R"({"cmd": "call", "static": "LevelManager.SaveIfHighScore", "args": [5, 12]})");
+        // A lower score never replaces the best one.
+        Ok(game, R"({"cmd": "call", "static": "LevelManager.SaveIfHighScore", "args": [5, 3]})");
+        EXPECT_EQ(Ok(game, R"({"cmd": "prefs", "op": "get", "key": "level5", "type": "int"})")["value"], 12);
+        Ok(game, R"({"cmd": "quit"})");
+        EXPECT_EQ(game.Wait(), 0);
+    }
+    GameProcess game(Args(), StderrFile());
+    EXPECT_EQ(Ok(game, R"({"cmd": "prefs", "op": "get", "key": "level5", "type": "int"})")["value"], 12);
+    Ok(game, R"({"cmd": "quit"})");
+    EXPECT_EQ(game.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace e2e
