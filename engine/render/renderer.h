@@ -1,0 +1,63 @@
+// The renderer: after every late frame step it draws each enabled camera in depth order,
+// then screen labels and the immediate-mode GUI, and presents the frame. Without a window
+// (--headless) it is a null renderer: nothing is drawn, the GUI's logic still runs, and
+// cameras still convert points using the screen's size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+
+namespace engine {
+
+class Window;
+class Camera;
+
+struct RenderStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int culled = 0;
+    int cameras = 0;
+};
+
+class Renderer : public System {
+public:
+    // With a window that has a GL context, draws; with nullptr (or a window without GL), runs
+    // as the null renderer. msaaSamples 0 turns antialiasing off.
+    explicit Renderer(Window* window, int msaaSamples = 4);
+    ~Renderer() override;
+
+    int order() const override { return 1000; }  // after audio and everything else
+    void PostLateUpdate() override;
+
+    // Draws the cameras, labels and GUI into the frame without presenting it.
+    void RenderFrame();
+    bool hasGL() const;
+    // Presents after drawing (on by default; tests turn it off to keep a frame still).
+    bool presentEnabled = true;
+
+    // Writes the last drawn frame as a PNG. False with a reason when nothing can be read
+    // (no GL: --headless) or the file cannot be written.
+    bool SaveScreenshot(const std::string& path, std::string& error);
+    // The last drawn frame as RGBA8, bottom row first.
+    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, std::string& error);
+
+    const RenderStats& stats() const { return stats_; }
+    // Seconds the last frame took from one PostLateUpdate to the next.
+    float frameTime() const { return frameTime_; }
+
+    static Renderer* Current();
+
+private:
+    struct Gl;
+    std::unique_ptr<Gl> gl_;
+    Window* window_ = nullptr;
+    RenderStats stats_;
+    float frameTime_ = 0;
+    double lastFrameStart_ = -1;
+};
+
+}  // namespace engine
