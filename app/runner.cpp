@@ -10,6 +10,9 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/prefs/prefs.h"
+#include "engine/input/sdl_input.h"
+#include "engine/platform/platform.h"
 
 namespace windshot {
 namespace fs = std::filesystem;
@@ -42,7 +45,22 @@ bool PrepareDataDir(const std::string& dir) {
 int Run(const LaunchOptions& o) {
     using namespace engine;
     if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
+    // A store that cannot be opened still works in memory; the game runs without saving.
+    Prefs::Open((fs::path(Application::dataPath()) / "settings.db").string());
     if (o.seed) Random::Seed(*o.seed);
+    // A malformed simulation value is a usage error, like an unknown option.
+    if (std::string error =
+            Platform::ApplyDeviceSimulation({o.deviceModel, o.screen, o.safeArea, o.dpi});
+        !error.empty()) {
+        Log::Error(error);
+        return 2;
+    }
+
+    // Test and simulation runs must not pop up browsers; the log still names every link.
+    if (o.headless)
+        Platform::SetSpawner([](const std::vector<std::string>&) { return true; });
+    else
+        SdlInput::Start();
 
     World world;
     Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
@@ -66,7 +84,9 @@ int Run(const LaunchOptions& o) {
                                                       std::chrono::duration<double>(1.0 / fps)));
     }
     world.Quit();
+    Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
+    SdlInput::Stop();
     Log::Info("Runner::Run quit");
     return Application::exitCode();
 }

@@ -39,14 +39,15 @@ const TypeInfo* TypeRegistry::Find(std::type_index cpp) const {
 }
 
 void TypeRegistry::AddEnum(std::type_index cpp, std::unique_ptr<ValueType> type) {
-    enums_[cpp] = std::move(type);
+    // Fields already point at the first declaration; a repeated one must not free it.
+    enums_.try_emplace(cpp, std::move(type));
 }
 const ValueType* TypeRegistry::FindEnum(std::type_index cpp) const {
     auto it = enums_.find(cpp);
     return it == enums_.end() ? nullptr : it->second.get();
 }
 void TypeRegistry::AddRecordType(std::type_index cpp, std::unique_ptr<ValueType> type) {
-    records_[cpp] = std::move(type);
+    records_.try_emplace(cpp, std::move(type));
 }
 const ValueType* TypeRegistry::FindRecordType(std::type_index cpp) const {
     auto it = records_.find(cpp);

@@ -149,6 +149,12 @@ public:
         if (create) create_ = std::move(create);
     }
     void MarkRecord() { isRecord_ = true; }
+    // Declaring a class again replaces its members (tests re-register freely).
+    void ClearMembers() {
+        fields_.clear();
+        methods_.clear();
+        staticFields_.clear();
+    }
 
 private:
     template <class T>
@@ -477,6 +483,7 @@ private:
 template <class T, class B = void>
 ClassBuilder<T> Class(std::string name) {
     TypeInfo& info = Types().GetOrAdd(std::move(name), std::type_index(typeid(T)));
+    info.ClearMembers();
     if constexpr (!std::is_void_v<B>) {
         static_assert(std::is_base_of_v<B, T>, "B must be a base of T");
         info.SetBase(Types().Find(std::type_index(typeid(B))));

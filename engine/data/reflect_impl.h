@@ -51,6 +51,7 @@ protected:
 template <class R>
 ClassBuilder<R> Record(std::string name) {
     TypeInfo& info = Types().GetOrAdd(name, std::type_index(typeid(R)));
+    info.ClearMembers();
     info.MarkRecord();
     if (!Types().FindRecordType(std::type_index(typeid(R))))
         Types().AddRecordType(std::type_index(typeid(R)),

@@ -6,13 +6,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine::Prefs {
 
-// Opens (or creates) the store at `path`; a damaged file is moved aside and the store starts
-// empty. Without Open the store lives in memory only.
+// Opens (or creates) the store at `path` and loads it, replacing what is in memory. A damaged
+// file is moved aside ("<path>.damaged-<UTC time>") and the store starts empty. False (logged)
+// when the file cannot be used at all; the store then lives in memory only, as it does
+// without Open.
 bool Open(const std::string& path);
-// Saves and closes.
+// Saves and closes; the values stay readable in memory.
 void Close();
 bool isOpen();
 
@@ -25,7 +28,15 @@ std::string GetString(std::string_view key, std::string_view defaultValue = "");
 bool HasKey(std::string_view key);
 void DeleteKey(std::string_view key);
 void DeleteAll();
-// Writes every change since the last save in one transaction. False (logged) on failure.
+// Writes every change since the last save in one transaction. False (logged) on failure;
+// the changes are then kept and written by the next Save.
 bool Save();
+
+// For tools and the automation protocol.
+enum class Kind { None, Int, Float, String };
+Kind KindOf(std::string_view key);
+std::vector<std::string> Keys();  // sorted
+// The file the store was opened on; empty when in memory only.
+std::string path();
 
 }  // namespace engine::Prefs

@@ -1,0 +1,133 @@
+#include "engine/data/yaml_util.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <set>
+
+namespace engine {
+
+std::string LoadError::ToString() const {
+    return mark.file + ":" + std::to_string(mark.line) + ":" + std::to_string(mark.column) + ": " +
+           message;
+}
+
+namespace yaml {
+
+SourceMark MarkOf(const YAML::Mark& mark, const std::string& file) {
+    if (mark.is_null() || mark.line < 0) return {file, 1, 1};
+    return {file, mark.line + 1, mark.column + 1};
+}
+
+SourceMark MarkOf(const YAML::Node& node, const std::string& file, const SourceMark& fallback) {
+    if (!node.IsDefined()) return fallback.file.empty() ? SourceMark{file, 1, 1} : fallback;
+    YAML::Mark m = node.Mark();
+    if (m.is_null() || m.line < 0) return fallback.file.empty() ? SourceMark{file, 1, 1} : fallback;
+    return {file, m.line + 1, m.column + 1};
+}
+
+namespace {
+
+bool IsInteger(const std::string& s) {
+    std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    if (i >= s.size()) return false;
+    for (; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+bool IsFloat(const std::string& s) {
+    std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    bool digits = false, dot = false;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c == '.' && !dot)
+            dot = true;
+        else
+            break;
+    }
+    if (!digits) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+        if (i >= s.size()) return false;
+        for (; i < s.size(); ++i)
+            if (s[i] < '0' || s[i] > '9') return false;
+    }
+    return i == s.size();
+}
+
+}  // namespace
+
+Value ValueReader::Scalar(const YAML::Node& node) {
+    const std::string& s = node.Scalar();
+    if (node.Tag() != "?" || s.empty()) return s;  // quoted, or tagged: a string as written
+    if (s == "true" || s == "True" || s == "TRUE") return true;
+    if (s == "false" || s == "False" || s == "FALSE") return false;
+    if (IsInteger(s)) {
+        errno = 0;
+        long long v = std::strtoll(s.c_str(), nullptr, 10);
+        if (errno == 0) return static_cast<std::int64_t>(v);
+        return std::strtod(s.c_str(), nullptr);
+    }
+    if (IsFloat(s)) return std::strtod(s.c_str(), nullptr);
+    return s;
+}
+
+Value ValueReader::Read(const YAML::Node& node, int depth) {
+    if (budget_ == 0) return nullptr;
+    if (--budget_ == 0) {
+        errors_.push_back({MarkOf(node, file_), "the document is too large"});
+        return nullptr;
+    }
+    if (depth > 64) {
+        errors_.push_back({MarkOf(node, file_), "values are nested too deeply"});
+        budget_ = 0;
+        return nullptr;
+    }
+    switch (node.Type()) {
+        case YAML::NodeType::Scalar:
+            return Scalar(node);
+        case YAML::NodeType::Sequence: {
+            Value a = Value::array();
+            for (const YAML::Node& item : node)
+                a.push_back(Read(item, depth + 1));
+            return a;
+        }
+        case YAML::NodeType::Map: {
+            Value o = Value::object();
+            CheckDuplicateKeys(node, file_, errors_);
+            for (auto it = node.begin(); it != node.end(); ++it) {
+                if (!it->first.IsScalar()) {
+                    errors_.push_back({MarkOf(it->first, file_), "a key must be a plain name"});
+                    continue;
+                }
+                o[it->first.Scalar()] = Read(it->second, depth + 1);
+            }
+            return o;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+bool CheckDuplicateKeys(const YAML::Node& map, const std::string& file,
+                        std::vector<LoadError>& errors) {
+    std::set<std::string> seen;
+    bool dup = false;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (!it->first.IsScalar()) continue;
+        if (!seen.insert(it->first.Scalar()).second) {
+            errors.push_back(
+                {MarkOf(it->first, file), "\"" + it->first.Scalar() + "\" is given twice"});
+            dup = true;
+        }
+    }
+    return dup;
+}
+
+}  // namespace yaml
+}  // namespace engine
