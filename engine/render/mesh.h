@@ -37,6 +37,8 @@ public:
     // The GPU side, owned by the renderer.
     unsigned gpuVao = 0, gpuVbo = 0, gpuIbo = 0;
     std::uint64_t gpuVersion = ~0ull;
+    // The GL context the handles belong to; handles from an earlier one are forgotten.
+    std::uint64_t gpuContext = 0;
     bool dynamic = false;  // rebuilt often (particles, text): streamed
 
 private:
@@ -76,3 +78,11 @@ std::shared_ptr<Mesh> Builtin(const std::string& name);
 }  // namespace Meshes
 
 }  // namespace engine
+
+namespace engine::Meshes {
+// A Wavefront OBJ file: positions, texture coordinates and normals, polygons fanned into
+// triangles; faces without normals get smooth ones. Only the first object's geometry is read
+// as one mesh (materials and groups are ignored).
+std::shared_ptr<Mesh> ParseObj(const std::string& text, std::string& error);
+std::shared_ptr<Mesh> LoadObj(const std::string& path, std::string& error);
+}  // namespace engine::Meshes

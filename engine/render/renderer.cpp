@@ -25,12 +25,25 @@ namespace engine {
 namespace gpu {
 namespace {
 bool gAvailable = false;
+std::uint64_t gGeneration = 0;
 }
 bool Available() { return gAvailable; }
-void SetAvailable(bool a) { gAvailable = a; }
+void SetAvailable(bool a) {
+    if (a && !gAvailable) ++gGeneration;
+    gAvailable = a;
+}
+std::uint64_t ContextGeneration() { return gGeneration; }
+
+// Handles made in a context that has since gone are dropped, not deleted.
+template <class T>
+bool OwnedByCurrentContext(T& r) {
+    if (r.gpuContext == gGeneration) return true;
+    r.gpuContext = gGeneration;
+    return false;
+}
 
 void ReleaseMesh(Mesh& m) {
-    if (gAvailable) {
+    if (gAvailable && m.gpuContext == gGeneration) {
         if (m.gpuVao) glDeleteVertexArrays(1, &m.gpuVao);
         if (m.gpuVbo) glDeleteBuffers(1, &m.gpuVbo);
         if (m.gpuIbo) glDeleteBuffers(1, &m.gpuIbo);
@@ -40,7 +53,7 @@ void ReleaseMesh(Mesh& m) {
 }
 
 void ReleaseTexture(Texture& t) {
-    if (gAvailable && t.gpuId) glDeleteTextures(1, &t.gpuId);
+    if (gAvailable && t.gpuContext == gGeneration && t.gpuId) glDeleteTextures(1, &t.gpuId);
     t.gpuId = 0;
     t.gpuVersion = ~0ull;
 }
@@ -87,6 +100,10 @@ struct Vertex {
 };
 
 void Upload(Mesh& m) {
+    if (!gpu::OwnedByCurrentContext(m)) {
+        m.gpuVao = m.gpuVbo = m.gpuIbo = 0;
+        m.gpuVersion = ~0ull;
+    }
     if (m.gpuVao && m.gpuVersion == m.version()) return;
     if (!m.gpuVao) {
         glGenVertexArrays(1, &m.gpuVao);
@@ -123,6 +140,10 @@ void Upload(Mesh& m) {
 }
 
 GLuint Upload(Texture& t) {
+    if (!gpu::OwnedByCurrentContext(t)) {
+        t.gpuId = 0;
+        t.gpuVersion = ~0ull;
+    }
     if (t.gpuId && t.gpuVersion == t.version()) return t.gpuId;
     if (!t.gpuId) glGenTextures(1, &t.gpuId);
     glBindTexture(GL_TEXTURE_2D, t.gpuId);
@@ -508,6 +529,8 @@ struct Renderer::Gl {
 
 // ---- Renderer ----
 
+unsigned gpu::TextureHandle(Texture& t) { return gpu::Available() ? Upload(t) : 0u; }
+
 Renderer* Renderer::Current() { return gCurrent; }
 
 Renderer::Renderer(Window* window, int msaaSamples) : window_(window) {
@@ -524,6 +547,7 @@ Renderer::Renderer(Window* window, int msaaSamples) : window_(window) {
 }
 
 Renderer::~Renderer() {
+    if (world_) world_->RemoveSystem(this);
     if (gl_) {
         GUI::ShutdownGraphics();
         gl_->Shutdown();

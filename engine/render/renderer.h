@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/math/math.h"
 
 namespace engine {
 
@@ -51,7 +53,13 @@ public:
 
     static Renderer* Current();
 
+    // A ray from the near plane through a screen point (pixels from the bottom-left) of the
+    // highest-depth enabled camera whose viewport holds the point; nothing when none does.
+    static std::optional<Ray> PointerRay(const Vector2& screenPoint);
+
 private:
+    friend std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window);
+    World* world_ = nullptr;
     struct Gl;
     std::unique_ptr<Gl> gl_;
     Window* window_ = nullptr;
@@ -59,5 +67,24 @@ private:
     float frameTime_ = 0;
     double lastFrameStart_ = -1;
 };
+
+// One ray per enabled camera whose viewport holds the screen point, highest depth first, with
+// the distance it reaches and the layers that camera sees (for pointer picking).
+struct CameraRay {
+    Ray ray;
+    float maxDistance = 0;
+    int layerMask = -1;
+    Camera* camera = nullptr;
+};
+std::vector<CameraRay> CameraRaysThrough(const Vector2& screenPoint);
+
+// Registers every render component, enum and asset kind with the reflection (once).
+// Asset paths "builtin/NAME" name the shapes, textures and materials made in code
+// ("builtin/box", "builtin/target", "builtin/lit"); others are files under the asset folders.
+void RegisterRenderTypes();
+
+// Registers the types and adds the renderer to the world; with `window` nullptr (--headless)
+// it is the null renderer. The renderer leaves the world when it is destroyed.
+std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window);
 
 }  // namespace engine

@@ -45,6 +45,8 @@ public:
     // The GPU side, owned by the renderer.
     unsigned gpuId = 0;
     std::uint64_t gpuVersion = ~0ull;
+    // The GL context the handles belong to; handles from an earlier one are forgotten.
+    std::uint64_t gpuContext = 0;
 
 private:
     int width_ = 0, height_ = 0;
