@@ -13,6 +13,8 @@
 #include "engine/prefs/prefs.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/platform.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
 
 namespace windshot {
 namespace fs = std::filesystem;
@@ -65,6 +67,21 @@ int Run(const LaunchOptions& o) {
     World world;
     Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
 
+    // The picture: a window (or SDL's offscreen driver) unless headless; without a GL
+    // context the renderer runs as the null renderer and the game goes on.
+    std::unique_ptr<Window> window;
+    if (!o.headless) {
+        WindowOptions wo;
+        wo.offscreen = o.offscreen;
+        wo.fullscreen = o.fullscreen;
+        window = std::make_unique<Window>();
+        if (std::string error; !window->Open(wo, error)) {
+            Log::Warning("Runner: " + error);
+            window.reset();
+        }
+    }
+    std::unique_ptr<Renderer> renderer = InstallRenderer(world, window.get());
+
     // Headless runs advance by a fixed step so that they repeat exactly.
     constexpr double kFixedFrame = 1.0 / 30.0;
     auto last = std::chrono::steady_clock::now();
@@ -75,6 +92,7 @@ int Run(const LaunchOptions& o) {
         double dt = o.headless ? kFixedFrame : std::chrono::duration<double>(start - last).count();
         last = start;
         Input::NewFrame();
+        if (window && !window->PollEvents(HandleSdlEvent)) Application::Quit();
         world.Frame(dt);
         ++frame;
         // Pace windowed frames evenly to the target rate; menus must not burn the battery.
@@ -86,6 +104,8 @@ int Run(const LaunchOptions& o) {
     world.Quit();
     Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
+    renderer.reset();
+    window.reset();
     SdlInput::Stop();
     Log::Info("Runner::Run quit");
     return Application::exitCode();
