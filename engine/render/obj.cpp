@@ -71,16 +71,18 @@ std::shared_ptr<Mesh> ParseObj(const std::string& text, std::string& error) {
                     error = "line " + std::to_string(lineNo) + ": bad face corner \"" + corner + "\"";
                     return nullptr;
                 }
-                auto key = std::make_tuple(vi, ti, ni);
+                std::size_t p = 0, t = 0, n = 0;
+                if (!ResolveIndex(vi, positions.size(), p) ||
+                    (ti && !ResolveIndex(ti, uvs.size(), t)) ||
+                    (ni && !ResolveIndex(ni, normals.size(), n))) {
+                    error = "line " + std::to_string(lineNo) + ": face index out of range";
+                    return nullptr;
+                }
+                // Keyed by the resolved corner, so relative and absolute indices share it.
+                auto key = std::make_tuple(static_cast<long>(p), ti ? static_cast<long>(t) : -1L,
+                                           ni ? static_cast<long>(n) : -1L);
                 auto it = corners.find(key);
                 if (it == corners.end()) {
-                    std::size_t p = 0, t = 0, n = 0;
-                    if (!ResolveIndex(vi, positions.size(), p) ||
-                        (ti && !ResolveIndex(ti, uvs.size(), t)) ||
-                        (ni && !ResolveIndex(ni, normals.size(), n))) {
-                        error = "line " + std::to_string(lineNo) + ": face index out of range";
-                        return nullptr;
-                    }
                     if (!ni) missingNormals = true;
                     std::uint32_t id = mesh->AddVertex(positions[p], ni ? normals[n] : Vector3(0),
                                                        ti ? uvs[t] : Vector2(0));
