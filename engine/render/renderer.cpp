@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 
@@ -139,6 +140,17 @@ void Upload(Mesh& m) {
     m.gpuVersion = m.version();
 }
 
+// Anisotropic filtering is nearly free on GPUs but costs a software rasteriser many samples
+// per pixel, so llvmpipe (CI, screenshots) goes without.
+bool AnisotropyWorthIt() {
+    static const bool worth = [] {
+        const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        bool software = r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"));
+        return !software && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+    }();
+    return worth;
+}
+
 GLuint Upload(Texture& t) {
     if (!gpu::OwnedByCurrentContext(t)) {
         t.gpuId = 0;
@@ -161,7 +173,7 @@ GLuint Upload(Texture& t) {
     GLint wrap = t.wrapMode == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (mips && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+    if (mips && AnisotropyWorthIt())
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
     t.gpuVersion = t.version();
     return t.gpuId;
