@@ -15,7 +15,7 @@ void FrameStatsWindow::OnGUI() {
     Renderer* r = Renderer::Current();
     float ft = r ? r->frameTime() : 0;
     // Smoothed so the numbers can be read.
-    smoothed_ = smoothed_ <= 0 ? ft : smoothed_ + (ft - smoothed_) * 0.05f;
+    smoothed_ = smoothed_ <= 0 || ft < smoothed_ * 0.25f ? ft : smoothed_ + (ft - smoothed_) * 0.1f;
     GUI::SetMatrix(GUI::ScaleMatrix(Screen::width() / 480.0f, Screen::height() / 320.0f));
     char line[96];
     if (smoothed_ > 0)

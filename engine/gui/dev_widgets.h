@@ -12,7 +12,7 @@ namespace engine {
 class FrameStatsWindow : public Behaviour, public GuiListener {
 public:
     std::string title = "Frame";
-    Rect rect{8, 8, 132, 64};
+    Rect rect{8, 8, 132, 52};
     void OnGUI() override;
 
 private:
