@@ -13,6 +13,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/platform.h"
+#include "engine/data/scene_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 
@@ -81,6 +82,12 @@ int Run(const LaunchOptions& o) {
         }
     }
     std::unique_ptr<Renderer> renderer = InstallRenderer(world, window.get());
+    // `--scene NAME` opens that scene (the sandbox: `--scene Sandbox`).
+    if (!o.assetsDir.empty()) Application::SetAssetsPath(o.assetsDir);
+    if (!o.scene.empty()) {
+        RegisterDataTypes();
+        if (!InstallSceneManager(world).LoadSceneNow(o.scene)) Application::Quit(1);
+    }
 
     // Headless runs advance by a fixed step so that they repeat exactly.
     constexpr double kFixedFrame = 1.0 / 30.0;

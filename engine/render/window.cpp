@@ -114,6 +114,12 @@ bool Window::PollEvents(const std::function<void(const SDL_Event&)>& forward) {
                     e.window.event == SDL_WINDOWEVENT_RESIZED)
                     RefreshSize();
                 break;
+            case SDL_KEYDOWN:
+                // F11 and Alt+Enter switch full screen, as players expect on the desktop.
+                if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
+                                      (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+                    ToggleFullscreen();
+                break;
             case SDL_TEXTINPUT:
                 GUI::AddInputText(e.text.text);
                 break;

@@ -132,6 +132,27 @@ TEST_F(PixelsTest, ScreenLabelDrawsWhereItsLayoutSays) {
     EXPECT_LT(r.xMax(), kWidth / 2.0f);
 }
 
+TEST_F(PixelsTest, TextMeshDrawsInTheWorldUntilDisabled) {
+    AddCamera({0, 0, -4});
+    auto* go = world->CreateGameObject("Words");
+    auto* text = go->AddComponent<TextMesh>();
+    text->text = "WW";
+    text->fontSize = 20;
+    text->characterSize = 0.5f;
+    text->anchor = TextAnchor::MiddleCenter;
+    text->color = Color(1, 1, 1, 1);
+    auto count = [&] {
+        auto p = Render();
+        int lit = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) lit += p.At(x, y).r > 0.6f;
+        return lit;
+    };
+    EXPECT_GT(count(), 30);
+    text->SetEnabled(false);
+    EXPECT_EQ(count(), 0);
+}
+
 TEST_F(PixelsTest, ScreenshotIsAPngOfTheFrame) {
     AddCamera({0, 0, -4});
     AddBox({0, 0, 0}, Color(1, 0, 0, 1));
