@@ -6,6 +6,8 @@
 #include <functional>
 #include <unistd.h>
 
+#include <stb_image_write.h>
+
 #include "engine/core/application.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
@@ -121,6 +123,22 @@ TEST_F(AssetFolder, AssetKindsLoadBuiltInsAndFilesAndNameWhatIsMissing) {
         EXPECT_FALSE(load()) << path;
         EXPECT_NE(error.find(path), std::string::npos) << error;
     }
+}
+
+TEST_F(AssetFolder, PngTexturesKeepTheirRowsBottomUpAndBadBytesAreRefused) {
+    // Top row red, bottom row blue, as a PNG stores them (top first).
+    const unsigned char rgba[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    std::filesystem::create_directories(dir / "textures");
+    ASSERT_TRUE(stbi_write_png((dir / "textures/two.png").string().c_str(), 2, 2, 4, rgba, 8));
+    std::string error;
+    auto t = LoadAsset<Texture>("textures/two.png", error);
+    ASSERT_TRUE(t) << error;
+    EXPECT_EQ(t->width(), 2);
+    EXPECT_EQ(t->GetPixel(0, 0), Color(0, 0, 1, 1));  // row 0 is the bottom
+    EXPECT_EQ(t->GetPixel(1, 1), Color(1, 0, 0, 1));
+    const char junk[] = "not an image";
+    EXPECT_FALSE(Texture::LoadMemory(junk, sizeof junk, error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST_F(AssetFolder, SceneFilesBuildRenderComponents) {
