@@ -17,15 +17,13 @@ void FrameStatsWindow::OnGUI() {
     // Smoothed so the numbers can be read.
     smoothed_ = smoothed_ <= 0 || ft < smoothed_ * 0.25f ? ft : smoothed_ + (ft - smoothed_) * 0.1f;
     GUI::SetMatrix(GUI::ScaleMatrix(Screen::width() / 480.0f, Screen::height() / 320.0f));
-    char line[96];
-    if (smoothed_ > 0)
-        std::snprintf(line, sizeof line, "%.1f ms  %.0f fps", smoothed_ * 1000, 1 / smoothed_);
-    else
-        std::snprintf(line, sizeof line, "-");
-    std::string text = line;
-    if (r)
-        text += "\n" + std::to_string(r->stats().drawCalls) + " draws, " +
-                std::to_string(r->stats().triangles) + " tris";
+    char text[128];
+    int n = smoothed_ > 0 ? std::snprintf(text, sizeof text, "%.1f ms  %.0f fps", smoothed_ * 1000,
+                                          1 / smoothed_)
+                          : std::snprintf(text, sizeof text, "-");
+    if (r && n > 0 && n < static_cast<int>(sizeof text))
+        std::snprintf(text + n, sizeof text - n, "\n%d draws, %d tris", r->stats().drawCalls,
+                      r->stats().triangles);
     GUI::Window(0, rect, title, [&](int) {
         GuiStyle s = GuiStyle::Label();
         s.fontSize = 11;
