@@ -13,6 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/render/texture.h"
+#include "engine/render/window.h"
 
 namespace engine {
 
@@ -92,7 +93,7 @@ std::optional<Ray> Renderer::PointerRay(const Vector2& screenPoint) {
 
 std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window) {
     RegisterRenderTypes();
-    auto r = std::make_unique<Renderer>(window);
+    auto r = std::make_unique<Renderer>(window, window ? window->msaaSamples() : 0);
     r->world_ = &world;
     world.AddSystem(r.get());
     return r;

@@ -18,7 +18,7 @@ struct WindowOptions {
     // SDL's offscreen driver: EGL without a display server (CI, screenshots).
     bool offscreen = false;
     bool resizable = true;
-    int msaaSamples = 4;  // dropped silently when the driver refuses
+    int msaaSamples = 4;  // the renderer's antialiasing; dropped when the driver refuses
 };
 
 class Window {
@@ -48,6 +48,7 @@ public:
     int pixelHeight() const { return pixelHeight_; }
     // Pixels per window coordinate: mouse events come in window coordinates.
     float pixelScale() const { return pixelScale_; }
+    int msaaSamples() const { return msaaSamples_; }
     SDL_Window* sdlWindow() const { return window_; }
 
     // The open window, or nullptr (headless).
@@ -60,6 +61,7 @@ private:
     void* context_ = nullptr;
     bool fullscreen_ = false;
     bool ownsVideo_ = false;
+    int msaaSamples_ = 0;
     int pixelWidth_ = 0, pixelHeight_ = 0;
     float pixelScale_ = 1;
 };
