@@ -95,6 +95,45 @@ TEST_F(PixelsTest, LitFaceTowardTheSunIsBrighterThanAShadedOne) {
     EXPECT_GT(left.r, right.r + 0.2f);
 }
 
+TEST_F(PixelsTest, TextureOffsetAndScaleMoveTheImage) {
+    AddCamera({0, 0, -1}, true)->orthographicSize = 0.5f;
+    // Left half red, right half green, sampled without blending between them.
+    auto tex = std::make_shared<Texture>(2, 1, Color(1, 0, 0, 1));
+    tex->SetPixel(1, 0, Color(0, 1, 0, 1));
+    tex->filterMode = FilterMode::Point;
+    auto* go = world->CreateGameObject("Quad");
+    go->transform().SetLocalScale({2, 1, 1});
+    go->AddComponent<MeshFilter>()->SetMesh(Meshes::Quad());
+    auto* r = go->AddComponent<MeshRenderer>();
+    r->SetMaterial(Material::Make(ShaderKind::Unlit, Color::White(), tex));
+    struct Case {
+        Vector2 offset, scale;
+        Color left, right;
+    };
+    const Case cases[] = {
+        {{0, 0}, {1, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}},
+        {{0.5f, 0}, {1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}},   // shifted by half: swapped
+        {{0, 0}, {0.5f, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}},   // only the left half stretched
+        {{0.5f, 0}, {0.5f, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        r->material()->mainTextureOffset = c.offset;
+        r->material()->mainTextureScale = c.scale;
+        auto p = Render();
+        SCOPED_TRACE(testing::Message() << c.offset.x << " " << c.scale.x);
+        EXPECT_TRUE(Near(p.At(kWidth / 4, kHeight / 2), c.left));
+        EXPECT_TRUE(Near(p.At(kWidth * 3 / 4, kHeight / 2), c.right));
+    }
+}
+
+TEST_F(PixelsTest, SkyClearDrawsAGradient) {
+    AddCamera({0, 0, 0})->clearFlags = CameraClearFlags::Sky;
+    auto p = Render();
+    Color top = p.At(kWidth / 2, kHeight - 2), horizon = p.At(kWidth / 2, kHeight / 2);
+    EXPECT_FALSE(Near(top, horizon, 0.03f));
+    EXPECT_GT(top.b, top.r);  // a blue sky
+}
+
 TEST_F(PixelsTest, SpriteAndItsColour) {
     AddCamera({0, 0, -4}, true)->orthographicSize = 1;
     auto tex = std::make_shared<Texture>(50, 50, Color::White());
