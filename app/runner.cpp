@@ -3,17 +3,25 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <thread>
+
+#include "app/automation_driver.h"
+#include "app/frame.h"
+#include "app/modules.h"
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/data/project.h"
+#include "engine/data/scene_system.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/input/sdl_input.h"
+#include "engine/net/deployment.h"
 #include "engine/platform/platform.h"
-#include "engine/data/scene_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 
@@ -43,10 +51,50 @@ bool PrepareDataDir(const std::string& dir) {
     return true;
 }
 
+// The asset folder: --assets, else one next to the executable (an installed game), else
+// the source tree's (a build run in place).
+std::string AssetsDir(const LaunchOptions& o) {
+    if (!o.assetsDir.empty()) return o.assetsDir;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::is_directory(exe.parent_path() / "assets", ec))
+        return (exe.parent_path() / "assets").string();
+    return WINDSHOT_SOURCE_ASSETS;
+}
+
 }  // namespace
+
+void FrameDriver::Run(double headlessStep) {
+    using namespace engine;
+    auto start = std::chrono::steady_clock::now();
+    double dt = headless_ ? headlessStep : std::chrono::duration<double>(start - last_).count();
+    last_ = start;
+    Input::NewFrame();
+    if (window && !window->PollEvents(HandleSdlEvent)) Application::Quit();
+    if (afterNewInputFrame) afterNewInputFrame();
+    world_.Frame(dt);
+    ++count_;
+    // Pace windowed frames evenly to the target rate; menus must not burn the battery.
+    int fps = Application::targetFrameRate();
+    if (!headless_ && fps > 0)
+        std::this_thread::sleep_until(
+            start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(1.0 / fps)));
+}
 
 int Run(const LaunchOptions& o) {
     using namespace engine;
+    // First of all, so that nothing but answers ever reaches standard output.
+    std::optional<AutomationDriver> automation;
+    if (o.automation || !o.script.empty()) automation.emplace(o);
+    // Every module's types must be registered before scenes are read or checked.
+    RegisterAllTypes();
+    Application::SetAssetsPath(AssetsDir(o));
+#ifdef WINDSHOT_GENERATED_DIR
+    // Sounds and music synthesised by the build (tools/soundgen) live in the build tree.
+    Application::AddAssetRoot(WINDSHOT_GENERATED_DIR);
+#endif
+    if (o.checkAssets) return RunAssetCheck(std::cout);
     if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
     // A store that cannot be opened still works in memory; the game runs without saving.
     Prefs::Open((fs::path(Application::dataPath()) / "settings.db").string());
@@ -66,8 +114,7 @@ int Run(const LaunchOptions& o) {
         SdlInput::Start();
 
     World world;
-    Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
-
+    InstalledModules modules = InstallModules(world, o.headless);
     // The picture: a window (or SDL's offscreen driver) unless headless; without a GL
     // context the renderer runs as the null renderer and the game goes on.
     std::unique_ptr<Window> window;
@@ -82,40 +129,36 @@ int Run(const LaunchOptions& o) {
         }
     }
     std::unique_ptr<Renderer> renderer = InstallRenderer(world, window.get());
-    // `--scene NAME` opens that scene (the sandbox: `--scene Sandbox`).
-    if (!o.assetsDir.empty()) Application::SetAssetsPath(o.assetsDir);
-    if (!o.scene.empty()) {
-        RegisterDataTypes();
-        if (!InstallSceneManager(world).LoadSceneNow(o.scene)) Application::Quit(1);
-    }
+    // Scenes switch at frame boundaries; the game starts in the project's first scene.
+    if (std::string first = o.scene.empty() ? Project().firstScene : o.scene; !first.empty())
+        InstallSceneManager(world).LoadSceneNow(first);
+    Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
+
+    // The deployment settings name the store id and the web hosts (none: offline).
+    Application::SetIdentity(Application::productName(), Deployment::Get().applicationId);
 
     // Headless runs advance by a fixed step so that they repeat exactly.
     constexpr double kFixedFrame = 1.0 / 30.0;
-    auto last = std::chrono::steady_clock::now();
-    std::int64_t frame = 0;
-    while (!Application::isQuitRequested()) {
-        if (o.frames && frame >= *o.frames) break;
-        auto start = std::chrono::steady_clock::now();
-        double dt = o.headless ? kFixedFrame : std::chrono::duration<double>(start - last).count();
-        last = start;
-        Input::NewFrame();
-        if (window && !window->PollEvents(HandleSdlEvent)) Application::Quit();
-        world.Frame(dt);
-        ++frame;
-        // Pace windowed frames evenly to the target rate; menus must not burn the battery.
-        int fps = Application::targetFrameRate();
-        if (!o.headless && fps > 0)
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                      std::chrono::duration<double>(1.0 / fps)));
+    FrameDriver frames(world, o.headless);
+    frames.window = window.get();
+    int failure = -1;
+    if (automation) {
+        failure = automation->Run(world, frames);
+    } else {
+        while (!Application::isQuitRequested()) {
+            if (o.frames && frames.count() >= *o.frames) break;
+            frames.Run(kFixedFrame);
+        }
     }
     world.Quit();
     Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
+    modules = {};
     renderer.reset();
     window.reset();
     SdlInput::Stop();
     Log::Info("Runner::Run quit");
-    return Application::exitCode();
+    return failure >= 0 ? failure : Application::exitCode();
 }
 
 }  // namespace windshot

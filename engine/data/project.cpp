@@ -59,12 +59,14 @@ ProjectSettings ParseProjectText(std::string_view text, const std::string& fileN
     yaml::CheckDuplicateKeys(root, fileName, p.errors);
     for (auto it = root.begin(); it != root.end(); ++it) {
         const std::string key = it->first.IsScalar() ? it->first.Scalar() : std::string();
-        const YAML::Node& v = it->second;
+        const YAML::Node v = it->second;  // a copy: `it->` hands out a temporary
         if (key == "firstScene") {
-            if (!v.IsScalar())
+            if (!v.IsScalar()) {
                 error(v, "firstScene is a scene name");
-            else
+            } else {
                 p.firstScene = v.Scalar();
+                p.firstSceneMark = yaml::MarkOf(v, fileName);
+            }
         } else if (key == "tags") {
             if (!v.IsSequence()) {
                 error(v, "tags is a list of names");

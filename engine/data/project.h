@@ -13,6 +13,7 @@ namespace engine {
 struct ProjectSettings {
     std::string file;                                 // the file read, empty when there is none
     std::string firstScene;                           // the scene the game starts in
+    SourceMark firstSceneMark;                        // where it is named
     std::vector<std::string> tags;                    // built-in ones included
     std::vector<std::pair<std::string, int>> layers;  // name -> 0..31, built-ins included
     std::vector<LoadError> errors;

@@ -578,6 +578,26 @@ static_assert(sizeof(AssetValueType::Layout) == sizeof(Asset<int>));
 static_assert(sizeof(ObjectId) == sizeof(Ref<Object>));
 }  // namespace
 
+const ValueType& OperationNameType() {
+    static SimpleType<std::string, ValueType::Kind::String> t(
+        "operation", [](const std::string& s) { return Value(s); },
+        [](std::string& out, const Value& v, std::string& e) {
+            if (!v.is_string()) {
+                e = "expected an operation name, not " + KindOf(v);
+                return false;
+            }
+            const std::string& name = v.get_ref<const std::string&>();
+            // A misspelt callback would otherwise fail silently when it is finally called.
+            if (!name.empty() && !IsDeclaredOperation(name)) {
+                e = "no class declares an operation \"" + name + "\"";
+                return false;
+            }
+            out = name;
+            return true;
+        });
+    return t;
+}
+
 const ValueType& UnregisteredEnumType(std::type_index cpp, std::size_t size) {
     static std::map<std::type_index, std::unique_ptr<RawEnumType>> types;
     auto& t = types[cpp];
@@ -844,6 +864,20 @@ bool CallStatic(std::string_view qualified, const std::vector<Value>& args, Valu
         return false;
     }
     return true;
+}
+
+bool IsDeclaredOperation(std::string_view name) {
+    std::string_view cls, method = name;
+    if (auto dot = name.rfind('.'); dot != std::string_view::npos) {
+        cls = name.substr(0, dot);
+        method = name.substr(dot + 1);
+    }
+    for (const TypeInfo* t : Types().all()) {
+        if (!cls.empty() && t->name() != cls) continue;
+        for (const MethodInfo& m : t->methods())
+            if (m.name == method) return true;
+    }
+    return false;
 }
 
 bool CopyComponent(const Component& src, Component& dst) {

@@ -254,6 +254,8 @@ const ValueType& Vector4Type();
 const ValueType& QuaternionType();
 const ValueType& ColorType();
 const ValueType& RectType();
+// A string that names an operation some class declares ("" for none); see OperationField.
+const ValueType& OperationNameType();
 const ValueType& UnregisteredEnumType(std::type_index cpp, std::size_t size);
 const ValueType& ReferenceType(std::type_index target, bool isComponent,
                                std::function<bool(Object*)> accepts);
@@ -383,7 +385,8 @@ bool InvokeWith(const F& fn, Self* self, const std::vector<Value>& args, Resolve
     std::tuple<std::remove_cv_t<std::remove_reference_t<A>>...> converted;
     ((ok = ok && [&] {
           bool one = true;
-          std::get<I>(converted) = ConvertArgument<A>(args[I], ctx, one, error);
+          std::get<I>(converted) =
+              ConvertArgument<std::remove_cv_t<std::remove_reference_t<A>>>(args[I], ctx, one, error);
           if (!one) error = "argument " + std::to_string(I + 1) + ": " + error;
           return one;
       }()),
@@ -417,6 +420,26 @@ public:
         else
             f.address = [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); };
         info_.fields_.push_back(std::move(f));
+        return *this;
+    }
+
+    // A string field (or list of them) holding the name of an operation to call later
+    // (messages, button callbacks): loading refuses a name that no class declares.
+    template <class M>
+    ClassBuilder& OperationField(std::string name, M T::*member) {
+        static_assert(std::is_same_v<M, std::string> || std::is_same_v<M, std::vector<std::string>>,
+                      "an operation field is a string or a list of strings");
+        Field(std::move(name), member);
+        if constexpr (std::is_same_v<M, std::string>) {
+            info_.fields_.back().type = &detail::OperationNameType();
+        } else {
+            static detail::ListValueType list(
+                "List<operation>", detail::OperationNameType(), false, 0,
+                [](const void* p) { return static_cast<const M*>(p)->size(); },
+                [](void* p, std::size_t n) { static_cast<M*>(p)->resize(n); },
+                [](void* p, std::size_t i) -> void* { return &(*static_cast<M*>(p))[i]; });
+            info_.fields_.back().type = &list;
+        }
         return *this;
     }
 
@@ -525,6 +548,8 @@ bool CallMethod(Component& c, std::string_view method, const std::vector<Value>&
                 Value& result, std::string& error, ResolveContext& ctx = DefaultResolveContext());
 bool CallStatic(std::string_view qualified, const std::vector<Value>& args, Value& result,
                 std::string& error, ResolveContext& ctx = DefaultResolveContext());
+// True when some registered class declares an operation of that name.
+bool IsDeclaredOperation(std::string_view name);
 // Copies every registered field of `src` onto `dst` (same type, or dst derived from src's).
 bool CopyComponent(const Component& src, Component& dst);
 

@@ -18,6 +18,8 @@ namespace engine {
 namespace {
 
 constexpr int kMaxObjectDepth = 100;
+// Far beyond any level; YAML aliases can repeat a subtree exponentially (or into itself).
+constexpr std::size_t kMaxObjects = 200'000;
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -92,6 +94,8 @@ class Session {
 
     ParseOptions options_;
     int nextScope_ = 0;
+    std::size_t objectCount_ = 0;
+    std::vector<YAML::Node> objectStack_;  // the objects being read, to catch alias cycles
     std::vector<std::string> prefabStack_;
     std::map<std::string, Cached> prefabs_;
 };
@@ -130,7 +134,7 @@ SceneDocument Session::ParseFile(std::string_view text, const std::string& file,
                 Error(f, it->first, "unknown key \"" + key + "\" (a scene file has objects:)");
                 continue;
             }
-            const YAML::Node& list = it->second;
+            const YAML::Node list = it->second;  // a copy: `it->` hands out a temporary
             if (list.IsNull()) continue;
             if (!list.IsSequence()) {
                 Error(f, list, "objects is a list of objects");
@@ -161,6 +165,22 @@ bool Session::ParseObject(File& f, const YAML::Node& node, int depth, ObjectDesc
         Error(f, node, "an object is a map with name, components, children ...");
         return false;
     }
+    for (const YAML::Node& outer : objectStack_)
+        if (outer.is(node)) {
+            Error(f, node, "an object contains itself (through an alias)");
+            return false;
+        }
+    if (++objectCount_ > kMaxObjects) {
+        if (objectCount_ == kMaxObjects + 1)
+            Error(f, node, "more than " + std::to_string(kMaxObjects) +
+                               " objects (aliases repeating too much?)");
+        return false;
+    }
+    objectStack_.push_back(node);
+    struct Pop {
+        std::vector<YAML::Node>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{objectStack_};
     std::size_t errorsBefore = f.errors->size();
     yaml::CheckDuplicateKeys(node, f.name, *f.errors);
     bool instance = false;
@@ -178,8 +198,8 @@ void Session::ApplyKeys(File& f, const YAML::Node& node, int depth, bool instanc
                         ObjectDesc& desc) {
     YAML::Node overrides;
     for (auto it = node.begin(); it != node.end(); ++it) {
-        const YAML::Node& k = it->first;
-        const YAML::Node& v = it->second;
+        const YAML::Node k = it->first;  // a copy: `it->` hands out a temporary
+        const YAML::Node v = it->second;
         std::string key = k.IsScalar() ? k.Scalar() : std::string();
         if (key == "name") {
             if (!v.IsScalar())

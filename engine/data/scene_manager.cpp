@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <ostream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -410,22 +412,49 @@ std::vector<LoadError> CheckAssets(World& world) {
     };
     auto scenes = files("scenes");
     if (!project.firstScene.empty() && ScenePath(project.firstScene).empty())
-        problems.push_back({{project.file, 1, 1},
+        problems.push_back({project.firstSceneMark,
                             "the first scene \"" + project.firstScene + "\" does not exist"});
-    auto build = [&](const SceneDocument& doc) {
+    auto build = [&](SceneDocument doc) {
+        // What could be read is still built, so one run reports every problem of a file
+        // (a file that loads for real fails at its first error).
+        std::vector<LoadError> errors = std::move(doc.errors);
+        doc.errors.clear();
         world.BeginCreation();
         BuildResult built = BuildDocument(world, doc);
         for (GameObject* o : built.roots)
             world.Destroy(o);
         world.EndCreation();
-        add(built.errors);
         world.Clear();
+        errors.insert(errors.end(), built.errors.begin(), built.errors.end());
+        std::stable_sort(errors.begin(), errors.end(), [](const LoadError& a, const LoadError& b) {
+            return std::tie(a.mark.file, a.mark.line, a.mark.column) <
+                   std::tie(b.mark.file, b.mark.line, b.mark.column);
+        });
+        add(errors);
     };
     for (const fs::path& p : scenes)
         build(ParseSceneFile(p.string()));
     for (const fs::path& p : files("prefabs"))
         build(ParsePrefabFile(p.string()));
     return problems;
+}
+
+int RunAssetCheck(std::ostream& out) {
+    // The loaders log what they refuse too; the report below is the one copy wanted.
+    Log::SetEcho(false);
+    std::vector<LoadError> problems;
+    {
+        World world;
+        problems = CheckAssets(world);
+        world.Clear();
+    }
+    Log::SetEcho(true);
+    for (const LoadError& e : problems)
+        out << e.ToString() << '\n';
+    out.flush();
+    Log::Info(Str("check-assets: ", Application::assetsPath(), ": ", problems.size(),
+                  " problem(s)"));
+    return problems.empty() ? 0 : 1;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // The scene manager as a part of the frame, prefab assets, and the asset check.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,5 +78,8 @@ void RegisterDataTypes();
 // Reads the project file and builds every scene and prefab of the asset folder in `world`
 // (destroying them again before any creation step); every problem found, in file order.
 std::vector<LoadError> CheckAssets(World& world);
+// `windshot --check-assets`: checks the asset folder in a world of its own, prints one
+// "file:line:col: message" line per problem and returns the exit code (1 on any problem).
+int RunAssetCheck(std::ostream& out);
 
 }  // namespace engine

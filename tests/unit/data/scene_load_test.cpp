@@ -48,6 +48,7 @@ objects:
         layer: 9
         components:
           Other: {value: 42, enabled: false}
+          Caller: {onClick: Ping, messages: [Ping, Caller.Ping], notice: {receiverTag: Target, functionName: Ping}}
 )";
 
 const char* kCrate = R"(name: Crate

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,6 +83,22 @@ class Probe : public Behaviour {
     void OnDestroy() override { Events().push_back(label + ".OnDestroy"); }
 };
 
+// A notice sent later by operation name to the object with a tag.
+struct Notice {
+    std::string receiverTag;
+    std::string functionName;
+};
+
+// Holds operation names the way buttons and dialogs do.
+class Caller : public Behaviour {
+  public:
+    std::string onClick;
+    std::vector<std::string> messages;
+    Notice notice;
+    int pings = 0;
+    void Ping() { ++pings; }
+};
+
 class Abstract : public Behaviour {
   public:
     virtual void Act() = 0;
@@ -99,6 +116,14 @@ inline void RegisterTestTypes() {
         Class<Other, Behaviour>("Other").Field("value", &Other::value);
         Class<Probe, Behaviour>("Probe").Field("label", &Probe::label);
         Class<Abstract, Behaviour>("Abstract");
+        Record<Notice>("Notice")
+            .Field("receiverTag", &Notice::receiverTag)
+            .OperationField("functionName", &Notice::functionName);
+        Class<Caller, Behaviour>("Caller")
+            .OperationField("onClick", &Caller::onClick)
+            .OperationField("messages", &Caller::messages)
+            .Field("notice", &Caller::notice)
+            .Method("Ping", &Caller::Ping);
         Class<Everything, Behaviour>("Everything")
             .Field("flag", &Everything::flag)
             .Field("count", &Everything::count)
@@ -174,7 +199,7 @@ class AssetFolder {
 class DataTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Log::SetEcho(false);
+        Log::SetEcho(std::getenv("DATA_TEST_LOG") != nullptr);  // DATA_TEST_LOG=1 shows the log
         RegisterTestTypes();
         Events().clear();
     }

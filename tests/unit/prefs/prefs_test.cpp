@@ -217,9 +217,10 @@ constexpr int kKeys = 24;
     for (;;) {
         ++generation;
         if (generation % 7 == 0) Prefs::DeleteAll();
+        // Built with append: GCC 12 misreads "k" + to_string(k) here as an overlapping copy.
         for (int k = 0; k < kKeys; ++k)
-            Prefs::SetInt("k" + std::to_string(k), generation);
-        Prefs::SetString("label", "generation " + std::to_string(generation));
+            Prefs::SetInt(std::string("k").append(std::to_string(k)), generation);
+        Prefs::SetString("label", std::string("generation ").append(std::to_string(generation)));
         Prefs::SetFloat("half", generation * 0.5f);
         Prefs::SetInt("generation", generation);
         if (!Prefs::Save()) _exit(4);
@@ -242,6 +243,11 @@ TEST_F(PrefsTest, SurvivesBeingKilledWhileSaving) {
             SaveForever(file, pipeEnds[1]);
         }
         close(pipeEnds[1]);
+        // Wait for the child's first finished save, so every round kills a store with data in
+        // it however slow the machine is; then kill at a random moment of later saves.
+        int first = 0;
+        ASSERT_EQ(read(pipeEnds[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+        confirmed = std::max(confirmed, first);
         std::this_thread::sleep_for(std::chrono::microseconds(wait(rng)));
         kill(child, SIGKILL);
         int status = 0;
@@ -260,7 +266,7 @@ TEST_F(PrefsTest, SurvivesBeingKilledWhileSaving) {
         if (generation > 0) {
             // One whole generation: no key from an older or newer save.
             for (int k = 0; k < kKeys; ++k)
-                ASSERT_EQ(Prefs::GetInt("k" + std::to_string(k), -1), generation) << "k" << k;
+                ASSERT_EQ(Prefs::GetInt(std::string("k").append(std::to_string(k)), -1), generation) << "k" << k;
             ASSERT_EQ(Prefs::GetString("label"), "generation " + std::to_string(generation));
             ASSERT_EQ(Prefs::GetFloat("half"), generation * 0.5f);
             ASSERT_EQ(Prefs::Keys().size(), static_cast<std::size_t>(kKeys + 3));
@@ -270,8 +276,8 @@ TEST_F(PrefsTest, SurvivesBeingKilledWhileSaving) {
         Prefs::DeleteAll();
     }
     EXPECT_TRUE(DamagedCopies().empty());
-    // Most rounds must have got some saves in, or the test proved nothing.
-    EXPECT_GT(saved, 200);
+    // Each round added at least one whole save on top of the last.
+    EXPECT_GE(saved, 200);
 }
 
 }  // namespace

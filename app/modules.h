@@ -1,0 +1,31 @@
+// Which engine modules and game subsystems the application is made of: one place that
+// registers every reflected type and installs every world system, so the runner, the asset
+// check and the tests all see the same game.
+#pragma once
+
+#include <memory>
+
+namespace engine {
+class World;
+class AudioSystem;
+class NetSystem;
+}  // namespace engine
+
+namespace windshot {
+
+// Every component type of the engine and the game, before any scene is read. Idempotent.
+void RegisterAllTypes();
+
+// The systems a running game needs; destroyed with the runner before the world clears.
+struct InstalledModules {
+    std::unique_ptr<engine::AudioSystem> audio;
+    std::unique_ptr<engine::NetSystem> net;
+    InstalledModules();
+    InstalledModules(InstalledModules&&) noexcept;
+    InstalledModules& operator=(InstalledModules&&) noexcept;
+    ~InstalledModules();
+};
+
+InstalledModules InstallModules(engine::World& world, bool headless);
+
+}  // namespace windshot

@@ -1,0 +1,57 @@
+// The game as a child process, driven over the automation protocol: requests go to its
+// standard input, one answer per line comes back on its standard output.
+#pragma once
+
+#include <sys/types.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using Json = nlohmann::json;
+
+// A fresh folder under the test temp dir, removed again by the destructor.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+class GameProcess {
+  public:
+    // Starts `windshot ARGS...`; standard error goes to `stderrFile` ("" keeps it).
+    explicit GameProcess(const std::vector<std::string>& args, const std::string& stderrFile = "");
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    // Writes one line and reads the one answer; a JSON null when the game gave none.
+    Json Ask(const std::string& line);
+    Json AskJson(const Json& request) { return Ask(request.dump()); }
+    // The next line of standard output, or false at its end (or after a long silence,
+    // which means the game hung: the test then fails instead of waiting forever).
+    bool ReadLine(std::string& line);
+    // Closes standard input and waits; the exit code (128 + signal when killed).
+    int Wait();
+
+  private:
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    std::string buffer_;
+    bool eof_ = false;
+};
+
+// Runs the game to its end with no input; its exit code, and its standard output.
+int RunToEnd(const std::vector<std::string>& args, std::string* output,
+             const std::string& stderrFile = "");
+
+std::string ReadFile(const std::string& path);
+
+}  // namespace e2e

@@ -1,0 +1,15 @@
+// libFuzzer target: percent-encoding, address building and the address reader.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "net_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string failure = netcheck::CheckUrl({reinterpret_cast<const char*>(data), size});
+    if (!failure.empty()) {
+        std::fprintf(stderr, "URL check failed: %s\n", failure.c_str());
+        std::abort();
+    }
+    return 0;
+}
