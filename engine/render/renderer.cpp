@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 
+#include "engine/automation/automation.h"
 #include "engine/core/log.h"
 #include "engine/gui/gui.h"
 #include "engine/platform/screen.h"
@@ -559,7 +560,11 @@ Renderer::Renderer(Window* window, int msaaSamples) : window_(window) {
 }
 
 Renderer::~Renderer() {
-    if (world_) world_->RemoveSystem(this);
+    if (world_) {
+        world_->RemoveSystem(this);
+        Automation::SetScreenshotHook({});
+        Automation::SetScreenPointHook({});
+    }
     if (gl_) {
         GUI::ShutdownGraphics();
         gl_->Shutdown();

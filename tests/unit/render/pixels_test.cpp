@@ -4,6 +4,7 @@
 
 #include <stb_image.h>
 
+#include "engine/automation/automation.h"
 #include "engine/gui/gui.h"
 #include "render_fixture.h"
 
@@ -211,6 +212,21 @@ TEST_F(PixelsTest, ScreenshotIsAPngOfTheFrame) {
     stbi_image_free(data);
     std::filesystem::remove(path);
     EXPECT_FALSE(renderer->SaveScreenshot("/nonexistent-dir/x.png", error));
+}
+
+TEST_F(PixelsTest, AutomationTakesScreenshotsAndFindsObjectsOnScreen) {
+    AddCamera({0, 0, -4});
+    AddBox({1, 0, 0}, Color(1, 0, 0, 1))->gameObject()->name = "Right";
+    Automation automation(*world);
+    auto path = (std::filesystem::temp_directory_path() / "windshot_automation_shot.png").string();
+    Value shot = automation.HandleRequest({{"cmd", "screenshot"}, {"path", path}});
+    EXPECT_TRUE(shot["ok"].get<bool>()) << shot.dump();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove(path);
+    Value at = automation.HandleRequest({{"cmd", "screenpos"}, {"path", "Right"}});
+    ASSERT_TRUE(at["ok"].get<bool>()) << at.dump();
+    EXPECT_GT(at["x"].get<double>(), kWidth / 2.0);
+    EXPECT_NEAR(at["y"].get<double>(), kHeight / 2.0, 0.5);
 }
 
 class GuiBox : public Behaviour, public GuiListener {
