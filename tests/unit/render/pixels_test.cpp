@@ -127,6 +127,17 @@ TEST_F(PixelsTest, TextureOffsetAndScaleMoveTheImage) {
     }
 }
 
+TEST_F(PixelsTest, BlendedThingsDrawBackToFront) {
+    auto* cam = AddCamera({0, 0, -4});
+    cam->backgroundColor = Color(0, 0, 0, 1);
+    // The near one is made first, so only sorting puts it on top.
+    AddBox({0, 0, -1}, Color(1, 0, 0, 0.6f), ShaderKind::Sprite);
+    AddBox({0, 0, 1}, Color(0, 1, 0, 0.6f), ShaderKind::Sprite);
+    Color c = Render().At(kWidth / 2, kHeight / 2);
+    // Far first: green is covered by 60 % red, so red leads.
+    EXPECT_GT(c.r, c.g + 0.2f);
+}
+
 TEST_F(PixelsTest, SkyClearDrawsAGradient) {
     AddCamera({0, 0, 0})->clearFlags = CameraClearFlags::Sky;
     auto p = Render();
