@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/data/reflect.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/gpu.h"
@@ -70,6 +72,7 @@ struct State {
     int controlIndex = 0;
     bool pointerOver = false;
     bool overlay = false;
+    GameObject* selected = nullptr;  // in the overlay; only compared until seen in the tree
     float lastDelta = 1.0f / 60.0f;
 };
 State& S() {
@@ -161,7 +164,9 @@ void FeedInput(float dt) {
 }
 
 void DrawOverlay() {
-    ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
+    // Top-right, clear of the game's own corner widgets on the left.
+    ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(std::max(8.0f, display.x - 328), 8), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(320, 360), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.8f);
     if (ImGui::Begin("Developer")) {
@@ -170,17 +175,41 @@ void DrawOverlay() {
             std::vector<GameObject*> roots = World::Current().rootObjects();
             ImGui::Text("%d root objects", static_cast<int>(roots.size()));
             ImGui::Separator();
+            GameObject* selected = nullptr;
             std::function<void(Transform*)> node = [&](Transform* t) {
                 GameObject* go = t->gameObject();
-                bool open = ImGui::TreeNodeEx(static_cast<void*>(t),
-                                              t->childCount() ? 0 : ImGuiTreeNodeFlags_Leaf, "%s%s",
+                ImGuiTreeNodeFlags flags = t->childCount() ? 0 : ImGuiTreeNodeFlags_Leaf;
+                if (go == S().selected) {
+                    flags |= ImGuiTreeNodeFlags_Selected;
+                    selected = go;
+                }
+                bool open = ImGui::TreeNodeEx(static_cast<void*>(t), flags, "%s%s",
                                               go->name.c_str(), go->activeSelf() ? "" : " (off)");
+                if (ImGui::IsItemClicked()) S().selected = go;
                 if (open) {
                     for (int i = 0; i < t->childCount(); ++i) node(t->GetChild(i));
                     ImGui::TreePop();
                 }
             };
             for (GameObject* r : roots) node(&r->transform());
+            // The selected object's fields, read through the reflection.
+            if (selected) {
+                ImGui::Separator();
+                ImGui::Text("%s", selected->name.c_str());
+                for (const auto& c : selected->components()) {
+                    const TypeInfo* type = Types().Find(std::type_index(typeid(*c)));
+                    if (!type) continue;
+                    ImGui::Text("%s%s", type->name().c_str(), c->enabled() ? "" : " (disabled)");
+                    for (const FieldInfo* f : type->AllFields()) {
+                        Value v;
+                        std::string error;
+                        if (GetField(*c, f->name, v, error))
+                            ImGui::TextDisabled("  %s: %s", f->name.c_str(), v.dump().c_str());
+                    }
+                }
+            } else {
+                S().selected = nullptr;  // gone or never chosen
+            }
         }
     }
     if (ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow)) S().pointerOver = true;
