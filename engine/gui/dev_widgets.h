@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/gui/gui.h"
@@ -33,6 +34,29 @@ private:
     float yaw_ = 0, pitch_ = 0;
     bool dragging_ = false;
     Vector2 last_{0};
+};
+
+// The sandbox's bow: a click (or tap) not meant for the GUI shoots an arrow, tagged "Arrow",
+// along the pointer ray. It falls under gravity and sticks where it meets the front face of
+// an object tagged "Target" (a disc of `targetRadius` facing -Z) or the ground (y = 0).
+class SandboxShooter : public Behaviour {
+public:
+    float speed = 30;
+    float gravity = 9.81f;
+    float targetRadius = 1.1f;
+    int maxArrows = 12;
+    void Update() override;
+    // Shoots along a ray (the click does this with the pointer ray).
+    void Shoot(const Ray& ray);
+    int flying() const { return static_cast<int>(flights_.size()); }
+
+private:
+    struct Flight {
+        GameObject* arrow;
+        Vector3 velocity;
+    };
+    std::vector<Flight> flights_;
+    std::vector<GameObject*> arrows_;
 };
 
 // Registers these with the reflection (once).
