@@ -27,5 +27,7 @@ struct InstalledModules {
 };
 
 InstalledModules InstallModules(engine::World& world, bool headless);
+// After the world is cleared: releases what InstallModules set up.
+void UninstallModules(engine::World& world, InstalledModules& modules);
 
 }  // namespace windshot

@@ -153,7 +153,7 @@ int Run(const LaunchOptions& o) {
     world.Quit();
     Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
-    modules = {};
+    UninstallModules(world, modules);
     renderer.reset();
     window.reset();
     SdlInput::Stop();

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/data/reflect.h"
 #include "engine/gui/dev_widgets.h"
+#include "engine/physics/picking.h"
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
 #include "engine/render/material.h"
@@ -125,6 +126,12 @@ std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window) {
     RegisterRenderTypes();
     auto r = std::make_unique<Renderer>(window, window ? window->msaaSamples() : 0);
     InstallAutomationHooks(r->hasGL());
+    // Pointer picking: every camera under the pointer, the top one first.
+    Physics::SetPickRaysProvider([](Vector2 p) {
+        std::vector<PickRay> rays;
+        for (const CameraRay& c : CameraRaysThrough(p)) rays.push_back({c.ray, c.maxDistance, c.layerMask});
+        return rays;
+    });
     r->world_ = &world;
     world.AddSystem(r.get());
     return r;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/automation/automation.h"
+#include "engine/physics/picking.h"
 #include "engine/core/log.h"
 #include "engine/gui/gui.h"
 #include "engine/platform/screen.h"
@@ -564,6 +565,7 @@ Renderer::~Renderer() {
         world_->RemoveSystem(this);
         Automation::SetScreenshotHook({});
         Automation::SetScreenPointHook({});
+        Physics::SetPickRaysProvider({});
     }
     if (gl_) {
         GUI::ShutdownGraphics();

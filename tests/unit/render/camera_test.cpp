@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.h"
+#include "engine/physics/picking.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -140,6 +141,10 @@ TEST_F(CameraTest, NullRendererRunsFramesWithoutGl) {
     std::string error;
     EXPECT_FALSE(renderer->SaveScreenshot("/tmp/never.png", error));
     EXPECT_NE(error.find("headless"), std::string::npos);
+    // Picking works headless too, through the cameras; it goes with the renderer.
+    EXPECT_TRUE(Physics::hasPickRayProvider());
+    renderer.reset();
+    EXPECT_FALSE(Physics::hasPickRayProvider());
 }
 
 }  // namespace

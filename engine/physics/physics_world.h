@@ -1,0 +1,59 @@
+// The physics system of one World: owns the simulation, steps it on the core's fixed step,
+// delivers contacts, and picks colliders under the pointer every frame.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+
+namespace engine {
+
+class PhysicsWorld final : public System {
+public:
+    explicit PhysicsWorld(World& world);
+    ~PhysicsWorld() override;
+
+    int order() const override { return -100; }  // before other systems in each phase
+    void BeginFrame() override;
+    void FixedStep(float dt) override;
+    void PreUpdate() override;
+    void OnComponentDestroyed(Component& c) override;
+
+    World& world() const { return world_; }
+
+    // Called by the components as they become live or stop being live.
+    void Add(Collider& c);
+    void Remove(Collider& c);
+    void Add(Rigidbody& rb);
+    void Remove(Rigidbody& rb);
+    void Add(Collider2D& c);
+    void Remove(Collider2D& c);
+    void Add(Rigidbody2D& rb);
+    void Remove(Rigidbody2D& rb);
+
+    bool RaycastAll(const Ray& ray, float maxDistance, int layerMask, bool hitTriggers,
+                    std::vector<RaycastHit>& hits, bool firstOnly);
+    // Nearest flat 2D collider the ray meets.
+    Collider2D* RaycastFlat(const Ray& ray, float maxDistance, int layerMask, float& distance);
+
+    // Counts for tests and benchmarks.
+    int bodyCount() const;
+    int colliderObjectCount() const;
+
+    struct Impl;
+
+private:
+    World& world_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Installs the physics system in `world` (once; a second call returns the same one). Colliders
+// and bodies already live are picked up. Uninstall before the World is destroyed.
+PhysicsWorld& InstallPhysics(World& world);
+void UninstallPhysics(World& world);
+// The physics system of `world`, or nullptr.
+PhysicsWorld* FindPhysics(World& world);
+
+}  // namespace engine
