@@ -7,6 +7,7 @@
 
 namespace engine {
 class World;
+class Window;
 }
 
 namespace windshot {
@@ -21,6 +22,8 @@ class FrameDriver {
     void Run(double headlessStep);
 
     std::function<void()> afterNewInputFrame;
+    // Polled each frame for input, resizing and closing (nullptr when headless).
+    engine::Window* window = nullptr;
     std::int64_t count() const { return count_; }
     bool headless() const { return headless_; }
 

@@ -10,6 +10,7 @@
 #include "engine/net/web_request.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
 #include "src/game/spine_types.h"
 #include "src/progress/util.h"
@@ -24,6 +25,7 @@ void RegisterAllTypes() {
     engine::RegisterTweenTypes();
     engine::RegisterAnimTypes();
     engine::RegisterJoystickTypes();
+    engine::RegisterRenderTypes();
     RegisterGameSpineTypes();
 }
 

@@ -22,6 +22,8 @@
 #include "engine/input/sdl_input.h"
 #include "engine/net/deployment.h"
 #include "engine/platform/platform.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
 
 namespace windshot {
 namespace fs = std::filesystem;
@@ -68,6 +70,7 @@ void FrameDriver::Run(double headlessStep) {
     double dt = headless_ ? headlessStep : std::chrono::duration<double>(start - last_).count();
     last_ = start;
     Input::NewFrame();
+    if (window && !window->PollEvents(HandleSdlEvent)) Application::Quit();
     if (afterNewInputFrame) afterNewInputFrame();
     world_.Frame(dt);
     ++count_;
@@ -112,6 +115,20 @@ int Run(const LaunchOptions& o) {
 
     World world;
     InstalledModules modules = InstallModules(world, o.headless);
+    // The picture: a window (or SDL's offscreen driver) unless headless; without a GL
+    // context the renderer runs as the null renderer and the game goes on.
+    std::unique_ptr<Window> window;
+    if (!o.headless) {
+        WindowOptions wo;
+        wo.offscreen = o.offscreen;
+        wo.fullscreen = o.fullscreen;
+        window = std::make_unique<Window>();
+        if (std::string error; !window->Open(wo, error)) {
+            Log::Warning("Runner: " + error);
+            window.reset();
+        }
+    }
+    std::unique_ptr<Renderer> renderer = InstallRenderer(world, window.get());
     // Scenes switch at frame boundaries; the game starts in the project's first scene.
     if (std::string first = o.scene.empty() ? Project().firstScene : o.scene; !first.empty())
         InstallSceneManager(world).LoadSceneNow(first);
@@ -123,6 +140,7 @@ int Run(const LaunchOptions& o) {
     // Headless runs advance by a fixed step so that they repeat exactly.
     constexpr double kFixedFrame = 1.0 / 30.0;
     FrameDriver frames(world, o.headless);
+    frames.window = window.get();
     int failure = -1;
     if (automation) {
         failure = automation->Run(world, frames);
@@ -136,6 +154,8 @@ int Run(const LaunchOptions& o) {
     Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
     UninstallModules(world, modules);
+    renderer.reset();
+    window.reset();
     SdlInput::Stop();
     Log::Info("Runner::Run quit");
     return failure >= 0 ? failure : Application::exitCode();

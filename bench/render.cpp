@@ -1,0 +1,103 @@
+// Frame time of the renderer offscreen (llvmpipe on CI): N lit objects under a shadowing sun,
+// and the sandbox scene. glFinish inside the frame keeps the GPU's work in the measurement.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <memory>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/data/scene_system.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderers.h"
+#include "engine/render/window.h"
+
+using namespace engine;
+
+namespace {
+
+std::unique_ptr<Window> OpenWindow(benchmark::State& state, int w, int h) {
+    Log::SetEcho(false);
+    auto window = std::make_unique<Window>();
+    WindowOptions o;
+    o.offscreen = true;
+    o.width = w;
+    o.height = h;
+    std::string error;
+    if (!window->Open(o, error)) {
+        state.SkipWithError(("no offscreen GL: " + error).c_str());
+        return nullptr;
+    }
+    return window;
+}
+
+void LitObjects(benchmark::State& state) {
+    auto window = OpenWindow(state, 1280, 720);
+    if (!window) return;
+    World world;
+    auto renderer = InstallRenderer(world, window.get());
+    renderer->presentEnabled = false;
+    auto* cam = world.CreateGameObject("Camera");
+    cam->tag = "MainCamera";
+    cam->transform().SetPosition({0, 12, -40});
+    cam->transform().SetEulerAngles({15, 0, 0});
+    cam->AddComponent<Camera>();
+    auto* sun = world.CreateGameObject("Sun");
+    sun->transform().SetEulerAngles({45, 30, 0});
+    sun->AddComponent<Light>();
+    auto ground = Meshes::Plane(200, 200);
+    auto* g = world.CreateGameObject("Ground");
+    g->AddComponent<MeshFilter>()->SetMesh(ground);
+    g->AddComponent<MeshRenderer>()->SetMaterial(Material::Make(ShaderKind::Lit, Color(0.4f, 0.7f, 0.3f, 1)));
+    auto box = Meshes::Box();
+    auto sphere = Meshes::Sphere(0.5f, 16, 8);
+    auto mat = Material::Make(ShaderKind::Lit, Color(0.8f, 0.5f, 0.3f, 1));
+    int n = static_cast<int>(state.range(0));
+    int side = static_cast<int>(std::ceil(std::sqrt(n)));
+    for (int i = 0; i < n; ++i) {
+        auto* o = world.CreateGameObject("o");
+        o->transform().SetPosition({(i % side - side / 2) * 1.5f, 0.5f, (i / side) * 1.5f});
+        o->AddComponent<MeshFilter>()->SetMesh(i % 2 ? box : sphere);
+        o->AddComponent<MeshRenderer>()->SetMaterial(mat);
+    }
+    // The first frames upload meshes and textures and build generated textures.
+    for (int i = 0; i < 3; ++i) world.Frame(1.0 / 60);
+    glFinish();
+    for (auto _ : state) {
+        world.Frame(1.0 / 60);
+        glFinish();
+    }
+    state.counters["drawCalls"] = renderer->stats().drawCalls;
+    world.Clear();
+}
+BENCHMARK(LitObjects)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SandboxScene(benchmark::State& state) {
+    auto window = OpenWindow(state, 1280, 720);
+    if (!window) return;
+    Application::SetAssetsPath(WINDSHOT_ASSETS_DIR);
+    World world;
+    auto renderer = InstallRenderer(world, window.get());
+    renderer->presentEnabled = false;
+    RegisterDataTypes();
+    if (!InstallSceneManager(world).LoadSceneNow("Sandbox")) {
+        state.SkipWithError("the sandbox scene does not load");
+        return;
+    }
+    // The first frames upload meshes and textures and build generated textures.
+    for (int i = 0; i < 3; ++i) world.Frame(1.0 / 60);
+    glFinish();
+    for (auto _ : state) {
+        world.Frame(1.0 / 60);
+        glFinish();
+    }
+    world.Clear();
+}
+BENCHMARK(SandboxScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,171 @@
+#include "engine/gui/dev_widgets.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "engine/core/time.h"
+#include "engine/data/reflect.h"
+#include "engine/input/input.h"
+#include "engine/platform/screen.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderers.h"
+
+namespace engine {
+
+void FrameStatsWindow::OnGUI() {
+    Renderer* r = Renderer::Current();
+    float ft = r ? r->frameTime() : 0;
+    // Smoothed so the numbers can be read.
+    smoothed_ = smoothed_ <= 0 || ft < smoothed_ * 0.25f ? ft : smoothed_ + (ft - smoothed_) * 0.1f;
+    GUI::SetMatrix(GUI::ScaleMatrix(Screen::width() / 480.0f, Screen::height() / 320.0f));
+    char text[128];
+    int n = smoothed_ > 0 ? std::snprintf(text, sizeof text, "%.1f ms  %.0f fps", smoothed_ * 1000,
+                                          1 / smoothed_)
+                          : std::snprintf(text, sizeof text, "-");
+    if (r && n > 0 && n < static_cast<int>(sizeof text))
+        std::snprintf(text + n, sizeof text - n, "\n%d draws, %d tris", r->stats().drawCalls,
+                      r->stats().triangles);
+    GUI::Window(0, rect, title, [&](int) {
+        GuiStyle s = GuiStyle::Label();
+        s.fontSize = 11;
+        s.textColor = Color(0.9f, 0.95f, 1, 1);
+        GUI::Label(Rect(8, 22, rect.width - 16, rect.height - 26), text, s);
+    });
+}
+
+void FreeLookCamera::Start() {
+    Vector3 e = transform().eulerAngles();
+    yaw_ = e.y;
+    pitch_ = e.x > 180 ? e.x - 360 : e.x;
+}
+
+void FreeLookCamera::Update() {
+    float dt = Time::deltaTime();
+    yaw_ += Input::GetAxis("Horizontal") * turnSpeed * dt;
+    pitch_ -= Input::GetAxis("Vertical") * turnSpeed * dt;
+    bool down = Input::GetMouseButton(0) || Input::touchCount() > 0;
+    Vector2 p = Input::touchCount() > 0 ? Input::GetTouch(0).position
+                                        : Vector2(Input::mousePosition());
+    if (down && dragging_) {
+        Vector2 d = p - last_;
+        yaw_ -= d.x * dragDegrees;
+        pitch_ += d.y * dragDegrees;
+    }
+    dragging_ = down && !GUI::pointerOverGui();
+    last_ = p;
+    pitch_ = Clamp(pitch_, -maxPitch, maxPitch);
+    transform().SetEulerAngles({pitch_, yaw_, 0});
+}
+
+void SandboxShooter::Update() {
+    bool pressed = Input::GetMouseButtonDown(0) ||
+                   (Input::touchCount() > 0 && Input::GetTouch(0).phase == TouchPhase::Began);
+    if (pressed && !GUI::pointerOverGui()) {
+        Vector2 p = Input::touchCount() > 0 ? Input::GetTouch(0).position
+                                            : Vector2(Input::mousePosition());
+        if (auto ray = Renderer::PointerRay(p)) {
+            // Loosed from beside the eye, like a bow held off-centre, so the arrow is seen
+            // side-on as it flies toward the point under the pointer.
+            float reach = 25;
+            if (GameObject* target = World::Current().FindWithTag("Target")) {
+                Plane face(-target->transform().forward(), target->transform().position());
+                float enter = 0;
+                if (face.Raycast(*ray, enter)) reach = enter;
+            }
+            Vector3 aim = ray->GetPoint(reach);
+            Transform& eye = transform();
+            Vector3 from = ray->origin + eye.right() * 0.35f - eye.up() * 0.3f;
+            Shoot({from, Normalized(aim - from)});
+        }
+    }
+    float dt = Time::deltaTime();
+    World& world = World::Current();
+    GameObject* target = world.FindWithTag("Target");
+    for (std::size_t i = 0; i < flights_.size();) {
+        Flight& f = flights_[i];
+        Transform& t = f.arrow->transform();
+        Vector3 from = t.position();
+        f.velocity.y -= gravity * dt;
+        Vector3 to = from + f.velocity * dt;
+        bool stuck = false;
+        if (target) {
+            // The face is the target's plane through its position, facing -Z.
+            Transform& tt = target->transform();
+            Vector3 n = -tt.forward();
+            float a = glm::dot(from - tt.position(), n), b = glm::dot(to - tt.position(), n);
+            if (a >= 0 && b < 0) {
+                Vector3 hit = from + (to - from) * (a / (a - b));
+                if (glm::length(hit - tt.position()) <= targetRadius) {
+                    to = hit;
+                    stuck = true;
+                }
+            }
+        }
+        if (!stuck && to.y <= 0) {
+            to = from + (to - from) * (from.y / std::max(1e-6f, from.y - to.y));
+            stuck = true;
+        }
+        t.SetPositionAndRotation(to, LookRotation(Normalized(f.velocity)));
+        if (stuck) {
+            // Carried along by the target from now on.
+            if (target && glm::length(to - target->transform().position()) <= targetRadius + 0.01f)
+                t.SetParent(&target->transform(), true);
+            flights_.erase(flights_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void SandboxShooter::Shoot(const Ray& ray) {
+    World& world = World::Current();
+    while (static_cast<int>(arrows_.size()) >= std::max(1, maxArrows)) {
+        GameObject* old = arrows_.front();
+        arrows_.erase(arrows_.begin());
+        flights_.erase(std::remove_if(flights_.begin(), flights_.end(),
+                                      [&](const Flight& f) { return f.arrow == old; }),
+                       flights_.end());
+        world.Destroy(old);
+    }
+    static const auto shaftMesh = Meshes::Box({0.04f, 0.04f, 0.8f});
+    static const auto tipMesh = Meshes::Cone(0.05f, 0.12f, 12);
+    static const auto shaftMaterial = Material::Make(ShaderKind::Lit, Color(0.55f, 0.38f, 0.2f, 1));
+    static const auto tipMaterial = Material::Make(ShaderKind::Lit, Color(0.75f, 0.75f, 0.8f, 1));
+    GameObject* arrow = world.CreateGameObject("Arrow");
+    arrow->tag = "Arrow";
+    arrow->transform().SetPositionAndRotation(ray.origin, LookRotation(ray.direction));
+    // The tip is the front: the shaft sits behind the arrow's origin.
+    GameObject* shaft = world.CreateGameObject("Shaft", &arrow->transform());
+    shaft->transform().SetLocalPosition({0, 0, -0.4f});
+    shaft->AddComponent<MeshFilter>()->SetMesh(shaftMesh);
+    shaft->AddComponent<MeshRenderer>()->SetMaterial(shaftMaterial);
+    GameObject* tip = world.CreateGameObject("Tip", &arrow->transform());
+    tip->transform().SetLocalEulerAngles({90, 0, 0});  // the cone points along +Z
+    tip->transform().SetLocalPosition({0, 0, -0.06f});
+    tip->AddComponent<MeshFilter>()->SetMesh(tipMesh);
+    tip->AddComponent<MeshRenderer>()->SetMaterial(tipMaterial);
+    flights_.push_back({arrow, ray.direction * speed});
+    arrows_.push_back(arrow);
+}
+
+void RegisterGuiTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterCoreTypes();
+        Class<FrameStatsWindow, Behaviour>("FrameStatsWindow")
+            .Field("title", &FrameStatsWindow::title)
+            .Field("rect", &FrameStatsWindow::rect);
+        Class<SandboxShooter, Behaviour>("SandboxShooter")
+            .Field("speed", &SandboxShooter::speed)
+            .Field("gravity", &SandboxShooter::gravity)
+            .Field("targetRadius", &SandboxShooter::targetRadius)
+            .Field("maxArrows", &SandboxShooter::maxArrows);
+        Class<FreeLookCamera, Behaviour>("FreeLookCamera")
+            .Field("turnSpeed", &FreeLookCamera::turnSpeed)
+            .Field("dragDegrees", &FreeLookCamera::dragDegrees)
+            .Field("maxPitch", &FreeLookCamera::maxPitch);
+    });
+}
+
+}  // namespace engine

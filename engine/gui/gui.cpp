@@ -1,0 +1,505 @@
+#include "engine/gui/gui.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/data/reflect.h"
+#include "engine/input/input.h"
+#include "engine/platform/screen.h"
+#include "engine/render/gpu.h"
+#include "engine/render/texture.h"
+
+#include <imgui_impl_opengl3.h>
+
+namespace engine {
+
+GuiStyle GuiStyle::Label() { return {}; }
+GuiStyle GuiStyle::Button() {
+    GuiStyle s;
+    s.alignment = TextAnchor::MiddleCenter;
+    s.background = true;
+    s.backgroundColor = {0.16f, 0.22f, 0.32f, 0.92f};
+    return s;
+}
+GuiStyle GuiStyle::Box() {
+    GuiStyle s;
+    s.alignment = TextAnchor::UpperCenter;
+    s.background = true;
+    return s;
+}
+GuiStyle GuiStyle::TextField() {
+    GuiStyle s;
+    s.alignment = TextAnchor::MiddleLeft;
+    s.background = true;
+    s.backgroundColor = {0.05f, 0.06f, 0.08f, 0.9f};
+    return s;
+}
+GuiStyle GuiStyle::None() {
+    GuiStyle s;
+    s.background = false;
+    return s;
+}
+
+namespace GUI {
+namespace {
+
+// The atlas font is rasterised large once and scaled down per control.
+constexpr float kAtlasFontSize = 48;
+const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct State {
+    ImGuiContext* context = nullptr;
+    ImFont* font = nullptr;
+    bool graphics = false;
+    bool inFrame = false;
+    Matrix4 matrix{1};
+    Color color = Color::White();
+    bool enabled = true;
+    std::vector<Vector2> offsets;  // window content origins, GUI units
+    std::string nextName;
+    std::string focusedName;
+    std::string focusedThisFrame;
+    int controlIndex = 0;
+    bool pointerOver = false;
+    bool overlay = false;
+    GameObject* selected = nullptr;  // in the overlay; only compared until seen in the tree
+    float lastDelta = 1.0f / 60.0f;
+};
+State& S() {
+    static State s;
+    return s;
+}
+
+ImU32 ToImColor(const Color& c) {
+    Color t = S().color;
+    auto b = [](float v) { return static_cast<int>(std::lround(Clamp(v, 0.0f, 1.0f) * 255)); };
+    return IM_COL32(b(c.r * t.r), b(c.g * t.g), b(c.b * t.b), b(c.a * t.a));
+}
+
+float ScaleY() { return std::fabs(S().matrix[1][1]); }
+
+ImVec2 ToPixels(const Vector2& p) {
+    Vector2 o = S().offsets.empty() ? Vector2(0) : S().offsets.back();
+    const Matrix4& m = S().matrix;
+    return {(p.x + o.x) * m[0][0] + m[3][0], (p.y + o.y) * m[1][1] + m[3][1]};
+}
+
+struct PixelRect {
+    ImVec2 min, max;
+    ImVec2 size() const { return {max.x - min.x, max.y - min.y}; }
+};
+PixelRect ToPixelRect(const Rect& r) {
+    ImVec2 a = ToPixels({r.x, r.y}), b = ToPixels({r.x + r.width, r.y + r.height});
+    return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
+
+ImDrawList* Canvas() { return ImGui::GetWindowDrawList(); }
+
+void NotePointer(const PixelRect& p) {
+    ImVec2 m = ImGui::GetIO().MousePos;
+    if (m.x >= p.min.x && m.x < p.max.x && m.y >= p.min.y && m.y < p.max.y) S().pointerOver = true;
+}
+
+// Text placed inside a pixel rectangle by a nine-way anchor.
+void DrawText(const PixelRect& p, const std::string& text, const GuiStyle& style,
+              float padding = 0) {
+    if (text.empty() || !S().font) return;
+    float size = std::max(1.0f, style.fontSize * ScaleY());
+    float wrap = style.wordWrap ? std::max(1.0f, p.size().x - 2 * padding) : 0.0f;
+    ImVec2 extent = S().font->CalcTextSizeA(size, FLT_MAX, wrap, text.c_str());
+    int a = static_cast<int>(style.alignment);
+    int col = a % 3, row = a / 3;
+    float x = p.min.x + padding, y = p.min.y + padding;
+    float freeW = p.size().x - 2 * padding - extent.x, freeH = p.size().y - 2 * padding - extent.y;
+    x += col == 1 ? freeW / 2 : col == 2 ? freeW : 0;
+    y += row == 1 ? freeH / 2 : row == 2 ? freeH : 0;
+    ImVec2 pos(std::round(x), std::round(y));
+    Canvas()->AddText(S().font, size, pos, ToImColor(style.textColor), text.c_str(), nullptr, wrap);
+}
+
+void DrawBackground(const PixelRect& p, const Color& c, bool frame) {
+    float rounding = 4 * ScaleY();
+    Canvas()->AddRectFilled(p.min, p.max, ToImColor(c), rounding);
+    if (frame)
+        Canvas()->AddRect(p.min, p.max, ToImColor({1, 1, 1, 0.18f}), rounding, 0,
+                          std::max(1.0f, ScaleY()));
+}
+
+Color Brighten(const Color& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+void FeedInput(float dt) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(std::max(1, Screen::width())),
+                            static_cast<float>(std::max(1, Screen::height())));
+    io.DeltaTime = dt > 0 ? dt : 1.0f / 60.0f;
+    // The game's pointer counts from the bottom-left, ImGui's from the top-left.
+    Vector3 m = Input::mousePosition();
+    bool touching = false;
+    if (Input::touchCount() > 0) {
+        Touch t = Input::GetTouch(0);
+        m = Vector3(t.position, 0);
+        touching = true;
+    }
+    io.MousePos = ImVec2(m.x, io.DisplaySize.y - m.y);
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = Input::GetMouseButton(b);
+    if (touching) io.MouseDown[0] = true;
+    for (int k = 0; k < 512; ++k) io.KeysDown[k] = false;
+    static const KeyCode keys[] = {KeyCode::Backspace, KeyCode::Tab,      KeyCode::Return,
+                                   KeyCode::Delete,    KeyCode::LeftArrow, KeyCode::RightArrow,
+                                   KeyCode::UpArrow,   KeyCode::DownArrow, KeyCode::Home,
+                                   KeyCode::End,       KeyCode::Escape};
+    for (KeyCode k : keys) io.KeysDown[static_cast<int>(k)] = Input::GetKey(k);
+    io.KeyCtrl = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
+    io.KeyShift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
+}
+
+void DrawOverlay() {
+    // Top-right, clear of the game's own corner widgets on the left.
+    ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(std::max(8.0f, display.x - 328), 8), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(320, 360), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowBgAlpha(0.8f);
+    if (ImGui::Begin("Developer")) {
+        ImGui::Text("frame %.2f ms (%.0f fps)", S().lastDelta * 1000, 1.0f / S().lastDelta);
+        if (World::HasCurrent()) {
+            std::vector<GameObject*> roots = World::Current().rootObjects();
+            ImGui::Text("%d root objects", static_cast<int>(roots.size()));
+            ImGui::Separator();
+            GameObject* selected = nullptr;
+            std::function<void(Transform*)> node = [&](Transform* t) {
+                GameObject* go = t->gameObject();
+                ImGuiTreeNodeFlags flags = t->childCount() ? 0 : ImGuiTreeNodeFlags_Leaf;
+                if (go == S().selected) {
+                    flags |= ImGuiTreeNodeFlags_Selected;
+                    selected = go;
+                }
+                bool open = ImGui::TreeNodeEx(static_cast<void*>(t), flags, "%s%s",
+                                              go->name.c_str(), go->activeSelf() ? "" : " (off)");
+                if (ImGui::IsItemClicked()) S().selected = go;
+                if (open) {
+                    for (int i = 0; i < t->childCount(); ++i) node(t->GetChild(i));
+                    ImGui::TreePop();
+                }
+            };
+            for (GameObject* r : roots) node(&r->transform());
+            // The selected object's fields, read through the reflection.
+            if (selected) {
+                ImGui::Separator();
+                ImGui::Text("%s", selected->name.c_str());
+                for (const auto& c : selected->components()) {
+                    const TypeInfo* type = Types().Find(std::type_index(typeid(*c)));
+                    if (!type) continue;
+                    ImGui::Text("%s%s", type->name().c_str(), c->enabled() ? "" : " (disabled)");
+                    for (const FieldInfo* f : type->AllFields()) {
+                        Value v;
+                        std::string error;
+                        if (GetField(*c, f->name, v, error))
+                            ImGui::TextDisabled("  %s: %s", f->name.c_str(), v.dump().c_str());
+                    }
+                }
+            } else {
+                S().selected = nullptr;  // gone or never chosen
+            }
+        }
+    }
+    if (ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow)) S().pointerOver = true;
+    ImGui::End();
+}
+
+}  // namespace
+
+void SetMatrix(const Matrix4& m) { S().matrix = m; }
+const Matrix4& matrix() { return S().matrix; }
+Matrix4 ScaleMatrix(float x, float y) {
+    Matrix4 m(1);
+    m[0][0] = x;
+    m[1][1] = y;
+    return m;
+}
+void SetColor(const Color& c) { S().color = c; }
+Color color() { return S().color; }
+void SetEnabled(bool e) { S().enabled = e; }
+bool enabled() { return S().enabled; }
+
+Rect ToScreen(const Rect& r) {
+    PixelRect p = ToPixelRect(r);
+    return {p.min.x, p.min.y, p.size().x, p.size().y};
+}
+
+bool pointerOverGui() { return S().pointerOver; }
+
+void SetNextControlName(const std::string& name) { S().nextName = name; }
+std::string GetNameOfFocusedControl() { return S().focusedName; }
+
+void SetOverlayVisible(bool v) { S().overlay = v; }
+bool overlayVisible() { return S().overlay; }
+
+void Label(const Rect& r, const std::string& text, const GuiStyle& style) {
+    if (!S().inFrame) return;
+    PixelRect p = ToPixelRect(r);
+    if (style.background) DrawBackground(p, style.backgroundColor, false);
+    DrawText(p, text, style, style.background ? 4 * ScaleY() : 0);
+}
+
+void Box(const Rect& r, const std::string& text, const GuiStyle& style) {
+    if (!S().inFrame) return;
+    PixelRect p = ToPixelRect(r);
+    if (style.background) DrawBackground(p, style.backgroundColor, true);
+    NotePointer(p);
+    DrawText(p, text, style, 6 * ScaleY());
+}
+
+void DrawTexture(const Rect& r, Texture* texture) {
+    if (!S().inFrame || !texture) return;
+    PixelRect p = ToPixelRect(r);
+    if (unsigned id = gpu::TextureHandle(*texture))
+        // Texture rows run bottom-up, so v is flipped.
+        Canvas()->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id)), p.min,
+                           p.max, ImVec2(0, 1), ImVec2(1, 0), ToImColor(Color::White()));
+}
+
+namespace {
+// An invisible ImGui button over the rectangle: ImGui tracks press and release over it.
+bool HitButton(const PixelRect& p, bool& hovered, bool& held) {
+    ImGui::PushID(S().controlIndex++);
+    ImGui::SetCursorScreenPos(p.min);
+    ImVec2 size(std::max(1.0f, p.size().x), std::max(1.0f, p.size().y));
+    ImGui::BeginDisabled(!S().enabled);
+    bool clicked = ImGui::InvisibleButton("b", size);
+    hovered = ImGui::IsItemHovered();
+    held = ImGui::IsItemActive();
+    ImGui::EndDisabled();
+    ImGui::PopID();
+    NotePointer(p);
+    S().nextName.clear();
+    return clicked && S().enabled;
+}
+}  // namespace
+
+bool Button(const Rect& r, const std::string& text, const GuiStyle& style) {
+    if (!S().inFrame) return false;
+    PixelRect p = ToPixelRect(r);
+    bool hovered = false, held = false;
+    bool clicked = HitButton(p, hovered, held);
+    if (style.background) {
+        Color bg = style.backgroundColor;
+        if (!S().enabled) bg.a *= 0.5f;
+        else if (held) bg = Brighten(bg, 0.75f);
+        else if (hovered) bg = Brighten(bg, 1.35f);
+        DrawBackground(p, bg, true);
+    }
+    DrawText(p, text, style, 4 * ScaleY());
+    return clicked;
+}
+
+bool TextureButton(const Rect& r, Texture* texture, const GuiStyle& style) {
+    if (!S().inFrame) return false;
+    PixelRect p = ToPixelRect(r);
+    bool hovered = false, held = false;
+    bool clicked = HitButton(p, hovered, held);
+    if (style.background) DrawBackground(p, style.backgroundColor, true);
+    Color saved = S().color;
+    if (held) S().color = Brighten(saved, 0.8f);
+    DrawTexture(r, texture);
+    S().color = saved;
+    return clicked;
+}
+
+namespace {
+// Cuts UTF-8 text after `maxChars` code points.
+void TruncateUtf8(std::string& s, int maxChars) {
+    int chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (chars == maxChars) {
+                s.resize(i);
+                return;
+            }
+            ++chars;
+        }
+    }
+}
+}  // namespace
+
+bool TextField(const Rect& r, std::string& text, int maxLength, const GuiStyle& style) {
+    maxLength = std::max(0, maxLength);
+    TruncateUtf8(text, maxLength);
+    if (!S().inFrame) return false;
+    PixelRect p = ToPixelRect(r);
+    NotePointer(p);
+    std::string name = S().nextName;
+    S().nextName.clear();
+    if (style.background) DrawBackground(p, style.backgroundColor, true);
+
+    std::vector<char> buffer(static_cast<std::size_t>(maxLength) * 4 + 1, 0);
+    std::memcpy(buffer.data(), text.data(), std::min(text.size(), buffer.size() - 1));
+    float size = std::max(1.0f, style.fontSize * ScaleY());
+    ImGui::PushID(S().controlIndex++);
+    ImGui::SetWindowFontScale(size / kAtlasFontSize);
+    float padY = std::max(0.0f, (p.size().y - size) / 2);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4 * ScaleY(), padY));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Text, ToImColor(style.textColor));
+    ImGui::SetCursorScreenPos(p.min);
+    ImGui::SetNextItemWidth(p.size().x);
+    ImGui::BeginDisabled(!S().enabled);
+    bool changed = ImGui::InputText("##t", buffer.data(), buffer.size());
+    bool active = ImGui::IsItemActive();
+    ImGui::EndDisabled();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar();
+    ImGui::SetWindowFontScale(1);
+    ImGui::PopID();
+    if (active && !name.empty()) S().focusedThisFrame = name;
+    if (!changed) return false;
+    std::string edited(buffer.data());
+    TruncateUtf8(edited, maxLength);
+    if (edited == text) return false;
+    text = std::move(edited);
+    return true;
+}
+
+Rect Window(int id, const Rect& r, const std::string& title,
+            const std::function<void(int id)>& content) {
+    if (!S().inFrame) return r;
+    PixelRect p = ToPixelRect(r);
+    DrawBackground(p, {0.08f, 0.1f, 0.14f, 0.9f}, true);
+    NotePointer(p);
+    GuiStyle titleStyle;
+    titleStyle.alignment = TextAnchor::UpperCenter;
+    titleStyle.fontSize = 16;
+    titleStyle.textColor = {1, 0.93f, 0.75f, 1};
+    DrawText(p, title, titleStyle, 4 * ScaleY());
+    Vector2 origin = (S().offsets.empty() ? Vector2(0) : S().offsets.back()) + Vector2(r.x, r.y);
+    S().offsets.push_back(origin);
+    if (content) content(id);
+    S().offsets.pop_back();
+    return r;
+}
+
+void AddInputText(const char* utf8) {
+    if (S().context) ImGui::GetIO().AddInputCharactersUTF8(utf8);
+}
+
+void Init() {
+    State& s = S();
+    if (s.context) return;
+    IMGUI_CHECKVERSION();
+    s.context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing written next to the game
+    io.LogFilename = nullptr;
+    io.KeyMap[ImGuiKey_Backspace] = static_cast<int>(KeyCode::Backspace);
+    io.KeyMap[ImGuiKey_Tab] = static_cast<int>(KeyCode::Tab);
+    io.KeyMap[ImGuiKey_Enter] = static_cast<int>(KeyCode::Return);
+    io.KeyMap[ImGuiKey_Delete] = static_cast<int>(KeyCode::Delete);
+    io.KeyMap[ImGuiKey_LeftArrow] = static_cast<int>(KeyCode::LeftArrow);
+    io.KeyMap[ImGuiKey_RightArrow] = static_cast<int>(KeyCode::RightArrow);
+    io.KeyMap[ImGuiKey_UpArrow] = static_cast<int>(KeyCode::UpArrow);
+    io.KeyMap[ImGuiKey_DownArrow] = static_cast<int>(KeyCode::DownArrow);
+    io.KeyMap[ImGuiKey_Home] = static_cast<int>(KeyCode::Home);
+    io.KeyMap[ImGuiKey_End] = static_cast<int>(KeyCode::End);
+    io.KeyMap[ImGuiKey_Escape] = static_cast<int>(KeyCode::Escape);
+    ImGui::StyleColorsDark();
+    ImFontConfig config;
+    config.OversampleH = 2;
+    s.font = io.Fonts->AddFontFromFileTTF(kFontPath, kAtlasFontSize, &config);
+    if (!s.font) {
+        Log::Warning(Str("GUI: no font at ", kFontPath, "; using ImGui's own"));
+        s.font = io.Fonts->AddFontDefault();
+    }
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // builds the atlas (needed headless too)
+    io.FontDefault = s.font;
+    io.FontGlobalScale = 16 / kAtlasFontSize;
+}
+
+void Shutdown() {
+    State& s = S();
+    if (!s.context) return;
+    if (s.graphics) ShutdownGraphics();
+    ImGui::DestroyContext(s.context);
+    s = State();
+}
+
+void InitGraphics() {
+    if (!S().context || S().graphics) return;
+    S().graphics = ImGui_ImplOpenGL3_Init("#version 300 es");
+    if (!S().graphics) Log::Warning("GUI: the GL backend did not start; GUI drawn nowhere");
+}
+
+void ShutdownGraphics() {
+    if (!S().graphics) return;
+    ImGui_ImplOpenGL3_Shutdown();
+    S().graphics = false;
+}
+
+void RunFrame(float deltaTime) {
+    State& s = S();
+    if (!s.context) return;
+    s.lastDelta = deltaTime > 0 ? deltaTime : s.lastDelta;
+    if (Input::GetKeyDown(KeyCode::F3)) s.overlay = !s.overlay;
+    if (s.graphics) ImGui_ImplOpenGL3_NewFrame();
+    FeedInput(deltaTime);
+    ImGui::NewFrame();
+    s.matrix = Matrix4(1);
+    s.color = Color::White();
+    s.enabled = true;
+    s.offsets.clear();
+    s.controlIndex = 0;
+    s.pointerOver = false;
+    s.focusedThisFrame.clear();
+
+    // One borderless, see-through window over the whole screen holds every control.
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::Begin("##canvas", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
+                     ImGuiWindowFlags_NoFocusOnAppearing);
+    s.inFrame = true;
+    if (World::HasCurrent()) {
+        for (GuiListener* l : World::Current().FindObjectsOfType<GuiListener>()) {
+            auto* c = dynamic_cast<Component*>(l);
+            if (!c || !c->isActiveAndEnabled()) continue;
+            try {
+                l->OnGUI();
+            } catch (const std::exception& e) {
+                Log::Error(Str("GUI: ", c->name(), " OnGUI failed: ", e.what()));
+            }
+            // Each listener starts from a clean state, as if it were alone.
+            s.matrix = Matrix4(1);
+            s.color = Color::White();
+            s.enabled = true;
+            s.offsets.clear();
+        }
+    }
+    s.inFrame = false;
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    if (s.overlay) DrawOverlay();
+    s.focusedName = s.focusedThisFrame;
+    ImGui::Render();
+}
+
+void RenderDrawData() {
+    if (S().graphics && S().context) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace GUI
+}  // namespace engine

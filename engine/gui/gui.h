@@ -1,0 +1,94 @@
+// The immediate-mode GUI, on Dear ImGui. Components that draw GUI implement GuiListener;
+// its OnGUI runs once per frame, after every camera has drawn.
+//
+// Coordinates are Unity-style GUI units: from the top-left, y down. GUI::SetMatrix maps them
+// to screen pixels, so a screen can lay itself out on a virtual canvas (480 x 320) and scale:
+//   GUI::SetMatrix(GUI::ScaleMatrix(Screen::width() / 480.0f, Screen::height() / 320.0f));
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/math/math.h"
+#include "engine/render/font.h"
+
+namespace engine {
+
+class Texture;
+
+// Implemented by components that draw GUI; called only while the component is live.
+class GuiListener {
+public:
+    virtual ~GuiListener() = default;
+    virtual void OnGUI() = 0;
+};
+
+struct GuiStyle {
+    float fontSize = 16;  // GUI units (scaled by the matrix)
+    Color textColor = Color::White();
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    bool wordWrap = false;
+    bool background = false;  // fill the rectangle behind the content
+    Color backgroundColor{0.1f, 0.12f, 0.16f, 0.85f};
+
+    static GuiStyle Label();
+    static GuiStyle Button();
+    static GuiStyle Box();
+    static GuiStyle TextField();
+    static GuiStyle None();  // no background, no frame (texture buttons)
+};
+
+namespace GUI {
+
+// ---- State that applies to what follows (reset every frame) ----
+// Maps GUI units to pixels; only scale and translation are used.
+void SetMatrix(const Matrix4& m);
+const Matrix4& matrix();
+Matrix4 ScaleMatrix(float x, float y);
+// Tints everything after it; its alpha fades text, buttons and windows.
+void SetColor(const Color& c);
+Color color();
+// Controls drawn while disabled do not react.
+void SetEnabled(bool enabled);
+bool enabled();
+
+// ---- Controls ----
+void Label(const Rect& r, const std::string& text, const GuiStyle& style = GuiStyle::Label());
+void Box(const Rect& r, const std::string& text, const GuiStyle& style = GuiStyle::Box());
+void DrawTexture(const Rect& r, Texture* texture);
+// True in the frame the button is clicked (pressed and released over it).
+bool Button(const Rect& r, const std::string& text, const GuiStyle& style = GuiStyle::Button());
+bool TextureButton(const Rect& r, Texture* texture, const GuiStyle& style = GuiStyle::None());
+// Edits `text` in place, never longer than maxLength characters. True when it changed.
+bool TextField(const Rect& r, std::string& text, int maxLength,
+               const GuiStyle& style = GuiStyle::TextField());
+// A window with a title bar; `content` draws its controls in coordinates relative to the
+// window's top-left corner. Returns the window's rectangle.
+Rect Window(int id, const Rect& r, const std::string& title,
+            const std::function<void(int id)>& content);
+// Names the next control, for focus queries.
+void SetNextControlName(const std::string& name);
+std::string GetNameOfFocusedControl();
+
+// Where a rectangle in GUI units lands on the screen, in pixels from the top-left.
+Rect ToScreen(const Rect& r);
+// True while the pointer is over a GUI window or control (game input may ignore it then).
+bool pointerOverGui();
+
+// ---- The developer overlay (frame time, scene tree, the selected object's fields) ----
+void SetOverlayVisible(bool visible);
+bool overlayVisible();
+
+// ---- Plumbing, called by the renderer and the window ----
+void Init();
+void Shutdown();
+void InitGraphics();
+void ShutdownGraphics();
+// One GUI frame: feeds ImGui from engine::Input, calls every live GuiListener, builds draw data.
+void RunFrame(float deltaTime);
+void RenderDrawData();
+// Typed text (UTF-8) for text fields; the window forwards its text events here.
+void AddInputText(const char* utf8);
+
+}  // namespace GUI
+}  // namespace engine

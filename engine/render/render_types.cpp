@@ -1,0 +1,278 @@
+// The render module's reflection, asset kinds and installation.
+#include <algorithm>
+#include <mutex>
+
+#include "engine/automation/automation.h"
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/data/reflect.h"
+#include "engine/gui/dev_widgets.h"
+#include "engine/physics/picking.h"
+#include "engine/render/camera.h"
+#include "engine/render/font.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderers.h"
+#include "engine/render/texture.h"
+#include "engine/render/window.h"
+
+namespace engine {
+
+namespace {
+
+// Scene files cannot hold colons in asset paths, so "builtin/ring/0.8/1/0/90" stands for the
+// code name "builtin:ring:0.8:1:0:90".
+bool BuiltinName(const std::string& path, std::string& code) {
+    const std::string prefix = "builtin/";
+    if (path.rfind(prefix, 0) == 0) {
+        code = "builtin:" + path.substr(prefix.size());
+        std::replace(code.begin() + 8, code.end(), '/', ':');
+        return true;
+    }
+    if (path.rfind("builtin:", 0) == 0) {
+        code = path;
+        return true;
+    }
+    return false;
+}
+
+std::string Resolve(const std::string& path, const char* what, std::string& error) {
+    std::string full = Application::ResolveAsset(path);
+    if (full.empty()) error = Str("no ", what, " \"", path, "\" in the asset folders");
+    return full;
+}
+
+std::shared_ptr<Mesh> LoadMeshAsset(const std::string& path, std::string& error) {
+    std::string code;
+    if (BuiltinName(path, code)) {
+        auto m = Meshes::Builtin(code);
+        if (!m) error = "unknown built-in mesh " + path;
+        return m;
+    }
+    std::string full = Resolve(path, "mesh", error);
+    return full.empty() ? nullptr : Meshes::LoadObj(full, error);
+}
+
+std::shared_ptr<Texture> LoadTextureAsset(const std::string& path, std::string& error) {
+    std::string code;
+    if (BuiltinName(path, code)) {
+        auto t = Textures::Builtin(code);
+        if (!t) error = "unknown built-in texture " + path;
+        return t;
+    }
+    std::string full = Resolve(path, "texture", error);
+    if (full.empty()) return nullptr;
+    auto t = Texture::LoadFile(full, error);
+    if (t) t->name = path;
+    return t;
+}
+
+std::shared_ptr<Material> LoadMaterialAsset(const std::string& path, std::string& error) {
+    std::string code;
+    return Material::Load(BuiltinName(path, code) ? code : path, error);
+}
+
+}  // namespace
+
+std::vector<CameraRay> CameraRaysThrough(const Vector2& p) {
+    std::vector<CameraRay> out;
+    std::vector<Camera*> cams = Camera::allCameras();
+    for (auto it = cams.rbegin(); it != cams.rend(); ++it) {
+        Camera* c = *it;
+        if (!c->pixelRect().Contains(p)) continue;
+        out.push_back({c->ScreenPointToRay(Vector3(p, 0)), c->farClipPlane - c->nearClipPlane,
+                       c->cullingMask, c});
+    }
+    return out;
+}
+
+std::optional<Ray> Renderer::PointerRay(const Vector2& screenPoint) {
+    auto rays = CameraRaysThrough(screenPoint);
+    if (rays.empty()) return std::nullopt;
+    return rays.front().ray;
+}
+
+namespace {
+// The automation protocol's screenshot and screen-point commands go through the renderer
+// current when they are asked.
+void InstallAutomationHooks(bool pictures) {
+    // Headless there is no picture: the protocol then answers that screenshots are unavailable.
+    if (!pictures) Automation::SetScreenshotHook({});
+    else Automation::SetScreenshotHook([](const std::string& path) -> std::string {
+        Renderer* r = Renderer::Current();
+        std::string error;
+        if (!r) return "no renderer";
+        return r->SaveScreenshot(path, error) ? std::string() : error;
+    });
+    Automation::SetScreenPointHook([](GameObject& object, Vector2& point) -> std::string {
+        // The main camera when it sees the object's layer, else the top camera that does.
+        std::vector<Camera*> cams = Camera::allCameras();
+        Camera* chosen = nullptr;
+        Camera* main = Camera::main();
+        if (main && main->Renders(object.layer())) chosen = main;
+        for (auto it = cams.rbegin(); !chosen && it != cams.rend(); ++it)
+            if ((*it)->Renders(object.layer())) chosen = *it;
+        if (!chosen) return "no enabled camera draws " + object.name;
+        Vector3 s = chosen->WorldToScreenPoint(object.transform().position());
+        if (s.z <= 0) return object.name + " is behind the camera";
+        point = Vector2(s.x, s.y);
+        return "";
+    });
+}
+}  // namespace
+
+std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window) {
+    RegisterRenderTypes();
+    auto r = std::make_unique<Renderer>(window, window ? window->msaaSamples() : 0);
+    InstallAutomationHooks(r->hasGL());
+    // Pointer picking: every camera under the pointer, the top one first.
+    Physics::SetPickRaysProvider([](Vector2 p) {
+        std::vector<PickRay> rays;
+        for (const CameraRay& c : CameraRaysThrough(p)) rays.push_back({c.ray, c.maxDistance, c.layerMask});
+        return rays;
+    });
+    r->world_ = &world;
+    world.AddSystem(r.get());
+    return r;
+}
+
+void RegisterRenderTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterCoreTypes();
+        RegisterGuiTypes();
+        RegisterAssetType<Mesh>("Mesh", LoadMeshAsset);
+        RegisterAssetType<Texture>("Texture", LoadTextureAsset);
+        RegisterAssetType<Material>("Material", LoadMaterialAsset);
+        RegisterAssetType<Sprite>("Sprite", [](const std::string& path, std::string& error) {
+            auto t = LoadTextureAsset(path, error);
+            if (!t) return std::shared_ptr<Sprite>();
+            return std::make_shared<Sprite>(Sprite::Create(
+                t, Rect(0, 0, static_cast<float>(t->width()), static_cast<float>(t->height()))));
+        });
+        RegisterAssetType<Font>("Font", [](const std::string& path, std::string& error) {
+            std::string full = Resolve(path, "font", error);
+            return full.empty() ? nullptr : Font::Load(full, error);
+        });
+
+        Enum<CameraClearFlags>("CameraClearFlags", {{"Sky", 0}, {"SolidColor", 1}, {"Depth", 2},
+                                                    {"Nothing", 3}});
+        Enum<TextAnchor>("TextAnchor",
+                         {{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2},
+                          {"MiddleLeft", 3}, {"MiddleCenter", 4}, {"MiddleRight", 5},
+                          {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}});
+        Enum<TextAlignment>("TextAlignment", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
+        Enum<LightType>("LightType", {{"Directional", 0}, {"Point", 1}});
+        Enum<LightShadows>("LightShadows", {{"None", 0}, {"Hard", 1}, {"Soft", 2}});
+        Enum<ParticleShape>("ParticleShape", {{"Sphere", 0}, {"Cone", 1}, {"Box", 2}});
+        Record<ParticleBurst>("ParticleBurst")
+            .Field("time", &ParticleBurst::time)
+            .Field("count", &ParticleBurst::count);
+
+        Class<Camera, Component>("Camera")
+            .Field("orthographic", &Camera::orthographic)
+            .Field("fieldOfView", &Camera::fieldOfView)
+            .Field("orthographicSize", &Camera::orthographicSize)
+            .Field("nearClipPlane", &Camera::nearClipPlane)
+            .Field("farClipPlane", &Camera::farClipPlane)
+            .Field("rect", &Camera::rect)
+            .Field("depth", &Camera::depth)
+            .Field("clearFlags", &Camera::clearFlags)
+            .Field("backgroundColor", &Camera::backgroundColor)
+            .Field("cullingMask", &Camera::cullingMask)
+            .Method("pixelRect", &Camera::pixelRect);
+
+        Class<MeshFilter, Component>("MeshFilter").Field("mesh", &MeshFilter::mesh);
+        Class<RendererComponent, Component>("Renderer")
+            .Field("material", &RendererComponent::sharedMaterial)
+            .Field("castShadows", &RendererComponent::castShadows)
+            .Field("receiveShadows", &RendererComponent::receiveShadows)
+            .Field("sortingOrder", &RendererComponent::sortingOrder)
+            .Method("GetColor", &RendererComponent::GetColor);
+        Class<MeshRenderer, RendererComponent>("MeshRenderer");
+        Class<SpriteRenderer, RendererComponent>("SpriteRenderer")
+            .Field("texture", &SpriteRenderer::texture)
+            .Field("spriteRect", &SpriteRenderer::spriteRect)
+            .Field("pivot", &SpriteRenderer::pivot)
+            .Field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit)
+            .Field("color", &SpriteRenderer::color)
+            .Field("flipX", &SpriteRenderer::flipX)
+            .Field("flipY", &SpriteRenderer::flipY);
+        Class<TextMesh, RendererComponent>("TextMesh")
+            .Field("text", &TextMesh::text)
+            .Field("fontSize", &TextMesh::fontSize)
+            .Field("characterSize", &TextMesh::characterSize)
+            .Field("lineSpacing", &TextMesh::lineSpacing)
+            .Field("anchor", &TextMesh::anchor)
+            .Field("alignment", &TextMesh::alignment)
+            .Field("color", &TextMesh::color);
+        Class<TextLabel, Component>("TextLabel")
+            .Field("text", &TextLabel::text)
+            .Field("position", &TextLabel::position)
+            .Field("pixelOffset", &TextLabel::pixelOffset)
+            .Field("fontSize", &TextLabel::fontSize)
+            .Field("lineSpacing", &TextLabel::lineSpacing)
+            .Field("anchor", &TextLabel::anchor)
+            .Field("alignment", &TextLabel::alignment)
+            .Field("color", &TextLabel::color)
+            .Field("shadow", &TextLabel::shadow)
+            .Method("screenRect", &TextLabel::screenRect);
+        Class<Light, Component>("Light")
+            .Field("type", &Light::type)
+            .Field("color", &Light::color)
+            .Field("intensity", &Light::intensity)
+            .Field("shadows", &Light::shadows)
+            .Field("shadowStrength", &Light::shadowStrength)
+            .Field("range", &Light::range);
+        Class<ParticleSystem, RendererComponent>("ParticleSystem")
+            .Field("playOnAwake", &ParticleSystem::playOnAwake)
+            .Field("looping", &ParticleSystem::looping)
+            .Field("duration", &ParticleSystem::duration)
+            .Field("emissionEnabled", &ParticleSystem::emissionEnabled)
+            .Field("rateOverTime", &ParticleSystem::rateOverTime)
+            .Field("bursts", &ParticleSystem::bursts)
+            .Field("maxParticles", &ParticleSystem::maxParticles)
+            .Field("startLifetime", &ParticleSystem::startLifetime)
+            .Field("startLifetimeRandom", &ParticleSystem::startLifetimeRandom)
+            .Field("startSpeed", &ParticleSystem::startSpeed)
+            .Field("startSpeedRandom", &ParticleSystem::startSpeedRandom)
+            .Field("startSize", &ParticleSystem::startSize)
+            .Field("startSizeRandom", &ParticleSystem::startSizeRandom)
+            .Field("startColor", &ParticleSystem::startColor)
+            .Field("gravityModifier", &ParticleSystem::gravityModifier)
+            .Field("constantVelocity", &ParticleSystem::constantVelocity)
+            .Field("drag", &ParticleSystem::drag)
+            .Field("shape", &ParticleSystem::shape)
+            .Field("shapeAngle", &ParticleSystem::shapeAngle)
+            .Field("shapeRadius", &ParticleSystem::shapeRadius)
+            .Field("boxSize", &ParticleSystem::boxSize)
+            .Field("sizeOverLifetimeStart", &ParticleSystem::sizeOverLifetimeStart)
+            .Field("sizeOverLifetimeEnd", &ParticleSystem::sizeOverLifetimeEnd)
+            .Field("colorOverLifetimeStart", &ParticleSystem::colorOverLifetimeStart)
+            .Field("colorOverLifetimeEnd", &ParticleSystem::colorOverLifetimeEnd)
+            .Field("worldSpace", &ParticleSystem::worldSpace)
+            .Method("Play", &ParticleSystem::Play)
+            .Method("Stop", &ParticleSystem::Stop)
+            .Method("Pause", &ParticleSystem::Pause)
+            .Method("Clear", &ParticleSystem::Clear)
+            .Method("Emit", &ParticleSystem::Emit)
+            .Method("isPlaying", &ParticleSystem::isPlaying)
+            .Method("particleCount", &ParticleSystem::particleCount);
+
+        Class<RenderSettings>("RenderSettings")
+            .StaticField("ambientSkyColor", &RenderSettings::ambientSkyColor)
+            .StaticField("ambientGroundColor", &RenderSettings::ambientGroundColor)
+            .StaticField("ambientIntensity", &RenderSettings::ambientIntensity)
+            .StaticField("fog", &RenderSettings::fog)
+            .StaticField("fogColor", &RenderSettings::fogColor)
+            .StaticField("fogDensity", &RenderSettings::fogDensity)
+            .StaticField("skyTopColor", &RenderSettings::skyTopColor)
+            .StaticField("skyHorizonColor", &RenderSettings::skyHorizonColor)
+            .StaticField("skyGroundColor", &RenderSettings::skyGroundColor)
+            .StaticField("sunSize", &RenderSettings::sunSize)
+            .StaticField("shadowDistance", &RenderSettings::shadowDistance);
+    });
+}
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+// The renderer: after every late frame step it draws each enabled camera in depth order,
+// then screen labels and the immediate-mode GUI, and presents the frame. Without a window
+// (--headless) it is a null renderer: nothing is drawn, the GUI's logic still runs, and
+// cameras still convert points using the screen's size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/math/math.h"
+
+namespace engine {
+
+class Window;
+class Camera;
+
+struct RenderStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int culled = 0;
+    int cameras = 0;
+};
+
+class Renderer : public System {
+public:
+    // With a window that has a GL context, draws; with nullptr (or a window without GL), runs
+    // as the null renderer. msaaSamples 0 turns antialiasing off.
+    explicit Renderer(Window* window, int msaaSamples = 4);
+    ~Renderer() override;
+
+    int order() const override { return 1000; }  // after audio and everything else
+    void PostLateUpdate() override;
+
+    // Draws the cameras, labels and GUI into the frame without presenting it.
+    void RenderFrame();
+    bool hasGL() const;
+    // Presents after drawing (on by default; tests turn it off to keep a frame still).
+    bool presentEnabled = true;
+
+    // Writes the last drawn frame as a PNG. False with a reason when nothing can be read
+    // (no GL: --headless) or the file cannot be written.
+    bool SaveScreenshot(const std::string& path, std::string& error);
+    // The last drawn frame as RGBA8, bottom row first.
+    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, std::string& error);
+
+    const RenderStats& stats() const { return stats_; }
+    // Seconds the last frame took from one PostLateUpdate to the next.
+    float frameTime() const { return frameTime_; }
+
+    static Renderer* Current();
+
+    // A ray from the near plane through a screen point (pixels from the bottom-left) of the
+    // highest-depth enabled camera whose viewport holds the point; nothing when none does.
+    static std::optional<Ray> PointerRay(const Vector2& screenPoint);
+
+private:
+    friend std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window);
+    World* world_ = nullptr;
+    struct Gl;
+    std::unique_ptr<Gl> gl_;
+    Window* window_ = nullptr;
+    RenderStats stats_;
+    float frameTime_ = 0;
+    double lastFrameStart_ = -1;
+};
+
+// One ray per enabled camera whose viewport holds the screen point, highest depth first, with
+// the distance it reaches and the layers that camera sees (for pointer picking).
+struct CameraRay {
+    Ray ray;
+    float maxDistance = 0;
+    int layerMask = -1;
+    Camera* camera = nullptr;
+};
+std::vector<CameraRay> CameraRaysThrough(const Vector2& screenPoint);
+
+// Registers every render component, enum and asset kind with the reflection (once).
+// Asset paths "builtin/NAME" name the shapes, textures and materials made in code
+// ("builtin/box", "builtin/target", "builtin/lit"); others are files under the asset folders.
+void RegisterRenderTypes();
+
+// Registers the types and adds the renderer to the world; with `window` nullptr (--headless)
+// it is the null renderer. The renderer leaves the world when it is destroyed.
+std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window);
+
+}  // namespace engine

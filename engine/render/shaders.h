@@ -1,0 +1,151 @@
+// GLSL ES 3.00 sources: the same text runs on desktop GL ES, phones and WebGL 2.
+#pragma once
+
+namespace engine::shaders {
+
+inline constexpr const char* kSurfaceVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform vec4 uTexST;
+uniform mat4 uShadowMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShadow;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vUv = aUv * uTexST.xy + uTexST.zw;
+    vColor = aColor;
+    vShadow = uShadowMat * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* kSurfaceFragment = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShadow;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadowMap;
+uniform vec4 uColor;
+uniform int uLit;
+uniform int uAdditive;
+uniform int uShadowOn;
+uniform int uFogOn;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform vec3 uCamPos;
+uniform float uShadowStrength;
+uniform float uSmoothness;
+uniform vec3 uEmission;
+out vec4 fragColor;
+
+float ShadowAt(vec3 n) {
+    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float facing = clamp(dot(n, uToLight), 0.0, 1.0);
+    float bias = mix(0.0030, 0.0007, facing);
+    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+    float sum = 0.0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * texel * 1.25, p.z - bias));
+    return sum / 9.0;
+}
+
+void main() {
+    vec4 base = texture(uTex, vUv) * uColor * vColor;
+    if (base.a < 0.004) discard;
+    vec3 c = base.rgb;
+    if (uLit == 1) {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        float ndl = max(dot(n, uToLight), 0.0);
+        float lit = uShadowOn == 1 && ndl > 0.0 ? mix(1.0, ShadowAt(n), uShadowStrength) : 1.0;
+        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+        vec3 toEye = normalize(uCamPos - vWorld);
+        vec3 h = normalize(uToLight + toEye);
+        float spec = pow(max(dot(n, h), 0.0), mix(6.0, 120.0, uSmoothness)) * uSmoothness * 0.5;
+        // A little light wraps round the rim so that shaded sides are never flat.
+        float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.12;
+        c = base.rgb * (ambient + uLightColor * ndl * lit) + uLightColor * spec * lit * step(0.0001, ndl)
+            + ambient * rim;
+    }
+    c += uEmission;
+    float fogAmount = 1.0;
+    if (uFogOn == 1) {
+        float d = length(uCamPos - vWorld) * uFogDensity;
+        fogAmount = exp(-d * d);
+    }
+    if (uAdditive == 1) {
+        fragColor = vec4(c * base.a * fogAmount, 1.0);
+    } else {
+        fragColor = vec4(mix(uFogColor, c, fogAmount), base.a);
+    }
+}
+)";
+
+inline constexpr const char* kDepthVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+uniform mat4 uLightMvp;
+void main() { gl_Position = uLightMvp * vec4(aPos, 1.0); }
+)";
+
+inline constexpr const char* kDepthFragment = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+inline constexpr const char* kSkyVertex = R"(#version 300 es
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 0.99999, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(#version 300 es
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform float uSunSize;
+out vec4 fragColor;
+void main() {
+    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec4 near = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+    float y = dir.y;
+    vec3 c = y > 0.0 ? mix(uHorizon, uTop, pow(y, 0.55)) : mix(uHorizon, uGround, pow(-y, 0.35));
+    float s = max(dot(dir, uToSun), 0.0);
+    c += uSunColor * (pow(s, 900.0) * 3.0 * uSunSize + pow(s, 40.0) * 0.18 + pow(s, 6.0) * 0.08);
+    // A touch of noise hides the banding of 8-bit gradients.
+    float n = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+    c += (n - 0.5) / 255.0;
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+}  // namespace engine::shaders

@@ -1,0 +1,72 @@
+// Textures: RGBA8 pixels in memory, uploaded to the GPU when first drawn or after Apply().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/math.h"
+
+namespace engine {
+
+enum class FilterMode { Point, Bilinear, Trilinear };
+enum class WrapMode { Repeat, Clamp };
+
+class Texture {
+public:
+    Texture() = default;
+    Texture(int width, int height, const Color& fill = Color::White());
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    std::string name;
+    FilterMode filterMode = FilterMode::Trilinear;
+    WrapMode wrapMode = WrapMode::Repeat;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Row 0 is the bottom row, as texture coordinates count.
+    std::vector<std::uint8_t>& pixels() { return pixels_; }
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    void Resize(int width, int height, const Color& fill = Color::Clear());
+    Color GetPixel(int x, int y) const;
+    void SetPixel(int x, int y, const Color& c);
+    // Sends changed pixels to the GPU on the next draw.
+    void Apply() { ++version_; }
+    std::uint64_t version() const { return version_; }
+
+    // PNG (or anything stb_image reads); nullptr with `error` on failure.
+    static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string& error);
+    static std::shared_ptr<Texture> LoadMemory(const void* data, std::size_t size,
+                                               std::string& error);
+
+    // The GPU side, owned by the renderer.
+    unsigned gpuId = 0;
+    std::uint64_t gpuVersion = ~0ull;
+    // The GL context the handles belong to; handles from an earlier one are forgotten.
+    std::uint64_t gpuContext = 0;
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint8_t> pixels_;
+    std::uint64_t version_ = 0;
+};
+
+// Textures made in code, by name ("builtin:target", "builtin:grass" ...).
+namespace Textures {
+std::shared_ptr<Texture> White();
+// A target face: ten scoring rings from white (1) to gold (10) with black outlines and the
+// ring's number printed on it, so the score reads without colour.
+std::shared_ptr<Texture> TargetFace(int size = 1024);
+std::shared_ptr<Texture> Grass(int size = 512);
+std::shared_ptr<Texture> Wood(int size = 512);
+// A soft round spot for particles.
+std::shared_ptr<Texture> SoftDot(int size = 64);
+std::shared_ptr<Texture> Checker(int size = 256, int cells = 8);
+// nullptr for an unknown name.
+std::shared_ptr<Texture> Builtin(const std::string& name);
+}  // namespace Textures
+
+}  // namespace engine

@@ -1,0 +1,150 @@
+// Camera conversions and the null renderer: no GL needed.
+#include <gtest/gtest.h>
+
+#include "engine/core/world.h"
+#include "engine/physics/picking.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+
+using namespace engine;
+
+namespace {
+
+class CameraTest : public ::testing::Test {
+protected:
+    void SetUp() override { Screen::SetSize(800, 600); }
+    Camera* Make(bool ortho, const Vector3& pos, const Vector3& euler, const Rect& rect = {0, 0, 1, 1}) {
+        auto* go = world.CreateGameObject("Camera");
+        go->transform().SetPosition(pos);
+        go->transform().SetEulerAngles(euler);
+        auto* c = go->AddComponent<Camera>();
+        c->orthographic = ortho;
+        c->orthographicSize = 4;
+        c->fieldOfView = 50;
+        c->rect = rect;
+        return c;
+    }
+    World world;
+};
+
+void ExpectNear(const Vector3& a, const Vector3& b, float tol = 1e-3f) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+TEST_F(CameraTest, WorldScreenViewportRoundTrip) {
+    struct Case {
+        bool ortho;
+        Vector3 pos, euler;
+        Rect rect;
+        Vector3 world;
+    };
+    const Case cases[] = {
+        {false, {0, 0, -10}, {0, 0, 0}, {0, 0, 1, 1}, {1, 2, 3}},
+        {false, {5, 3, -2}, {20, -35, 0}, {0, 0, 1, 1}, {2, 1, 8}},
+        {false, {0, 1, 0}, {0, 90, 10}, {0.25f, 0, 0.5f, 1}, {9, 0, -1}},
+        {true, {0, 0, -10}, {0, 0, 0}, {0, 0, 1, 1}, {-3, 2, 0}},
+        {true, {4, 5, 6}, {45, 30, 0}, {0, 0.5f, 1, 0.5f}, {3, 2, 12}},
+        // A viewport reaching beyond the screen converts through its visible part.
+        {false, {0, 0, -5}, {0, 0, 0}, {-0.5f, 0, 1.5f, 1}, {1, -1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.ortho ? "ortho " : "persp ") << c.world.x << ","
+                                        << c.world.y << "," << c.world.z);
+        Camera* cam = Make(c.ortho, c.pos, c.euler, c.rect);
+        Vector3 s = cam->WorldToScreenPoint(c.world);
+        ExpectNear(cam->ScreenToWorldPoint(s), c.world);
+        Vector3 v = cam->WorldToViewportPoint(c.world);
+        ExpectNear(cam->ViewportToWorldPoint(v), c.world);
+        ExpectNear(cam->ViewportToScreenPoint(v), s);
+        // The ray through the screen point passes through the world point.
+        Ray r = cam->ScreenPointToRay(s);
+        Vector3 toPoint = c.world - r.origin;
+        float along = glm::dot(toPoint, r.direction);
+        ExpectNear(r.GetPoint(along), c.world, 2e-3f);
+        cam->gameObject()->SetActive(false);
+    }
+}
+
+TEST_F(CameraTest, KnownPointsLandWhereExpected) {
+    Camera* persp = Make(false, {0, 0, -10}, {0, 0, 0});
+    ExpectNear(persp->WorldToScreenPoint({0, 0, 0}), {400, 300, 10});
+    ExpectNear(persp->WorldToViewportPoint({0, 10 * std::tan(25 * kDegToRad), 0}), {0.5f, 1, 10});
+    Camera* ortho = Make(true, {0, 0, -10}, {0, 0, 0});
+    // Size 4 is half the height: the top edge is 4 units up, the right edge 4 * 4/3 across.
+    ExpectNear(ortho->ViewportToWorldPoint({1, 1, 10}), {16.0f / 3, 4, 0});
+    Ray r = ortho->ScreenPointToRay({0, 0, 0});
+    ExpectNear(r.direction, {0, 0, 1});
+}
+
+TEST_F(CameraTest, ViewportRectIsClippedToTheScreen) {
+    struct Case {
+        Rect rect, pixels;
+    };
+    const Case cases[] = {
+        {{0, 0, 1, 1}, {0, 0, 800, 600}},
+        {{0.5f, 0, 1, 1}, {400, 0, 400, 600}},
+        {{-0.25f, -0.5f, 1.5f, 1}, {0, 0, 800, 300}},
+    };
+    for (const Case& c : cases) {
+        Camera* cam = Make(false, {0, 0, 0}, {0, 0, 0}, c.rect);
+        Rect p = cam->pixelRect();
+        EXPECT_FLOAT_EQ(p.x, c.pixels.x);
+        EXPECT_FLOAT_EQ(p.y, c.pixels.y);
+        EXPECT_FLOAT_EQ(p.width, c.pixels.width);
+        EXPECT_FLOAT_EQ(p.height, c.pixels.height);
+    }
+    // Wholly off the screen: nothing left to draw into.
+    EXPECT_FLOAT_EQ(Make(false, {}, {}, {1.2f, 0, 0.5f, 1})->pixelRect().width, 0);
+    // The projection follows the visible part's shape.
+    EXPECT_FLOAT_EQ(Make(false, {}, {}, {0.5f, 0, 1, 1})->aspect(), 400.0f / 600.0f);
+}
+
+TEST_F(CameraTest, MainIsTheEnabledCameraTaggedMainCamera) {
+    EXPECT_EQ(Camera::main(), nullptr);
+    Camera* plain = Make(false, {}, {});
+    Camera* tagged = Make(false, {}, {});
+    tagged->gameObject()->tag = "MainCamera";
+    EXPECT_EQ(Camera::main(), tagged);
+    tagged->SetEnabled(false);
+    EXPECT_EQ(Camera::main(), nullptr);
+    tagged->SetEnabled(true);
+    plain->depth = 5;
+    auto all = Camera::allCameras();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all.back(), plain);  // drawn last: highest depth
+}
+
+TEST_F(CameraTest, PointerRayComesFromTheTopCameraUnderThePointer) {
+    EXPECT_FALSE(Renderer::PointerRay({10, 10}).has_value());
+    Camera* left = Make(false, {0, 0, -10}, {0, 0, 0}, {0, 0, 0.5f, 1});
+    Camera* overlay = Make(false, {0, 5, -10}, {0, 0, 0}, {0, 0, 0.25f, 1});
+    overlay->depth = 1;
+    auto rays = CameraRaysThrough({50, 300});
+    ASSERT_EQ(rays.size(), 2u);
+    EXPECT_EQ(rays[0].camera, overlay);
+    EXPECT_EQ(rays[1].camera, left);
+    EXPECT_NEAR(Renderer::PointerRay({50, 300})->origin.y, overlay->ScreenPointToRay({50, 300, 0}).origin.y, 1e-5f);
+    EXPECT_TRUE(CameraRaysThrough({700, 300}).empty());  // right half: no camera there
+}
+
+TEST_F(CameraTest, NullRendererRunsFramesWithoutGl) {
+    auto renderer = InstallRenderer(world, nullptr);
+    EXPECT_FALSE(renderer->hasGL());
+    Make(false, {}, {})->gameObject()->tag = "MainCamera";
+    world.Frame(1.0 / 30);
+    world.Frame(1.0 / 30);
+    EXPECT_EQ(renderer->stats().cameras, 1);
+    EXPECT_EQ(renderer->stats().drawCalls, 0);
+    std::string error;
+    EXPECT_FALSE(renderer->SaveScreenshot("/tmp/never.png", error));
+    EXPECT_NE(error.find("headless"), std::string::npos);
+    // Picking works headless too, through the cameras; it goes with the renderer.
+    EXPECT_TRUE(Physics::hasPickRayProvider());
+    renderer.reset();
+    EXPECT_FALSE(Physics::hasPickRayProvider());
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// Small offscreen renders read back pixel by pixel.
+#include <cstdio>
+#include <filesystem>
+
+#include <stb_image.h>
+
+#include "engine/automation/automation.h"
+#include "engine/gui/gui.h"
+#include "render_fixture.h"
+
+using namespace engine;
+using rendertest::Near;
+
+namespace {
+
+class PixelsTest : public rendertest::OffscreenTest {};
+
+TEST_F(PixelsTest, RedCubeIsRedInTheCentreAndBackgroundAround) {
+    AddCamera({0, 0, -4});
+    AddBox({0, 0, 0}, Color(1, 0, 0, 1));
+    auto p = Render();
+    ASSERT_EQ(p.width, kWidth);
+    EXPECT_TRUE(Near(p.At(kWidth / 2, kHeight / 2), Color(1, 0, 0, 1)));
+    EXPECT_TRUE(Near(p.At(2, 2), Color(0, 0, 1, 1)));
+}
+
+TEST_F(PixelsTest, DisabledRendererAndInactiveObjectDrawNothing) {
+    AddCamera({0, 0, -4});
+    auto* r = AddBox({0, 0, 0}, Color(1, 0, 0, 1));
+    r->SetEnabled(false);
+    EXPECT_TRUE(Near(Render().At(kWidth / 2, kHeight / 2), Color(0, 0, 1, 1)));
+    r->SetEnabled(true);
+    EXPECT_TRUE(Near(Render().At(kWidth / 2, kHeight / 2), Color(1, 0, 0, 1)));
+    r->gameObject()->SetActive(false);
+    EXPECT_TRUE(Near(Render().At(kWidth / 2, kHeight / 2), Color(0, 0, 1, 1)));
+}
+
+TEST_F(PixelsTest, CullingMaskHidesOtherLayers) {
+    auto* cam = AddCamera({0, 0, -4});
+    auto* r = AddBox({0, 0, 0}, Color(1, 0, 0, 1));
+    r->gameObject()->SetLayer(8);
+    cam->cullingMask = ~(1 << 8);
+    EXPECT_TRUE(Near(Render().At(kWidth / 2, kHeight / 2), Color(0, 0, 1, 1)));
+}
+
+TEST_F(PixelsTest, ViewportBeyondTheScreenIsClippedToIt) {
+    auto* cam = AddCamera({0, 0, -4});
+    // The right half of the screen and as much again beyond it.
+    cam->rect = Rect(0.5f, 0, 1, 1);
+    auto* left = AddCamera({0, 0, -4});
+    left->gameObject()->tag = "Untagged";
+    left->rect = Rect(0, 0, 0.5f, 1);
+    left->backgroundColor = Color(0, 1, 0, 1);
+    left->depth = -1;
+    Rect pr = cam->pixelRect();
+    EXPECT_FLOAT_EQ(pr.x, kWidth / 2.0f);
+    EXPECT_FLOAT_EQ(pr.width, kWidth / 2.0f);
+    auto p = Render();
+    EXPECT_TRUE(Near(p.At(kWidth / 4, kHeight / 2), Color(0, 1, 0, 1)));
+    EXPECT_TRUE(Near(p.At(kWidth - 2, kHeight / 2), Color(0, 0, 1, 1)));
+    // A box at the world origin lands in the middle of the visible part.
+    left->cullingMask = 0;
+    AddBox({0, 0, 0}, Color(1, 0, 0, 1));
+    p = Render();
+    EXPECT_TRUE(Near(p.At(kWidth * 3 / 4, kHeight / 2), Color(1, 0, 0, 1)));
+    EXPECT_TRUE(Near(p.At(kWidth / 4, kHeight / 2), Color(0, 1, 0, 1)));
+}
+
+TEST_F(PixelsTest, CamerasDrawInDepthOrderAndDepthClearKeepsColour) {
+    auto* back = AddCamera({0, 0, -4});
+    back->depth = 0;
+    AddBox({0, 0, 0}, Color(1, 0, 0, 1))->gameObject()->transform().SetLocalScale(Vector3(1.6f));
+    auto* overlay = AddCamera({0, 0, -4});
+    overlay->gameObject()->tag = "Untagged";
+    overlay->depth = 1;
+    overlay->clearFlags = CameraClearFlags::Depth;
+    overlay->cullingMask = 1 << 9;
+    auto* small = AddBox({0, 0, -2}, Color(0, 1, 0, 1));
+    small->gameObject()->SetLayer(9);
+    small->gameObject()->transform().SetLocalScale(Vector3(0.3f));
+    back->cullingMask = ~(1 << 9);
+    auto p = Render();
+    EXPECT_TRUE(Near(p.At(kWidth / 2, kHeight / 2), Color(0, 1, 0, 1)));
+    EXPECT_TRUE(Near(p.At(kWidth / 2 + 8, kHeight / 2), Color(1, 0, 0, 1)));
+    EXPECT_TRUE(Near(p.At(2, 2), Color(0, 0, 1, 1)));
+}
+
+TEST_F(PixelsTest, LitFaceTowardTheSunIsBrighterThanAShadedOne) {
+    AddCamera({0, 0, -4});
+    AddBox({0, 0, 0}, Color(1, 1, 1, 1), ShaderKind::Lit)->gameObject()->transform().SetEulerAngles({0, 45, 0});
+    auto* sun = world->CreateGameObject("Sun");
+    sun->transform().SetEulerAngles({0, 90, 0});  // shines along +X: lights the box's -X face
+    sun->AddComponent<Light>()->shadows = LightShadows::None;
+    auto p = Render();
+    Color left = p.At(kWidth / 2 - 8, kHeight / 2), right = p.At(kWidth / 2 + 8, kHeight / 2);
+    EXPECT_GT(left.r, right.r + 0.2f);
+}
+
+TEST_F(PixelsTest, TextureOffsetAndScaleMoveTheImage) {
+    AddCamera({0, 0, -1}, true)->orthographicSize = 0.5f;
+    // Left half red, right half green, sampled without blending between them.
+    auto tex = std::make_shared<Texture>(2, 1, Color(1, 0, 0, 1));
+    tex->SetPixel(1, 0, Color(0, 1, 0, 1));
+    tex->filterMode = FilterMode::Point;
+    auto* go = world->CreateGameObject("Quad");
+    go->transform().SetLocalScale({2, 1, 1});
+    go->AddComponent<MeshFilter>()->SetMesh(Meshes::Quad());
+    auto* r = go->AddComponent<MeshRenderer>();
+    r->SetMaterial(Material::Make(ShaderKind::Unlit, Color::White(), tex));
+    struct Case {
+        Vector2 offset, scale;
+        Color left, right;
+    };
+    const Case cases[] = {
+        {{0, 0}, {1, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}},
+        {{0.5f, 0}, {1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}},   // shifted by half: swapped
+        {{0, 0}, {0.5f, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}},   // only the left half stretched
+        {{0.5f, 0}, {0.5f, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        r->material()->mainTextureOffset = c.offset;
+        r->material()->mainTextureScale = c.scale;
+        auto p = Render();
+        SCOPED_TRACE(testing::Message() << c.offset.x << " " << c.scale.x);
+        EXPECT_TRUE(Near(p.At(kWidth / 4, kHeight / 2), c.left));
+        EXPECT_TRUE(Near(p.At(kWidth * 3 / 4, kHeight / 2), c.right));
+    }
+}
+
+TEST_F(PixelsTest, BlendedThingsDrawBackToFront) {
+    auto* cam = AddCamera({0, 0, -4});
+    cam->backgroundColor = Color(0, 0, 0, 1);
+    // The near one is made first, so only sorting puts it on top.
+    AddBox({0, 0, -1}, Color(1, 0, 0, 0.6f), ShaderKind::Sprite);
+    AddBox({0, 0, 1}, Color(0, 1, 0, 0.6f), ShaderKind::Sprite);
+    Color c = Render().At(kWidth / 2, kHeight / 2);
+    // Far first: green is covered by 60 % red, so red leads.
+    EXPECT_GT(c.r, c.g + 0.2f);
+}
+
+TEST_F(PixelsTest, SkyClearDrawsAGradient) {
+    AddCamera({0, 0, 0})->clearFlags = CameraClearFlags::Sky;
+    auto p = Render();
+    Color top = p.At(kWidth / 2, kHeight - 2), horizon = p.At(kWidth / 2, kHeight / 2);
+    EXPECT_FALSE(Near(top, horizon, 0.03f));
+    EXPECT_GT(top.b, top.r);  // a blue sky
+}
+
+TEST_F(PixelsTest, SpriteAndItsColour) {
+    AddCamera({0, 0, -4}, true)->orthographicSize = 1;
+    auto tex = std::make_shared<Texture>(50, 50, Color::White());
+    auto* go = world->CreateGameObject("Sprite");
+    auto* s = go->AddComponent<SpriteRenderer>();
+    s->SetSprite(Sprite::Create(tex, Rect(0, 0, 50, 50), {0.5f, 0.5f}, 100));
+    s->color = Color(1, 1, 0, 1);
+    auto p = Render();
+    EXPECT_TRUE(Near(p.At(kWidth / 2, kHeight / 2), Color(1, 1, 0, 1)));
+    // Half a unit wide in an ortho view two units high: a quarter of the height.
+    EXPECT_TRUE(Near(p.At(kWidth / 2, kHeight / 2 + kHeight / 4 + 3), Color(0, 0, 1, 1)));
+}
+
+TEST_F(PixelsTest, ScreenLabelDrawsWhereItsLayoutSays) {
+    AddCamera({0, 0, -4});
+    auto* go = world->CreateGameObject("Label");
+    auto* label = go->AddComponent<TextLabel>();
+    label->text = "HH";
+    label->fontSize = 24;
+    label->color = Color(1, 1, 1, 1);
+    label->shadow = false;
+    label->position = {0.25f, 0.5f};
+    auto p = Render();
+    Rect r = label->screenRect();
+    ASSERT_GT(r.width, 4);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            bool lit = p.At(x, y).r > 0.5f;
+            if (!lit) continue;
+            (r.Contains(Vector2(x + 0.5f, y + 0.5f)) ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+    EXPECT_LT(r.xMax(), kWidth / 2.0f);
+}
+
+TEST_F(PixelsTest, TextMeshDrawsInTheWorldUntilDisabled) {
+    AddCamera({0, 0, -4});
+    auto* go = world->CreateGameObject("Words");
+    auto* text = go->AddComponent<TextMesh>();
+    text->text = "WW";
+    text->fontSize = 20;
+    text->characterSize = 0.5f;
+    text->anchor = TextAnchor::MiddleCenter;
+    text->color = Color(1, 1, 1, 1);
+    auto count = [&] {
+        auto p = Render();
+        int lit = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) lit += p.At(x, y).r > 0.6f;
+        return lit;
+    };
+    EXPECT_GT(count(), 30);
+    text->SetEnabled(false);
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(PixelsTest, ScreenshotIsAPngOfTheFrame) {
+    AddCamera({0, 0, -4});
+    AddBox({0, 0, 0}, Color(1, 0, 0, 1));
+    renderer->RenderFrame();
+    auto path = std::filesystem::temp_directory_path() / "windshot_render_shot.png";
+    std::string error;
+    ASSERT_TRUE(renderer->SaveScreenshot(path.string(), error)) << error;
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.string().c_str(), &w, &h, &n, 4);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    auto at = [&](int x, int yFromTop) { return data + (yFromTop * w + x) * 4; };
+    EXPECT_GT(at(w / 2, h / 2)[0], 200);
+    EXPECT_LT(at(w / 2, h / 2)[2], 60);
+    EXPECT_GT(at(1, 1)[2], 200);  // the top-left corner is background
+    stbi_image_free(data);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(renderer->SaveScreenshot("/nonexistent-dir/x.png", error));
+}
+
+TEST_F(PixelsTest, AutomationTakesScreenshotsAndFindsObjectsOnScreen) {
+    AddCamera({0, 0, -4});
+    AddBox({1, 0, 0}, Color(1, 0, 0, 1))->gameObject()->name = "Right";
+    Automation automation(*world);
+    auto path = (std::filesystem::temp_directory_path() / "windshot_automation_shot.png").string();
+    Value shot = automation.HandleRequest({{"cmd", "screenshot"}, {"path", path}});
+    EXPECT_TRUE(shot["ok"].get<bool>()) << shot.dump();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove(path);
+    Value at = automation.HandleRequest({{"cmd", "screenpos"}, {"path", "Right"}});
+    ASSERT_TRUE(at["ok"].get<bool>()) << at.dump();
+    EXPECT_GT(at["x"].get<double>(), kWidth / 2.0);
+    EXPECT_NEAR(at["y"].get<double>(), kHeight / 2.0, 0.5);
+}
+
+class GuiBox : public Behaviour, public GuiListener {
+public:
+    void OnGUI() override {
+        GUI::SetMatrix(GUI::ScaleMatrix(Screen::width() / 480.0f, Screen::height() / 320.0f));
+        GuiStyle s = GuiStyle::Box();
+        s.backgroundColor = Color(1, 1, 1, 1);
+        GUI::Box(Rect(0, 0, 240, 160), "", s);  // the top-left quarter of the canvas
+    }
+};
+
+TEST_F(PixelsTest, GuiCanvasScalesToTheScreen) {
+    AddCamera({0, 0, -4});
+    world->CreateGameObject("Gui")->AddComponent<GuiBox>();
+    auto p = Render();
+    EXPECT_TRUE(Near(p.At(kWidth / 4, kHeight * 3 / 4), Color(1, 1, 1, 1), 0.15f));
+    EXPECT_TRUE(Near(p.At(kWidth * 3 / 4, kHeight / 4), Color(0, 0, 1, 1)));
+}
+
+}  // namespace

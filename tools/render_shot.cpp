@@ -1,0 +1,64 @@
+// Renders a scene offscreen and writes one frame as a PNG: how the sandbox and other scenes
+// are checked on machines without a display.
+//   windshot_shot SCENE OUT.png [WIDTHxHEIGHT] [FRAMES] [--assets DIR] [--overlay]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/data/scene_system.h"
+#include "engine/gui/gui.h"
+#include "engine/input/input.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+
+int main(int argc, char** argv) {
+    using namespace engine;
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s SCENE OUT.png [WIDTHxHEIGHT] [FRAMES] [--assets DIR] [--overlay]\n", argv[0]);
+        return 2;
+    }
+    std::string scene = argv[1], out = argv[2];
+    int width = 1280, height = 720, frames = 30;
+    bool overlay = false;
+    for (int i = 3; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--assets" && i + 1 < argc) Application::SetAssetsPath(argv[++i]);
+        else if (a == "--overlay") overlay = true;
+        else if (a.find('x') != std::string::npos) std::sscanf(a.c_str(), "%dx%d", &width, &height);
+        else frames = std::atoi(a.c_str());
+    }
+    WindowOptions o;
+    o.offscreen = true;
+    o.width = width;
+    o.height = height;
+    Window window;
+    std::string error;
+    if (!window.Open(o, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    World world;
+    auto renderer = InstallRenderer(world, &window);
+    renderer->presentEnabled = false;
+    RegisterDataTypes();
+    SceneManagerSystem& scenes = InstallSceneManager(world);
+    std::vector<LoadError> errors;
+    if (!scenes.LoadSceneNow(scene, &errors)) {
+        for (const LoadError& e : errors)
+            std::fprintf(stderr, "%s:%d:%d: %s\n", e.mark.file.c_str(), e.mark.line, e.mark.column,
+                         e.message.c_str());
+        return 1;
+    }
+    GUI::SetOverlayVisible(overlay);
+    for (int f = 0; f < frames; ++f) {
+        Input::NewFrame();
+        world.Frame(1.0 / 30.0);
+    }
+    bool ok = renderer->SaveScreenshot(out, error);
+    if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
+    world.Clear();
+    return ok ? 0 : 1;
+}
