@@ -15,6 +15,7 @@
 #include "engine/core/world.h"
 #include "engine/data/reflect.h"
 #include "engine/input/input.h"
+#include "engine/joystick/joystick.h"
 #include "engine/platform/screen.h"
 #include "engine/render/gpu.h"
 #include "engine/render/texture.h"
@@ -391,6 +392,38 @@ void AddInputText(const char* utf8) {
     if (S().context) ImGui::GetIO().AddInputCharactersUTF8(utf8);
 }
 
+namespace {
+
+// Joysticks report what they show during LateUpdate; the GUI pass draws it over the scene.
+class GuiJoystickPainter : public JoystickPainter {
+public:
+    void Paint(const JoystickView& view) override {
+        if (views.size() < kMaxViews) views.push_back(view);
+    }
+    void Draw() {
+        ImDrawList* list = ImGui::GetForegroundDrawList();
+        float height = ImGui::GetIO().DisplaySize.y;
+        for (const JoystickView& v : views) {
+            ImVec2 base(v.center.x, height - v.center.y);
+            ImVec2 thumb(v.thumb.x, height - v.thumb.y);
+            float alpha = v.held ? 0.55f : 0.35f;
+            list->AddCircleFilled(base, v.radius, ImGui::GetColorU32(ImVec4(1, 1, 1, alpha * 0.35f)), 48);
+            list->AddCircle(base, v.radius, ImGui::GetColorU32(ImVec4(1, 1, 1, alpha)), 48, 3);
+            list->AddCircleFilled(thumb, v.radius * 0.42f, ImGui::GetColorU32(ImVec4(1, 1, 1, alpha + 0.2f)), 32);
+        }
+        views.clear();
+    }
+    static constexpr std::size_t kMaxViews = 8;
+    std::vector<JoystickView> views;
+};
+
+GuiJoystickPainter& Painter() {
+    static GuiJoystickPainter painter;
+    return painter;
+}
+
+}  // namespace
+
 void Init() {
     State& s = S();
     if (s.context) return;
@@ -411,6 +444,7 @@ void Init() {
     io.KeyMap[ImGuiKey_End] = static_cast<int>(KeyCode::End);
     io.KeyMap[ImGuiKey_Escape] = static_cast<int>(KeyCode::Escape);
     ImGui::StyleColorsDark();
+    if (!GetJoystickPainter()) SetJoystickPainter(&Painter());
     ImFontConfig config;
     config.OversampleH = 2;
     s.font = io.Fonts->AddFontFromFileTTF(kFontPath, kAtlasFontSize, &config);
@@ -428,6 +462,8 @@ void Init() {
 void Shutdown() {
     State& s = S();
     if (!s.context) return;
+    if (GetJoystickPainter() == &Painter()) SetJoystickPainter(nullptr);
+    Painter().views.clear();
     if (s.graphics) ShutdownGraphics();
     ImGui::DestroyContext(s.context);
     s = State();
@@ -492,6 +528,7 @@ void RunFrame(float deltaTime) {
     s.inFrame = false;
     ImGui::End();
     ImGui::PopStyleVar(2);
+    Painter().Draw();
     if (s.overlay) DrawOverlay();
     s.focusedName = s.focusedThisFrame;
     ImGui::Render();

@@ -6,6 +6,7 @@
 
 #include "engine/automation/automation.h"
 #include "engine/gui/gui.h"
+#include "engine/joystick/joystick.h"
 #include "render_fixture.h"
 
 using namespace engine;
@@ -256,6 +257,23 @@ TEST_F(PixelsTest, GuiCanvasScalesToTheScreen) {
     auto p = Render();
     EXPECT_TRUE(Near(p.At(kWidth / 4, kHeight * 3 / 4), Color(1, 1, 1, 1), 0.15f));
     EXPECT_TRUE(Near(p.At(kWidth * 3 / 4, kHeight / 4), Color(0, 0, 1, 1)));
+}
+
+TEST_F(PixelsTest, JoystickIsDrawnOverTheSceneWhereItSits) {
+    AddCamera({0, 0, -4});
+    auto* stick = world->CreateGameObject("Stick")->AddComponent<Joystick>();
+    stick->anchor = {0.25f, 0.5f};
+    stick->radius = 14;
+    // A whole frame: the stick reports what it shows in LateUpdate, the GUI pass draws it.
+    world->Frame(1.0 / 30.0);
+    rendertest::Pixels p;
+    std::string error;
+    ASSERT_TRUE(renderer->ReadPixels(p.rgba, p.width, p.height, error)) << error;
+    Vector2 c = stick->center();
+    // The thumb rests on the base's centre: light over the blue background.
+    Color thumb = p.At(static_cast<int>(c.x), static_cast<int>(c.y));
+    EXPECT_GT(thumb.r, 0.3f);
+    EXPECT_TRUE(Near(p.At(kWidth * 3 / 4, kHeight / 2), Color(0, 0, 1, 1)));
 }
 
 }  // namespace
