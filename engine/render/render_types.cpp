@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/anim/properties.h"
 #include "engine/automation/automation.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -272,6 +273,20 @@ void RegisterRenderTypes() {
             .StaticField("skyGroundColor", &RenderSettings::skyGroundColor)
             .StaticField("sunSize", &RenderSettings::sunSize)
             .StaticField("shadowDistance", &RenderSettings::shadowDistance);
+
+        // Colour tweens and clips reach a mesh's colour through its own material copy.
+        Animated::RegisterColorTarget(
+            "MeshRenderer",
+            [](GameObject& o, Color& out) {
+                auto* r = o.GetComponent<MeshRenderer>();
+                if (r) out = r->GetColor();
+                return r != nullptr;
+            },
+            [](GameObject& o, const Color& c) {
+                auto* r = o.GetComponent<MeshRenderer>();
+                if (r) r->SetColor(c);
+                return r != nullptr;
+            });
     });
 }
 
