@@ -198,7 +198,8 @@ void DrawOverlay() {
                 ImGui::Separator();
                 ImGui::Text("%s", selected->name.c_str());
                 for (const auto& c : selected->components()) {
-                    const TypeInfo* type = Types().Find(std::type_index(typeid(*c)));
+                    const Component& component = *c;
+                    const TypeInfo* type = Types().Find(std::type_index(typeid(component)));
                     if (!type) continue;
                     ImGui::Text("%s%s", type->name().c_str(), c->enabled() ? "" : " (disabled)");
                     for (const FieldInfo* f : type->AllFields()) {

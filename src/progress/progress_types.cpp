@@ -2,6 +2,8 @@
 #include <string>
 
 #include "engine/data/reflect.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "progress/level_manager.h"
 #include "progress/util.h"
 
@@ -75,6 +77,10 @@ void RegisterProgressTypes() {
             .StaticMethod("DisableAllRenderers", &Util::DisableAllRenderers)
             .StaticMethod("CopyComponent", &Util::CopyComponent)
             .StaticMethod("ResetPhysic", &Util::ResetPhysic)
+            .StaticMethod("FitAspectRatio", &Util::FitAspectRatio)
+            .StaticMethod("FitAspectRatioH", &Util::FitAspectRatioH)
+            .StaticMethod("FitAspectRatioV", &Util::FitAspectRatioV)
+            .StaticMethod("FitIntoBoxCollider", &Util::FitIntoBoxCollider)
             .StaticMethod("SetTouchDetected", &Util::SetTouchDetected)
             .StaticMethod("IsTouchDetected", &Util::IsTouchDetected);
 

@@ -89,8 +89,7 @@ public:
     static bool IsTouchDetected() { return isTouchDetected; }
 };
 
-// Fills Util::Backends() from the render and physics modules (a logged no-op in a build
-// without them). Call once at start-up.
+// Fills Util::Backends() from the render and physics modules. Call once at start-up.
 void InstallUtilBackends();
 
 // The vibration setting, read from the store on every call.

@@ -1,20 +1,12 @@
-// Connects Util's layout and object helpers to cameras, colliders, renderers and bodies once
-// the render and physics modules are part of the build.
+// Connects Util's layout and object helpers to cameras, colliders, renderers and bodies.
+// They go through Util::Backends() so the rules can be tested without a renderer.
 #include "progress/util.h"
 
-#include "engine/core/log.h"
-
-#if __has_include("engine/render/camera.h") && __has_include("engine/render/renderers.h") && \
-    __has_include("engine/physics/physics.h")
-#define WINDSHOT_UTIL_HAS_BACKENDS 1
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
-#endif
 
 namespace windshot {
-
-#ifdef WINDSHOT_UTIL_HAS_BACKENDS
 
 namespace {
 engine::Vector2 Flat(const engine::Bounds& b) {
@@ -41,17 +33,9 @@ void InstallUtilBackends() {
     b.resetPhysic = [](engine::GameObject* o) {
         auto* body = o->GetComponent<engine::Rigidbody>();
         if (!body || body->isKinematic) return;
-        body->velocity = engine::Vector3(0);
-        body->angularVelocity = engine::Vector3(0);
+        // Forces queued for the next step go too, or the body would move on after a reset.
+        body->ResetVelocities();
     };
 }
-
-#else
-
-void InstallUtilBackends() {
-    engine::Log::Info("Util::InstallUtilBackends no render or physics module in this build");
-}
-
-#endif
 
 }  // namespace windshot

@@ -10,6 +10,10 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderers.h"
 #include "engine/platform/device.h"
 #include "engine/platform/screen.h"
 #include "engine/prefs/prefs.h"
@@ -266,6 +270,51 @@ TEST_F(Utilities, FindInChildrenByPathThenByName) {
     EXPECT_EQ(Util::FindInChildren(root, "Root"), root);
     EXPECT_EQ(Util::FindInChildren(root, "Nope"), nullptr);
     EXPECT_EQ(Util::FindInChildren(nullptr, "A"), nullptr);
+}
+
+TEST_F(Utilities, BackendsReachRealCamerasCollidersRenderersAndBodies) {
+    InstallUtilBackends();
+    engine::InstallPhysics(world);
+    engine::Screen::SetSize(1920, 1080);
+    auto* cameraObject = world.CreateGameObject("Main Camera");
+    cameraObject->tag = "MainCamera";
+    auto* camera = cameraObject->AddComponent<engine::Camera>();
+    Util::FitAspectRatio(14, 10);
+    EXPECT_FLOAT_EQ(camera->rect.width, 1920.f / 1080.f);
+
+    // A 2 x 1 label fitted to half of a 10 x 10 box.
+    auto* box = world.CreateGameObject("Box")->AddComponent<engine::BoxCollider>();
+    box->size = engine::Vector3(10, 10, 1);
+    auto* label = world.CreateGameObject("Label");
+    label->AddComponent<engine::BoxCollider>()->size = engine::Vector3(2, 1, 0.1f);
+    world.Frame(0.02);
+    Util::FitIntoBoxCollider(label, box, 0.5f);
+    EXPECT_NEAR(label->transform().localScale().x, 2.5f, 0.0011f);
+
+    auto* shape = world.CreateGameObject("Shape");
+    shape->transform().SetPosition(engine::Vector3(0, 100, 0));  // clear of the boxes
+    auto* child = world.CreateGameObject("Child");
+    child->transform().SetParent(&shape->transform());
+    auto* own = shape->AddComponent<engine::MeshRenderer>();
+    auto* inner = child->AddComponent<engine::MeshRenderer>();
+    Util::DisableAllRenderers(shape);
+    EXPECT_FALSE(own->enabled());
+    EXPECT_FALSE(inner->enabled());
+
+    auto* body = shape->AddComponent<engine::Rigidbody>();
+    shape->AddComponent<engine::SphereCollider>();
+    body->useGravity = false;
+    body->AddForce(engine::Vector3(0, 0, 500), engine::ForceMode::VelocityChange);
+    world.Frame(0.02);
+    ASSERT_GT(glm::length(body->velocity), 1.0f);
+    body->AddForce(engine::Vector3(0, 0, 500), engine::ForceMode::VelocityChange);
+    Util::ResetPhysic(shape);
+    engine::Vector3 at = shape->transform().position();
+    world.Frame(0.02);
+    EXPECT_EQ(body->velocity, engine::Vector3(0));
+    EXPECT_EQ(shape->transform().position(), at);
+    world.Clear();
+    engine::UninstallPhysics(world);
 }
 
 }  // namespace
