@@ -75,7 +75,9 @@ class Statement {
 
 enum class OpenResult { Ok, Damaged, Failed };
 
-// Opens the file, checks it and reads every row into `out`.
+// Opens the file, checks it and reads every row into `out`. Failures close with
+// sqlite3_close_v2: a statement may still be open there, and plain close would then leave
+// the connection (and its file handle) open for good.
 OpenResult TryOpen(const std::string& path, sqlite3*& db,
                    std::map<std::string, Stored, std::less<>>& out, std::string& error) {
     db = nullptr;
@@ -83,7 +85,7 @@ OpenResult TryOpen(const std::string& path, sqlite3*& db,
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         db = nullptr;
         return IsDamage(rc) ? OpenResult::Damaged : OpenResult::Failed;
     }
@@ -93,7 +95,7 @@ OpenResult TryOpen(const std::string& path, sqlite3*& db,
     auto fail = [&](int code) {
         int ext = sqlite3_extended_errcode(db);
         if (error.empty()) error = sqlite3_errmsg(db);
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         db = nullptr;
         return IsDamage(code) || IsDamage(ext) ? OpenResult::Damaged : OpenResult::Failed;
     };
@@ -108,7 +110,7 @@ OpenResult TryOpen(const std::string& path, sqlite3*& db,
         const unsigned char* verdict = sqlite3_column_text(check.get(), 0);
         if (!verdict || std::string(reinterpret_cast<const char*>(verdict)) != "ok") {
             error = verdict ? reinterpret_cast<const char*>(verdict) : "integrity check failed";
-            sqlite3_close(db);
+            sqlite3_close_v2(db);
             db = nullptr;
             return OpenResult::Damaged;
         }
