@@ -1,6 +1,8 @@
 #include "engine/gui/dev_widgets.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <mutex>
 
@@ -67,29 +69,34 @@ void SandboxShooter::Update() {
         if (auto ray = Renderer::PointerRay(p)) {
             // Loosed from beside the eye, like a bow held off-centre, so the arrow is seen
             // side-on as it flies toward the point under the pointer.
-            float reach = 25;
-            if (GameObject* target = World::Current().FindWithTag("Target")) {
+            // Aim at the nearest board under the pointer, else 25 units out.
+            float reach = std::numeric_limits<float>::infinity();
+            for (GameObject* target : World::Current().FindGameObjectsWithTag("Target")) {
                 Plane face(-target->transform().forward(), target->transform().position());
                 float enter = 0;
-                if (face.Raycast(*ray, enter)) reach = enter;
+                if (face.Raycast(*ray, enter) &&
+                    glm::length(ray->GetPoint(enter) - target->transform().position()) <= targetRadius &&
+                    enter < reach)
+                    reach = enter;
             }
+            if (!std::isfinite(reach)) reach = 25;
             Vector3 aim = ray->GetPoint(reach);
             Transform& eye = transform();
             Vector3 from = ray->origin + eye.right() * 0.35f - eye.up() * 0.3f;
-            Shoot({from, Normalized(aim - from)});
+            Shoot({from, LaunchDirection(from, aim)});
         }
     }
     float dt = Time::deltaTime();
     World& world = World::Current();
-    GameObject* target = world.FindWithTag("Target");
+    std::vector<GameObject*> targets = world.FindGameObjectsWithTag("Target");
     for (std::size_t i = 0; i < flights_.size();) {
         Flight& f = flights_[i];
         Transform& t = f.arrow->transform();
         Vector3 from = t.position();
         f.velocity.y -= gravity * dt;
         Vector3 to = from + f.velocity * dt;
-        bool stuck = false;
-        if (target) {
+        GameObject* struck = nullptr;
+        for (GameObject* target : targets) {
             // The face is the target's plane through its position, facing -Z.
             Transform& tt = target->transform();
             Vector3 n = -tt.forward();
@@ -98,24 +105,34 @@ void SandboxShooter::Update() {
                 Vector3 hit = from + (to - from) * (a / (a - b));
                 if (glm::length(hit - tt.position()) <= targetRadius) {
                     to = hit;
-                    stuck = true;
+                    struck = target;
                 }
             }
         }
-        if (!stuck && to.y <= 0) {
-            to = from + (to - from) * (from.y / std::max(1e-6f, from.y - to.y));
-            stuck = true;
-        }
+        bool grounded = !struck && to.y <= 0;
+        if (grounded) to = from + (to - from) * (from.y / std::max(1e-6f, from.y - to.y));
         t.SetPositionAndRotation(to, LookRotation(Normalized(f.velocity)));
-        if (stuck) {
+        if (struck || grounded) {
             // Carried along by the target from now on.
-            if (target && glm::length(to - target->transform().position()) <= targetRadius + 0.01f)
-                t.SetParent(&target->transform(), true);
+            if (struck) t.SetParent(&struck->transform(), true);
+            Play(struck ? targetSound : groundSound);
             flights_.erase(flights_.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
         }
     }
+}
+
+// The flatter of the two arcs at `speed` that come down on `aim`; straight at it when out of
+// reach or without gravity.
+Vector3 SandboxShooter::LaunchDirection(const Vector3& from, const Vector3& aim) const {
+    Vector3 delta = aim - from;
+    Vector3 flat(delta.x, 0, delta.z);
+    float d = glm::length(flat), h = delta.y, v2 = speed * speed, g = gravity;
+    float disc = v2 * v2 - g * (g * d * d + 2 * h * v2);
+    if (g <= 0 || d < 1e-4f || disc < 0) return Normalized(delta);
+    float angle = std::atan((v2 - std::sqrt(disc)) / (g * d));
+    return Normalized(flat / d * std::cos(angle) + Vector3(0, std::sin(angle), 0));
 }
 
 void SandboxShooter::Shoot(const Ray& ray) {
@@ -147,12 +164,19 @@ void SandboxShooter::Shoot(const Ray& ray) {
     tip->AddComponent<MeshRenderer>()->SetMaterial(tipMaterial);
     flights_.push_back({arrow, ray.direction * speed});
     arrows_.push_back(arrow);
+    Play(shootSound);
+}
+
+void SandboxShooter::Play(const Asset<AudioClip>& clip) {
+    if (!clip) return;
+    if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(clip);
 }
 
 void RegisterGuiTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterCoreTypes();
+        RegisterAudioTypes();  // the shooter's sounds
         Class<FrameStatsWindow, Behaviour>("FrameStatsWindow")
             .Field("title", &FrameStatsWindow::title)
             .Field("rect", &FrameStatsWindow::rect);
@@ -160,7 +184,10 @@ void RegisterGuiTypes() {
             .Field("speed", &SandboxShooter::speed)
             .Field("gravity", &SandboxShooter::gravity)
             .Field("targetRadius", &SandboxShooter::targetRadius)
-            .Field("maxArrows", &SandboxShooter::maxArrows);
+            .Field("maxArrows", &SandboxShooter::maxArrows)
+            .Field("shootSound", &SandboxShooter::shootSound)
+            .Field("targetSound", &SandboxShooter::targetSound)
+            .Field("groundSound", &SandboxShooter::groundSound);
         Class<FreeLookCamera, Behaviour>("FreeLookCamera")
             .Field("turnSpeed", &FreeLookCamera::turnSpeed)
             .Field("dragDegrees", &FreeLookCamera::dragDegrees)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/behaviour.h"
 #include "engine/gui/gui.h"
 
@@ -39,18 +40,22 @@ private:
 // The sandbox's bow: a click (or tap) not meant for the GUI shoots an arrow, tagged "Arrow",
 // along the pointer ray. It falls under gravity and sticks where it meets the front face of
 // an object tagged "Target" (a disc of `targetRadius` facing -Z) or the ground (y = 0).
+// The sounds, when set, play through an AudioSource on the same object.
 class SandboxShooter : public Behaviour {
 public:
     float speed = 30;
     float gravity = 9.81f;
     float targetRadius = 1.1f;
     int maxArrows = 12;
+    Asset<AudioClip> shootSound, targetSound, groundSound;
     void Update() override;
     // Shoots along a ray (the click does this with the pointer ray).
     void Shoot(const Ray& ray);
     int flying() const { return static_cast<int>(flights_.size()); }
 
 private:
+    void Play(const Asset<AudioClip>& clip);
+    Vector3 LaunchDirection(const Vector3& from, const Vector3& aim) const;
     struct Flight {
         GameObject* arrow;
         Vector3 velocity;

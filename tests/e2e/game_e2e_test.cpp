@@ -48,5 +48,19 @@ TEST_F(GameE2E, FirstSceneHoldsTheManagersAndABestScoreSurvivesARestart) {
     EXPECT_EQ(game.Wait(), 0);
 }
 
+TEST_F(GameE2E, ClickingEachBoardOnTheRangeSticksAnArrowInIt) {
+    GameProcess game(Args(), StderrFile());
+    Ok(game, R"({"cmd": "step", "frames": 3})");
+    // Far first: the arc at 34 units must still come down on the board.
+    for (const char* board : {"Far Target", "Middle Target", "Near Target"}) {
+        Ok(game, std::string(R"({"cmd": "click", "path": ")") + board + "\"}");
+        Ok(game, R"({"cmd": "step", "frames": 60})");
+        Json found = Ok(game, std::string(R"({"cmd": "find", "path": ")") + board + "/Arrow\"}");
+        EXPECT_EQ(found["objects"].size(), 1u) << board;
+    }
+    Ok(game, R"({"cmd": "quit"})");
+    EXPECT_EQ(game.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace e2e
