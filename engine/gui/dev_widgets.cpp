@@ -145,7 +145,7 @@ void SandboxShooter::Shoot(const Ray& ray) {
                        flights_.end());
         world.Destroy(old);
     }
-    static const auto shaftMesh = Meshes::Box({0.04f, 0.04f, 0.8f});
+    static const auto shaftMesh = Meshes::Box({0.05f, 0.05f, 0.8f});
     static const auto tipMesh = Meshes::Cone(0.05f, 0.12f, 12);
     static const auto shaftMaterial = Material::Make(ShaderKind::Lit, Color(0.55f, 0.38f, 0.2f, 1));
     static const auto tipMaterial = Material::Make(ShaderKind::Lit, Color(0.75f, 0.75f, 0.8f, 1));
@@ -162,6 +162,16 @@ void SandboxShooter::Shoot(const Ray& ray) {
     tip->transform().SetLocalPosition({0, 0, -0.06f});
     tip->AddComponent<MeshFilter>()->SetMesh(tipMesh);
     tip->AddComponent<MeshRenderer>()->SetMaterial(tipMaterial);
+    // Bright crossed vanes at the back, so a stuck arrow reads from down the range.
+    static const auto vaneMesh = Meshes::Box({0.3f, 0.02f, 0.3f});
+    static const auto vaneMaterial = Material::Make(ShaderKind::Unlit, Color(0.2f, 0.95f, 0.85f, 1));
+    for (float roll : {0.0f, 90.0f}) {
+        GameObject* vane = world.CreateGameObject("Vane", &arrow->transform());
+        vane->transform().SetLocalPosition({0, 0, -0.68f});
+        vane->transform().SetLocalEulerAngles({0, 0, roll});
+        vane->AddComponent<MeshFilter>()->SetMesh(vaneMesh);
+        vane->AddComponent<MeshRenderer>()->SetMaterial(vaneMaterial);
+    }
     flights_.push_back({arrow, ray.direction * speed});
     arrows_.push_back(arrow);
     Play(shootSound);
