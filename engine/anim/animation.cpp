@@ -265,16 +265,6 @@ AnimatorCondition ReadCondition(const std::string& file, const YAML::Node& n,
                            : "\"" + out.parameter + "\" is a number: compare it with > < == !=");
     return out;
 }
-
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
 }  // namespace
 
 const AnimatorStateInfo* AnimatorController::FindState(std::string_view name) const {
@@ -394,13 +384,13 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
 
 std::shared_ptr<AnimatorController> AnimatorController::Load(const std::string& path,
                                                              std::string& error) {
-    if (!IsAssetPath(path)) {
+    if (!Application::IsAssetPath(path)) {
         error = "\"" + path + "\" is not a path inside the asset folders";
         return nullptr;
     }
     std::string full = Application::ResolveAsset(path);
     std::string text;
-    if (full.empty() || !ReadWholeFile(full, text)) {
+    if (full.empty() || !Application::ReadWholeFile(full, text)) {
         error = "no animator controller \"" + path + "\" in the asset folders";
         return nullptr;
     }

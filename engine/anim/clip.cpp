@@ -140,16 +140,6 @@ ClipEvent ReadEvent(const std::string& file, const YAML::Node& n) {
     if (!timeGiven || e.operation.empty()) Fail(file, n, "an event needs a time and a call");
     return e;
 }
-
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
 }  // namespace
 
 bool ParseWrapMode(std::string_view name, WrapMode& out) {
@@ -272,28 +262,14 @@ void AnimationClip::FireEvents(GameObject& target, float from, float to, WrapMod
                     send(*it);
     }
 }
-
-bool IsAssetPath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.find_first_of("\\:") != std::string_view::npos ||
-        path.find('\0') != std::string_view::npos)
-        return false;
-    for (std::size_t start = 0; start <= path.size();) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (path.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 std::shared_ptr<AnimationClip> AnimationClip::Load(const std::string& path, std::string& error) {
-    if (!IsAssetPath(path)) {
+    if (!Application::IsAssetPath(path)) {
         error = "\"" + path + "\" is not a path inside the asset folders";
         return nullptr;
     }
     std::string full = Application::ResolveAsset(path);
     std::string text;
-    if (full.empty() || !ReadWholeFile(full, text)) {
+    if (full.empty() || !Application::ReadWholeFile(full, text)) {
         error = "no animation clip \"" + path + "\" in the asset folders";
         return nullptr;
     }

@@ -86,10 +86,6 @@ private:
     std::vector<Animated::Binding> bindings_;  // one per curve; empty when unbound
 };
 
-// True for a path inside the asset folders: relative, "/"-separated, no "..". Clip and
-// controller files name other files, and must not reach outside.
-bool IsAssetPath(std::string_view path);
-
 // Registers the animation module's types and asset kinds. Idempotent.
 void RegisterAnimTypes();
 

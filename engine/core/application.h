@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace engine::Application {
 
@@ -29,6 +30,12 @@ void ClearAssetRoots();
 // The full path of an asset given relative to the asset folders ("sounds/click.wav"); an
 // absolute path is returned as it is. Empty when no folder has it.
 std::string ResolveAsset(const std::string& relative);
+// True for a path that stays inside the asset folders: relative, "/"-separated, with no
+// empty, "." or ".." part, no backslash, colon or NUL. Names from files and tools pass here
+// before they become paths.
+bool IsAssetPath(std::string_view path);
+// The whole file as bytes; false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string& text);
 
 const std::string& productName();
 const std::string& identifier();

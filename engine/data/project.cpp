@@ -123,10 +123,9 @@ const ProjectSettings& Project() {
         gProject = ParseProjectText("", "");
         return gProject;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    gProject = ParseProjectText(text.str(), path);
+    std::string text;
+    Application::ReadWholeFile(path, text);  // unreadable reads as empty: the defaults
+    gProject = ParseProjectText(text, path);
     return gProject;
 }
 

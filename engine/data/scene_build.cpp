@@ -12,22 +12,6 @@
 namespace engine {
 
 namespace {
-
-bool IsSafeAssetPath(const std::string& p) {
-    if (p.empty() || p[0] == '/' || p.find('\\') != std::string::npos ||
-        p.find(':') != std::string::npos)
-        return false;
-    std::size_t start = 0;
-    while (start <= p.size()) {
-        std::size_t end = p.find('/', start);
-        if (end == std::string::npos) end = p.size();
-        std::string_view part(p.data() + start, end - start);
-        if (part.empty() || part == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // Resolves references written in the file: local ids and paths first, then the world.
 class FileResolveContext : public ResolveContext {
   public:
@@ -63,7 +47,7 @@ class FileResolveContext : public ResolveContext {
 
     std::shared_ptr<void> LoadAsset(const std::type_index& type, const std::string& path,
                                     std::string& error) override {
-        if (!IsSafeAssetPath(path)) {
+        if (!Application::IsAssetPath(path)) {
             error = "\"" + path + "\" is not a path under the asset folder";
             return nullptr;
         }

@@ -20,31 +20,6 @@ namespace {
 constexpr int kMaxObjectDepth = 100;
 // Far beyond any level; YAML aliases can repeat a subtree exponentially (or into itself).
 constexpr std::size_t kMaxObjects = 200'000;
-
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-// A name that is safe to turn into a path under the asset folder: relative, no "..".
-bool IsSafeRelativePath(const std::string& p) {
-    if (p.empty() || p[0] == '/' || p[0] == '\\' || p.find('\\') != std::string::npos) return false;
-    if (p.find('\0') != std::string::npos || p.find(':') != std::string::npos) return false;
-    std::size_t start = 0;
-    while (start <= p.size()) {
-        std::size_t end = p.find('/', start);
-        if (end == std::string::npos) end = p.size();
-        std::string_view part(p.data() + start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // ---- Reading ----
 
 // One reading of a scene or prefab, with the prefabs it pulls in.
@@ -435,7 +410,7 @@ void Session::ParseComponent(File& f, const YAML::Node& key, const YAML::Node& f
 }
 
 bool Session::Instance(File& f, const YAML::Node& nameNode, ObjectDesc& out) {
-    if (!nameNode.IsScalar() || !IsSafeRelativePath(nameNode.Scalar())) {
+    if (!nameNode.IsScalar() || !Application::IsAssetPath(nameNode.Scalar())) {
         Error(f, nameNode,
               "prefab is the name of a file in prefabs/ (\"Target\" for prefabs/Target.yaml)");
         return false;
@@ -454,7 +429,7 @@ bool Session::Instance(File& f, const YAML::Node& nameNode, ObjectDesc& out) {
         std::string rel = "prefabs/" + name + ".yaml";
         std::string path = options_.findAsset(rel);
         std::string text;
-        if (path.empty() || !ReadWholeFile(path, text)) {
+        if (path.empty() || !Application::ReadWholeFile(path, text)) {
             Error(f, nameNode, "no prefab \"" + name + "\" (" + rel + " under the asset folder)");
             return false;
         }
@@ -515,7 +490,7 @@ SceneDocument ParsePrefabText(std::string_view text, const std::string& fileName
 namespace {
 SceneDocument ParsePath(const std::string& path, const ParseOptions& options, bool prefab) {
     std::string text;
-    if (!ReadWholeFile(path, text)) {
+    if (!Application::ReadWholeFile(path, text)) {
         SceneDocument doc;
         doc.file = path;
         doc.errors.push_back({{path, 1, 1}, "cannot read the file"});

@@ -250,14 +250,12 @@ Deployment Deployment::Parse(const std::string& text, const std::string& name,
 }
 
 Deployment Deployment::Load(const std::string& path, std::vector<std::string>& warnings) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!Application::ReadWholeFile(path, text)) {
         warnings.push_back(path + ": cannot be read; the defaults are used");
         return {};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path, warnings);
+    return Parse(text, path, warnings);
 }
 
 const Deployment& Deployment::Get() {

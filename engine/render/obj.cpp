@@ -4,6 +4,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "engine/core/application.h"
 #include "engine/render/mesh.h"
 
 namespace engine::Meshes {
@@ -109,14 +110,12 @@ std::shared_ptr<Mesh> ParseObj(const std::string& text, std::string& error) {
 }
 
 std::shared_ptr<Mesh> LoadObj(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string text;
+    if (!Application::ReadWholeFile(path, text)) {
         error = "cannot open " + path;
         return nullptr;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    auto mesh = ParseObj(text.str(), error);
+    auto mesh = ParseObj(text, error);
     if (!mesh) error = path + ": " + error;
     else mesh->name = path;
     return mesh;

@@ -81,10 +81,10 @@ void main() {
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
         vec3 toEye = normalize(uCamPos - vWorld);
         vec3 h = normalize(uToLight + toEye);
-        float spec = pow(max(dot(n, h), 0.0), mix(6.0, 120.0, uSmoothness)) * uSmoothness * 0.5;
+        float specular = pow(max(dot(n, h), 0.0), mix(6.0, 120.0, uSmoothness)) * uSmoothness * 0.5;
         // A little light wraps round the rim so that shaded sides are never flat.
         float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.12;
-        c = base.rgb * (ambient + uLightColor * ndl * lit) + uLightColor * spec * lit * step(0.0001, ndl)
+        c = base.rgb * (ambient + uLightColor * ndl * lit) + uLightColor * specular * lit * step(0.0001, ndl)
             + ambient * rim;
     }
     c += uEmission;
