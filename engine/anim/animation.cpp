@@ -384,16 +384,8 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
 
 std::shared_ptr<AnimatorController> AnimatorController::Load(const std::string& path,
                                                              std::string& error) {
-    if (!Application::IsAssetPath(path)) {
-        error = "\"" + path + "\" is not a path inside the asset folders";
-        return nullptr;
-    }
-    std::string full = Application::ResolveAsset(path);
     std::string text;
-    if (full.empty() || !Application::ReadWholeFile(full, text)) {
-        error = "no animator controller \"" + path + "\" in the asset folders";
-        return nullptr;
-    }
+    if (!ReadAnimationFile(path, "animator controller", text, error)) return nullptr;
     return Parse(text, path, error);
 }
 

@@ -262,17 +262,23 @@ void AnimationClip::FireEvents(GameObject& target, float from, float to, WrapMod
                     send(*it);
     }
 }
-std::shared_ptr<AnimationClip> AnimationClip::Load(const std::string& path, std::string& error) {
+bool ReadAnimationFile(const std::string& path, const char* kind, std::string& text,
+                       std::string& error) {
     if (!Application::IsAssetPath(path)) {
         error = "\"" + path + "\" is not a path inside the asset folders";
-        return nullptr;
+        return false;
     }
     std::string full = Application::ResolveAsset(path);
-    std::string text;
     if (full.empty() || !Application::ReadWholeFile(full, text)) {
-        error = "no animation clip \"" + path + "\" in the asset folders";
-        return nullptr;
+        error = std::string("no ") + kind + " \"" + path + "\" in the asset folders";
+        return false;
     }
+    return true;
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::Load(const std::string& path, std::string& error) {
+    std::string text;
+    if (!ReadAnimationFile(path, "animation clip", text, error)) return nullptr;
     return Parse(text, path, error);
 }
 

@@ -86,6 +86,11 @@ private:
     std::vector<Animated::Binding> bindings_;  // one per curve; empty when unbound
 };
 
+// Reads a clip or controller file named by its asset path (`kind` names it in errors); the
+// path must stay inside the asset folders.
+bool ReadAnimationFile(const std::string& path, const char* kind, std::string& text,
+                       std::string& error);
+
 // Registers the animation module's types and asset kinds. Idempotent.
 void RegisterAnimTypes();
 

@@ -42,6 +42,20 @@ float WorldRadius(const Bounds& b, const Matrix4& model) {
     return glm::length(glm::abs(sx) + glm::abs(sy) + glm::abs(sz));
 }
 
+// What every renderer that draws one mesh at its transform puts in a draw item.
+DrawItem MeshItem(const RendererComponent& r, Mesh* mesh) {
+    DrawItem item;
+    item.mesh = mesh;
+    item.model = r.transform().localToWorldMatrix();
+    item.material = r.drawMaterial();
+    item.castShadows = r.castShadows;
+    item.receiveShadows = r.receiveShadows;
+    item.sortingOrder = r.sortingOrder;
+    item.center = Vector3(item.model * Vector4(mesh->bounds().center, 1));
+    item.radius = std::max(1e-3f, WorldRadius(mesh->bounds(), item.model));
+    return item;
+}
+
 Bounds WorldBounds(const Bounds& local, const Matrix4& model) {
     Bounds out;
     out.center = Vector3(model * Vector4(local.center, 1));
@@ -85,16 +99,7 @@ Bounds MeshRenderer::bounds() const {
 void MeshRenderer::Collect(const Camera&, std::vector<DrawItem>& out) {
     auto* filter = GetComponent<MeshFilter>();
     if (!filter || !filter->mesh || filter->mesh->indices.empty()) return;
-    DrawItem item;
-    item.mesh = filter->mesh.get();
-    item.model = transform().localToWorldMatrix();
-    item.material = drawMaterial();
-    item.castShadows = castShadows;
-    item.receiveShadows = receiveShadows;
-    item.sortingOrder = sortingOrder;
-    item.center = Vector3(item.model * Vector4(item.mesh->bounds().center, 1));
-    item.radius = std::max(1e-3f, WorldRadius(item.mesh->bounds(), item.model));
-    out.push_back(item);
+    out.push_back(MeshItem(*this, filter->mesh.get()));
 }
 
 // ---- Sprites ----
@@ -165,17 +170,9 @@ void SpriteRenderer::Collect(const Camera&, std::vector<DrawItem>& out) {
         builtFlipX = flipX;
         builtFlipY = flipY;
     }
-    DrawItem item;
-    item.mesh = mesh_.get();
-    item.model = transform().localToWorldMatrix();
-    item.material = drawMaterial();
+    DrawItem item = MeshItem(*this, mesh_.get());
     item.texture = s.texture.get();
     item.tint = color;
-    item.castShadows = castShadows;
-    item.receiveShadows = receiveShadows;
-    item.sortingOrder = sortingOrder;
-    item.center = Vector3(item.model * Vector4(mesh_->bounds().center, 1));
-    item.radius = std::max(1e-3f, WorldRadius(mesh_->bounds(), item.model));
     out.push_back(item);
 }
 
@@ -248,17 +245,9 @@ void TextMesh::Collect(const Camera&, std::vector<DrawItem>& out) {
     Rebuild();
     Font* font = Font::Default();
     if (!font || !mesh_ || mesh_->indices.empty()) return;
-    DrawItem item;
-    item.mesh = mesh_.get();
-    item.model = transform().localToWorldMatrix();
-    item.material = drawMaterial();
+    DrawItem item = MeshItem(*this, mesh_.get());
     item.texture = font->atlas().get();
     item.tint = color;
-    item.castShadows = castShadows;
-    item.receiveShadows = receiveShadows;
-    item.sortingOrder = sortingOrder;
-    item.center = Vector3(item.model * Vector4(mesh_->bounds().center, 1));
-    item.radius = std::max(1e-3f, WorldRadius(mesh_->bounds(), item.model));
     out.push_back(item);
 }
 
