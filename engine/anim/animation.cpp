@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "engine/anim/file_error.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/data/reflect.h"
@@ -189,14 +190,7 @@ void Animation::OnDisable() {
 
 namespace {
 
-struct ControllerError {
-    std::string message;
-};
-[[noreturn]] void Fail(const std::string& file, const YAML::Node& at, const std::string& message) {
-    const YAML::Mark m = at.Mark();
-    throw ControllerError{file + ":" + std::to_string(m.line + 1) + ":" +
-                          std::to_string(m.column + 1) + ": " + message};
-}
+using anim::Fail;
 
 bool ParseParameterType(const std::string& s, AnimatorParameterType& out) {
     if (s == "bool") out = AnimatorParameterType::Bool;
@@ -373,7 +367,7 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
             }
         }
         return c;
-    } catch (const ControllerError& e) {
+    } catch (const anim::FileError& e) {
         error = e.message;
     } catch (const YAML::Exception& e) {
         error = file + ":" + std::to_string(e.mark.line + 1) + ":" + std::to_string(e.mark.column + 1) +

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/anim/file_error.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 
@@ -22,15 +23,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// Reading errors carry their place in the file.
-struct ClipError {
-    std::string message;
-};
-[[noreturn]] void Fail(const std::string& file, const YAML::Node& at, const std::string& message) {
-    const YAML::Mark m = at.Mark();
-    throw ClipError{file + ":" + std::to_string(m.line + 1) + ":" + std::to_string(m.column + 1) +
-                    ": " + message};
-}
+using anim::Fail;
 
 float ReadNumber(const std::string& file, const YAML::Node& n) {
     if (!n.IsScalar()) Fail(file, n, "expected a number");
@@ -228,7 +221,7 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const
         if (!lengthGiven)
             for (const Curve& c : clip->curves) clip->length = std::max(clip->length, c.times.back());
         return clip;
-    } catch (const ClipError& e) {
+    } catch (const anim::FileError& e) {
         error = e.message;
     } catch (const YAML::Exception& e) {
         error = file + ":" + std::to_string(e.mark.line + 1) + ":" + std::to_string(e.mark.column + 1) +
