@@ -81,7 +81,12 @@ bool GameProcess::ReadLine(std::string& line) {
             buffer_.erase(0, nl + 1);
             return true;
         }
-        if (eof_ || out_ < 0) return false;
+        if (eof_ || out_ < 0 || !Fill()) return false;
+    }
+}
+
+bool GameProcess::Fill() {
+    for (;;) {
         pollfd p{out_, POLLIN, 0};
         int ready = ::poll(&p, 1, kHangMs);
         if (ready < 0 && errno == EINTR) continue;
@@ -93,6 +98,7 @@ bool GameProcess::ReadLine(std::string& line) {
             eof_ = true;
         else
             buffer_.append(chunk, static_cast<std::size_t>(n));
+        return true;
     }
 }
 
@@ -121,20 +127,10 @@ int GameProcess::Wait() {
     // Drain standard output first: a game blocked on a full pipe would never exit.
     // What is left unread stays readable through ReadLine.
     while (out_ >= 0 && !eof_) {
-        pollfd p{out_, POLLIN, 0};
-        int ready = ::poll(&p, 1, kHangMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
+        if (!Fill()) {
             ::kill(pid_, SIGKILL);  // hung: fail rather than wait forever
             break;
         }
-        char chunk[4096];
-        ssize_t n = ::read(out_, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            eof_ = true;
-        else
-            buffer_.append(chunk, static_cast<std::size_t>(n));
     }
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {

@@ -41,6 +41,9 @@ class GameProcess {
     int Wait();
 
   private:
+    // Waits for more standard output and appends it (or notes its end); false when the
+    // game stayed silent too long.
+    bool Fill();
     pid_t pid_ = -1;
     int in_ = -1;
     int out_ = -1;
