@@ -14,6 +14,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/render/window.h"
+#include "src/sandbox/sandbox.h"
 
 using namespace engine;
 
@@ -83,6 +84,7 @@ void SandboxScene(benchmark::State& state) {
     auto renderer = InstallRenderer(world, window.get());
     renderer->presentEnabled = false;
     RegisterDataTypes();
+    windshot::RegisterSandboxTypes();  // the sandbox's bow and camera
     if (!InstallSceneManager(world).LoadSceneNow("Sandbox")) {
         state.SkipWithError("the sandbox scene does not load");
         return;

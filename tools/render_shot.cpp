@@ -13,6 +13,7 @@
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "src/sandbox/sandbox.h"
 
 int main(int argc, char** argv) {
     using namespace engine;
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     auto renderer = InstallRenderer(world, &window);
     renderer->presentEnabled = false;
     RegisterDataTypes();
+    windshot::RegisterSandboxTypes();  // the sandbox's bow and camera
     SceneManagerSystem& scenes = InstallSceneManager(world);
     std::vector<LoadError> errors;
     if (!scenes.LoadSceneNow(scene, &errors)) {

@@ -58,12 +58,16 @@ void MusicManager::TurnOn(bool shouldTurnOn, bool shouldSaveToPref) {
         return;
     }
     engine::AudioSource* player = GetAudioSource();
-    if (mAudioHasBegin || !player) return;
+    // Nothing to play is not "begun": otherwise a track given later would never start.
+    if (mAudioHasBegin || !player || !player->clip) return;
     mAudioHasBegin = true;
-    if (player->clip) {
-        player->volume = globalVolume;
-        player->Play();
-    }
+    player->volume = globalVolume;
+    player->Play();
+}
+
+bool MusicManager::IsPlaying() const {
+    engine::AudioSource* player = GetAudioSource();
+    return mAudioHasBegin && player && player->clip && player->isPlaying();
 }
 
 void MusicManager::StopMusic() {

@@ -12,6 +12,12 @@ namespace windshot {
 
 namespace {
 float GameTimeNow() { return engine::World::HasCurrent() ? engine::Time::time() : 0.0f; }
+
+// An object destroyed before it reported never will; waiting for it would hold the barrier
+// shut for the rest of the process. Null registrations are kept: a null report answers them.
+void DropGone(std::vector<engine::ObjectId>& list) {
+    std::erase_if(list, [](engine::ObjectId id) { return id && !engine::Object::FromId(id); });
+}
 }  // namespace
 
 void GameEventManager::TriggerGameStart() {
@@ -45,6 +51,7 @@ void GameEventManager::TriggerMonoStartedEvent(engine::Object* object) {
     // An absent list reads as empty: a report before any registration releases the barrier.
     if (monoStartedEventObjectsToWaitFor) {
         auto& list = *monoStartedEventObjectsToWaitFor;
+        DropGone(list);
         engine::ObjectId id = object ? object->id() : engine::ObjectId{};
         auto it = std::find(list.begin(), list.end(), id);
         if (it != list.end()) list.erase(it);
@@ -54,6 +61,7 @@ void GameEventManager::TriggerMonoStartedEvent(engine::Object* object) {
 }
 
 int GameEventManager::WaitingObjectCount() {
+    if (monoStartedEventObjectsToWaitFor) DropGone(*monoStartedEventObjectsToWaitFor);
     return monoStartedEventObjectsToWaitFor
                ? static_cast<int>(monoStartedEventObjectsToWaitFor->size())
                : 0;

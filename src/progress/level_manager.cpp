@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/prefs/prefs.h"
@@ -35,9 +37,27 @@ int PositiveOrZero(const std::string& key) {
     return std::max(engine::Prefs::GetInt(key, 0), 0);
 }
 
+// Every change of progress is saved at once, in one transaction: a phone may kill the game in
+// the background at any moment, and a level just won must survive that. Progress changes a
+// few times per level, never per frame, and an unchanged value writes nothing.
+void WriteProgress(const std::string& key, int value) {
+    if (engine::Prefs::KindOf(key) == engine::Prefs::Kind::Int &&
+        engine::Prefs::GetInt(key) == value)
+        return;
+    engine::Prefs::SetInt(key, value);
+    engine::Prefs::Save();  // a failure is logged and the change is kept for the next save
+}
+
 void Increment(const std::string& key) {
     int count = engine::Prefs::GetInt(key, 0);
-    engine::Prefs::SetInt(key, count > 0 ? count + 1 : 1);
+    WriteProgress(key, count <= 0                                 ? 1
+                       : count == std::numeric_limits<int>::max() ? count
+                                                                  : count + 1);
+}
+
+// The carrot balance stays within 0..INT_MAX whatever is added, removed or found stored.
+int ClampCoins(std::int64_t coins) {
+    return static_cast<int>(std::clamp<std::int64_t>(coins, 0, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -96,7 +116,7 @@ bool LevelManager::IsHighScore(int levelNumber, int newScore) {
 }
 
 void LevelManager::SaveIfHighScore(int levelNumber, int newScore) {
-    if (IsHighScore(levelNumber, newScore)) engine::Prefs::SetInt(LevelKey(levelNumber), newScore);
+    if (IsHighScore(levelNumber, newScore)) WriteProgress(LevelKey(levelNumber), newScore);
 }
 
 int LevelManager::CountNumberOfStarsFromScore(int /*levelNumber*/, int score) {
@@ -104,7 +124,7 @@ int LevelManager::CountNumberOfStarsFromScore(int /*levelNumber*/, int score) {
 }
 
 void LevelManager::SetNumberOfStars(int levelNumber, int stars) {
-    engine::Prefs::SetInt(LevelKey(levelNumber, "stars"), stars);
+    WriteProgress(LevelKey(levelNumber, "stars"), stars);
 }
 
 int LevelManager::GetNumberOfStars(int levelNumber) {
@@ -123,11 +143,11 @@ bool LevelManager::IsHighPercentile(int levelNumber, int newPercentile) {
 void LevelManager::SaveIfHighPercentile(int levelNumber, int newPercentile) {
     engine::Log::Info("SaveIfHighPercentile levelNumber=" + std::to_string(levelNumber));
     if (IsHighPercentile(levelNumber, newPercentile))
-        engine::Prefs::SetInt(LevelKey(levelNumber, "percentile"), newPercentile);
+        WriteProgress(LevelKey(levelNumber, "percentile"), newPercentile);
 }
 
 void LevelManager::SetUnlocked(int levelNumber) {
-    engine::Prefs::SetInt(LevelKey(levelNumber, "isUnlocked"), 1);
+    WriteProgress(LevelKey(levelNumber, "isUnlocked"), 1);
 }
 
 bool LevelManager::IsUnlocked(int levelNumber) {
@@ -135,7 +155,7 @@ bool LevelManager::IsUnlocked(int levelNumber) {
 }
 
 void LevelManager::SetBeaten(int levelNumber) {
-    engine::Prefs::SetInt(LevelKey(levelNumber, "isBeaten"), 1);
+    WriteProgress(LevelKey(levelNumber, "isBeaten"), 1);
 }
 
 bool LevelManager::IsBeaten(int levelNumber) {
@@ -146,15 +166,19 @@ bool LevelManager::IsPreviousLevelBeaten(int levelNumber) {
     return levelNumber <= 0 || IsBeaten(levelNumber - 1);
 }
 
-int LevelManager::GetAvailableCoins() { return engine::Prefs::GetInt(COINS_KEY, 0); }
-void LevelManager::SetAvailableCoins(int coins) { engine::Prefs::SetInt(COINS_KEY, coins); }
+int LevelManager::GetAvailableCoins() {
+    return ClampCoins(engine::Prefs::GetInt(COINS_KEY, 0));
+}
+void LevelManager::SetAvailableCoins(int coins) {
+    WriteProgress(COINS_KEY, ClampCoins(coins));
+}
 
 void LevelManager::AddCoins(int coins) {
-    SetAvailableCoins(std::max(GetAvailableCoins() + coins, 0));
+    SetAvailableCoins(ClampCoins(std::int64_t{GetAvailableCoins()} + coins));
 }
 
 void LevelManager::RemoveCoins(int coins) {
-    SetAvailableCoins(std::max(GetAvailableCoins() - coins, 0));
+    SetAvailableCoins(ClampCoins(std::int64_t{GetAvailableCoins()} - coins));
 }
 
 void LevelManager::AddWinningGame(int levelNumber) {

@@ -146,6 +146,11 @@ int GameProcess::Wait() {
     return -1;
 }
 
+int GameProcess::Kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    return Wait();
+}
+
 int RunToEnd(const std::vector<std::string>& args, std::string* output,
              const std::string& stderrFile) {
     GameProcess game(args, stderrFile);

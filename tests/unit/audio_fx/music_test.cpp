@@ -104,6 +104,36 @@ TEST_F(Music, StoredOffMeansSilenceFromTheStart) {
     EXPECT_TRUE(m->GetAudioSource()->loop);
 }
 
+// IsPlaying answers for the sound, not for the switch: a player with no track, a track
+// stopped behind the manager's back, or one that ended is not playing.
+TEST_F(Music, IsPlayingOnlyWhileATrackSounds) {
+    MusicManager* m = MakeManager("MusicManager", {});
+    engine::AudioSource* player = m->GetAudioSource();
+    world.Frame(0.05);
+    EXPECT_TRUE(m->IsOn());
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(m->IsPlaying());
+    EXPECT_FALSE(m->GetPlayingAudioClip());
+
+    // A track given later starts at the next turn-on, since nothing had begun.
+    player->clip = Track("late");
+    m->TurnOn(true, false);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(m->IsPlaying());
+
+    player->Stop();
+    EXPECT_FALSE(m->IsPlaying());
+
+    m->StopMusic();
+    player->clip = Track("short", 0.5f);
+    player->loop = false;
+    m->TurnOn(true, false);
+    EXPECT_TRUE(m->IsPlaying());
+    Advance(1.0);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(m->IsPlaying());
+}
+
 TEST_F(Music, TurningOffStopsAndIsStoredOnlyWhenAsked) {
     MusicManager* m = MakeManager();
     world.Frame(0.05);

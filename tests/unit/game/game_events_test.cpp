@@ -103,6 +103,14 @@ TEST_F(GameEvents, StartedObjectsBarrier) {
         {"reports after the list emptied fire again", {"+A", "!A", "!A", "!A"}, 3, 0},
         {"two objects", {"+A", "+B", "!B", "!A"}, 1, 0},
         {"identity, not name", {"+A", "!a"}, 0, 1},
+        // "-X" destroys X: an object gone before it reported is no longer awaited.
+        {"destroyed before reporting", {"+A", "+B", "-A", "!B"}, 1, 0},
+        {"destroyed, the other still waits", {"+A", "+B", "-A"}, 0, 1},
+        {"the barrier opens again after a loss", {"+A", "-A", "!B", "+B", "!B"}, 2, 0},
+        {"a destroyed reporter's earlier report still counts",
+         {"+A", "+B", "!A", "-A", "!B"},
+         1,
+         0},
     };
     for (const Case& c : cases) {
         GameEventManager::ResetForTesting();
@@ -117,7 +125,10 @@ TEST_F(GameEvents, StartedObjectsBarrier) {
         int reports = 0;
         for (const std::string& step : c.steps) {
             GameObject* o = objects.at(step.substr(1));
-            if (step[0] == '+') {
+            if (step[0] == '-') {
+                world.Destroy(o);
+                world.Frame(0.02);  // destroys take effect at the end of the frame
+            } else if (step[0] == '+') {
                 GameEventManager::AddMonoObjectStartedToWaitFor(o);
             } else {
                 GameEventManager::TriggerMonoStartedEvent(o);

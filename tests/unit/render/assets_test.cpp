@@ -184,6 +184,21 @@ TEST_F(AssetFolder, SceneFilesBuildRenderComponents) {
     EXPECT_NE(errors[0].message.find("teapot"), std::string::npos) << errors[0].ToString();
 }
 
+// The range's stand-in bow and camera are game code: with only the engine registered, a scene
+// that names them is refused.
+TEST_F(AssetFolder, TheEngineAloneKnowsNoGameComponents) {
+    SceneManagerSystem& scenes = InstallSceneManager(world);
+    for (const char* type : {"FreeLookCamera", "SandboxShooter"}) {
+        EXPECT_EQ(TypeRegistry::Instance().Find(type), nullptr) << type;
+        Write("scenes/Game.yaml",
+              std::string("objects:\n  - name: Eye\n    components:\n      ") + type + ": {}\n");
+        std::vector<LoadError> errors;
+        EXPECT_FALSE(scenes.LoadSceneNow("Game", &errors)) << type;
+        ASSERT_FALSE(errors.empty()) << type;
+        EXPECT_NE(errors[0].message.find(type), std::string::npos) << errors[0].ToString();
+    }
+}
+
 TEST(Text, LayoutAnchorsAndBreaksLines) {
     Font* font = Font::Default();
     if (!font) GTEST_SKIP() << "DejaVu Sans is not installed";

@@ -5,18 +5,19 @@
 #include "engine/core/world.h"
 #include "engine/data/project.h"
 #include "engine/data/scene_system.h"
-#include "engine/gui/dev_widgets.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "sandbox/sandbox.h"
 
 using namespace engine;
+using windshot::SandboxShooter;
 
 namespace {
 
 class SandboxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved = Application::assetsPath();
         Application::SetAssetsPath(std::string(WINDSHOT_SOURCE_DIR) + "/assets");
@@ -24,9 +25,11 @@ protected:
         Screen::SetSize(1280, 720);
         renderer = InstallRenderer(world, nullptr);
         RegisterDataTypes();
+        windshot::RegisterSandboxTypes();
         std::vector<LoadError> errors;
         loaded = InstallSceneManager(world).LoadSceneNow("Sandbox", &errors);
-        for (const LoadError& e : errors) ADD_FAILURE() << e.ToString();
+        for (const LoadError& e : errors)
+            ADD_FAILURE() << e.ToString();
     }
     void TearDown() override {
         world.Clear();
