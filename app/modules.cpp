@@ -1,5 +1,6 @@
 #include "app/modules.h"
 
+#include "engine/ads/ads.h"
 #include "engine/anim/animation.h"
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
@@ -27,6 +28,7 @@ void RegisterAllTypes() {
     engine::RegisterAnimTypes();
     engine::RegisterJoystickTypes();
     engine::RegisterRenderTypes();
+    engine::RegisterAdsTypes();
     RegisterGameSpineTypes();
     RegisterSandboxTypes();
 }
@@ -42,6 +44,10 @@ InstalledModules InstallModules(engine::World& world, bool headless) {
     engine::InstallPhysics(world);
     m.audio = engine::InstallAudio(world, headless);
     m.net = engine::InstallNet(world);
+    m.ads = engine::InstallAds(world);
+    // A full-screen ad silences the game with it.
+    engine::AdNetwork::SetPauseHandler(
+        [](bool paused) { engine::AudioListener::SetPause(paused); });
     engine::InstallTweens(world);
     engine::InstallAnimation(world);
     InstallUtilBackends();

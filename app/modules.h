@@ -9,6 +9,7 @@ namespace engine {
 class World;
 class AudioSystem;
 class NetSystem;
+class AdSystem;
 }  // namespace engine
 
 namespace windshot {
@@ -20,6 +21,7 @@ void RegisterAllTypes();
 struct InstalledModules {
     std::unique_ptr<engine::AudioSystem> audio;
     std::unique_ptr<engine::NetSystem> net;
+    std::unique_ptr<engine::AdSystem> ads;
     InstalledModules();
     InstalledModules(InstalledModules&&) noexcept;
     InstalledModules& operator=(InstalledModules&&) noexcept;

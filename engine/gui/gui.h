@@ -18,9 +18,12 @@ class Texture;
 
 // Implemented by components that draw GUI; called only while the component is live.
 class GuiListener {
-public:
+  public:
     virtual ~GuiListener() = default;
     virtual void OnGUI() = 0;
+    // Listeners draw in ascending layer, in creation order within a layer; a higher layer
+    // lands on top (the ad network's full-screen ads).
+    virtual int guiLayer() const { return 0; }
 };
 
 struct GuiStyle {

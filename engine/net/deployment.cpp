@@ -2,7 +2,9 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -132,6 +134,53 @@ class Reader {
         };
     }
 
+    // A number within [low, high]; anything else warns and keeps the default.
+    Handler Number(float& target, float low, float high) {
+        return [this, &target, low, high](const YAML::Node& v, const std::string& key) {
+            std::optional<std::string> s = Scalar(v, key);
+            if (!s) return;
+            char* end = nullptr;
+            float f = std::strtof(s->c_str(), &end);
+            if (s->empty() || *end != '\0' || !(f >= low && f <= high)) {
+                Warn(v, Str("\"", key, "\" must be a number from ", low, " to ", high,
+                            "; the default is used"));
+                return;
+            }
+            target = f;
+        };
+    }
+
+    Handler Whole(int& target, int low, int high) {
+        return [this, &target, low, high](const YAML::Node& v, const std::string& key) {
+            std::optional<std::string> s = Scalar(v, key);
+            if (!s) return;
+            char* end = nullptr;
+            long n = std::strtol(s->c_str(), &end, 10);
+            if (s->empty() || *end != '\0' || n < low || n > high) {
+                Warn(v, Str("\"", key, "\" must be a whole number from ", low, " to ", high,
+                            "; the default is used"));
+                return;
+            }
+            target = static_cast<int>(n);
+        };
+    }
+
+    // A list of words from a fixed set; unknown words warn and are left out.
+    Handler Kinds(std::vector<std::string>& target, std::vector<std::string> known) {
+        return [this, &target, known](const YAML::Node& v, const std::string& key) {
+            std::optional<std::vector<std::string>> list = List(v, key);
+            if (!list) return;
+            target.clear();
+            for (const std::string& word : *list) {
+                if (std::find(known.begin(), known.end(), word) == known.end()) {
+                    Warn(v, "\"" + key + "\": unknown kind \"" + word + "\" ignored");
+                    continue;
+                }
+                target.push_back(word);
+            }
+        };
+    }
+
   private:
     std::string name_;
     std::vector<std::string>& warnings_;
@@ -197,40 +246,52 @@ Deployment Deployment::Parse(const std::string& text, const std::string& name,
     Reader r(name, warnings);
     std::string appId = d.applicationId, token = d.productToken;
     try {
-        r.Map(root, "",
-              {{"applicationId", r.Text(appId)},
-               {"productToken", r.Text(token)},
-               {"hosts",
-                [&](const YAML::Node& v, const std::string& key) {
-                    r.Map(v, key,
-                          {{"game", r.Host(d.hosts.game)},
-                           {"promo", r.Host(d.hosts.promo)},
-                           {"subscribe", r.Host(d.hosts.subscribe)},
-                           {"web", r.Host(d.hosts.web)}});
-                }},
-               {"links",
-                [&](const YAML::Node& v, const std::string& key) {
-                    r.Map(v, key,
-                          {{"twitter", r.Link(d.links.twitter)},
-                           {"facebook", r.Link(d.links.facebook)}});
-                }},
-               {"ads",
-                [&](const YAML::Node& v, const std::string& key) {
-                    r.Map(v, key,
-                          {{"androidAppId", r.Text(d.ads.androidAppId)},
-                           {"iosAppId", r.Text(d.ads.iosAppId)},
-                           {"androidBannerId", r.Text(d.ads.androidBannerId)},
-                           {"androidInterstitialId", r.Text(d.ads.androidInterstitialId)},
-                           {"androidRewardedId", r.Text(d.ads.androidRewardedId)},
-                           {"iosBannerId", r.Text(d.ads.iosBannerId)},
-                           {"iosInterstitialId", r.Text(d.ads.iosInterstitialId)},
-                           {"iosRewardedId", r.Text(d.ads.iosRewardedId)},
-                           {"testDevices", r.Strings(d.ads.testDevices, 10, false)}});
-                }},
-               {"gameServices", [&](const YAML::Node& v, const std::string& key) {
-                    r.Map(v, key,
-                          {{"achievements", r.Strings(d.gameServices.achievements, 5, true)}});
-                }}});
+        r.Map(
+            root, "",
+            {{"applicationId", r.Text(appId)},
+             {"productToken", r.Text(token)},
+             {"hosts",
+              [&](const YAML::Node& v, const std::string& key) {
+                  r.Map(v, key,
+                        {{"game", r.Host(d.hosts.game)},
+                         {"promo", r.Host(d.hosts.promo)},
+                         {"subscribe", r.Host(d.hosts.subscribe)},
+                         {"web", r.Host(d.hosts.web)}});
+              }},
+             {"links",
+              [&](const YAML::Node& v, const std::string& key) {
+                  r.Map(v, key,
+                        {{"twitter", r.Link(d.links.twitter)},
+                         {"facebook", r.Link(d.links.facebook)}});
+              }},
+             {"ads",
+              [&](const YAML::Node& v, const std::string& key) {
+                  r.Map(
+                      v, key,
+                      {{"androidAppId", r.Text(d.ads.androidAppId)},
+                       {"iosAppId", r.Text(d.ads.iosAppId)},
+                       {"androidBannerId", r.Text(d.ads.androidBannerId)},
+                       {"androidInterstitialId", r.Text(d.ads.androidInterstitialId)},
+                       {"androidRewardedId", r.Text(d.ads.androidRewardedId)},
+                       {"iosBannerId", r.Text(d.ads.iosBannerId)},
+                       {"iosInterstitialId", r.Text(d.ads.iosInterstitialId)},
+                       {"iosRewardedId", r.Text(d.ads.iosRewardedId)},
+                       {"testDevices", r.Strings(d.ads.testDevices, 10, false)},
+                       {"network", [&](const YAML::Node& n, const std::string& nkey) {
+                            r.Map(
+                                n, nkey,
+                                {{"fill", r.Number(d.ads.network.fill, 0, 1)},
+                                 {"latencyFrames", r.Whole(d.ads.network.latencyFrames, 1, 100000)},
+                                 {"fail", r.Kinds(d.ads.network.fail, {"banner", "interstitial",
+                                                                       "rewarded", "initialise"})},
+                                 {"closeAfterSeconds",
+                                  r.Number(d.ads.network.closeAfterSeconds, 0, 60)}});
+                        }}});
+              }},
+             {"gameServices", [&](const YAML::Node& v, const std::string& key) {
+                  r.Map(v, key,
+                        {{"achievements", r.Strings(d.gameServices.achievements, 5, true)}});
+              }}});
     } catch (const YAML::Exception& e) {
         warnings.push_back(Str(name, ": ", e.what()));
     }
