@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/data/reflect.h"
+#include "engine/gui/gui.h"
 #include "engine/input/input.h"
 #include "engine/net/deployment.h"
 #include "engine/platform/screen.h"
@@ -88,6 +89,13 @@ Vector2 AdSize::Pixels() const {
     }
     return {std::round(widthPx), std::round(heightDp * dp)};
 }
+
+// Draws what the network serves, above every other GUI.
+class AdOverlay : public Component, public GuiListener {
+  public:
+    void OnGUI() override { AdNetwork::Draw(); }
+    int guiLayer() const override { return 1000; }
+};
 
 // ---- The network's state ----
 

@@ -33,7 +33,6 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
-#include "engine/gui/gui.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -299,14 +298,6 @@ void ResetForTesting();
 
 }  // namespace AdNetwork
 
-// Draws what the network serves, above every other GUI. The network makes one on a hidden
-// object that survives scene loads when it first has something to show.
-class AdOverlay : public Component, public GuiListener {
-  public:
-    void OnGUI() override { AdNetwork::Draw(); }
-    int guiLayer() const override { return 1000; }
-};
-
 class AdSystem : public System {
   public:
     explicit AdSystem(World& world);
@@ -323,7 +314,9 @@ class AdSystem : public System {
 // Installs the network's frame work in the world. Keep the result alive while the world runs.
 std::unique_ptr<AdSystem> InstallAds(World& world);
 
-// Declares AdOverlay and the AdNetwork statics to the reflection. Idempotent.
+// Declares the overlay component ("AdOverlay", on the hidden object "AdNetwork" that the
+// network makes when it first has something to draw) and the AdNetwork statics to the reflection.
+// Idempotent.
 void RegisterAdsTypes();
 
 }  // namespace engine
