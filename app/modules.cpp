@@ -13,6 +13,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
+#include "src/ads/admob_controller.h"
 #include "src/game/spine_types.h"
 #include "src/progress/util.h"
 #include "src/sandbox/sandbox.h"
@@ -30,6 +31,7 @@ void RegisterAllTypes() {
     engine::RegisterRenderTypes();
     engine::RegisterAdsTypes();
     RegisterGameSpineTypes();
+    RegisterAdsGameTypes();
     RegisterSandboxTypes();
 }
 

@@ -735,6 +735,7 @@ void RegisterAdsTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterCoreTypes();
+        Enum<MaxAdContentRating>("MaxAdContentRating", {{"G", 0}, {"PG", 1}, {"T", 2}, {"MA", 3}});
         Class<AdOverlay, Component>("AdOverlay");
         struct Statics {};
         Class<Statics>("AdNetwork")
