@@ -664,7 +664,7 @@ void DrawFullScreen(const AdNetworkState::FullScreen& fs, float countdown) {
     const Creative& c = kCreatives[fs.creative];
     float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
     Rect safe = ToGui(Screen::safeArea());
-    GUI::Box({0, 0, w, h}, "", Fill(Color::Bytes(14, 18, 26, 250)));
+    GUI::Box({0, 0, w, h}, "", Fill(Color::Bytes(14, 18, 26)));
     float unit = std::min(safe.width, safe.height);
     Rect card{safe.x + safe.width * 0.12f, safe.y + safe.height * 0.14f, safe.width * 0.76f,
               safe.height * 0.72f};
@@ -704,8 +704,10 @@ void DrawFullScreen(const AdNetworkState::FullScreen& fs, float countdown) {
 
 void Draw() {
     AdNetworkState& s = S();
-    for (BannerView* b : s.banners)
-        if (b->isVisible()) DrawBanner(*b, kCreatives[s.CreativeOf(*b)]);
+    // A full-screen ad covers everything, banners included.
+    if (!s.open)
+        for (BannerView* b : s.banners)
+            if (b->isVisible()) DrawBanner(*b, kCreatives[s.CreativeOf(*b)]);
     if (s.open) {
         float countdown = s.open->kind == AdKind::Rewarded && !s.open->rewarded
                               ? s.open->closeAfter - s.open->elapsed
