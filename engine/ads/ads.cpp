@@ -716,6 +716,15 @@ void Draw() {
     }
 }
 
+void ForgetWorld() {
+    AdNetworkState& s = S();
+    if (s.open) {
+        s.open.reset();
+        if (s.pauseHandler) s.pauseHandler(false);
+    }
+    s.overlay = Ref<GameObject>();
+}
+
 void ResetForTesting() {
     S().Reset();
 }
@@ -727,6 +736,7 @@ AdSystem::AdSystem(World& world) : world_(world) {
 }
 AdSystem::~AdSystem() {
     world_.RemoveSystem(this);
+    AdNetwork::ForgetWorld();
 }
 
 std::unique_ptr<AdSystem> InstallAds(World& world) {

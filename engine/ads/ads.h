@@ -293,6 +293,9 @@ void Tick(World& world);
 void HoldPause(World& world);
 // Draws banners and the full-screen ad (from the overlay's OnGUI).
 void Draw();
+// The world the network drew in is going: a full-screen ad up in it is dropped without
+// events (and the pause handler told), and the overlay is made anew in the next world.
+void ForgetWorld();
 // Forgets every ad, handler, record and setting (tests).
 void ResetForTesting();
 

@@ -449,3 +449,35 @@ TEST_F(AdNetworkTest, TheNetworkIsReachableByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AdNetworkWorlds, AnAdUpWhenItsWorldEndsDoesNotFollowIntoTheNext) {
+    AdNetwork::ResetForTesting();
+    Deployment d;
+    d.ads.network.latencyFrames = 1;
+    Deployment::Set(d);
+    std::vector<bool> pauses;
+    AdNetwork::SetPauseHandler([&](bool p) { pauses.push_back(p); });
+    InterstitialAd ad("i");
+    {
+        World first;
+        auto system = InstallAds(first);
+        ad.LoadAd(AdRequest::Builder().Build());
+        first.Frame(0.1);
+        first.Frame(0.1);
+        ad.Show();
+        ASSERT_TRUE(AdNetwork::isFullScreenOpen());
+        first.Clear();
+    }
+    EXPECT_FALSE(AdNetwork::isFullScreenOpen());
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+    World second;
+    auto system = InstallAds(second);
+    second.Frame(0.1);
+    EXPECT_EQ(second.clock().timeScale, 1);
+    AdNetwork::ResetForTesting();
+    Deployment::Reset();
+}
+
+}  // namespace
