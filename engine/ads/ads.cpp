@@ -313,8 +313,12 @@ struct AdNetworkState {
             Log::Info(Str("AdNetwork: rewarded video granted ", reward.amount, " ", reward.type));
             if (!open->alive.expired()) RewardBasedVideoAd::Instance().OnAdRewarded.Raise(reward);
         }
+        // Back and B close it; so do select and A, since the close button is the one control
+        // with focus.
         bool close =
-            Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::JoystickButton1);
+            Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::JoystickButton1) ||
+            Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::KeypadEnter) ||
+            Input::GetKeyDown(KeyCode::JoystickButton0);
         Rect button = CloseButton();
         bool clickedAd = false;
         auto pressAt = [&](const Vector2& p) {
@@ -693,7 +697,11 @@ void DrawFullScreen(const AdNetworkState::FullScreen& fs, float countdown) {
                                                : "You can close this ad soon",
                    hint);
     } else {
-        GUI::Box(close, "", Fill(Color(1, 1, 1, 0.95f)));
+        // The one control on screen, so it carries the focus ring a remote expects.
+        float ring = std::max(3.0f, close.height * 0.07f);
+        GUI::Box({close.x - ring, close.y - ring, close.width + 2 * ring, close.height + 2 * ring},
+                 "", Fill(Color::Bytes(250, 204, 60)));
+        GUI::Box(close, "", Fill(Color(1, 1, 1, 1)));
         GUI::Label(close, "X",
                    Text(close.height * 0.55f, TextAnchor::MiddleCenter, Color::Bytes(20, 24, 32)));
         GUI::Label(hintRect, "Close with X, Back or B", hint);

@@ -249,6 +249,8 @@ TEST_F(AdNetworkTest, AFullScreenAdClosesByClickTouchEscapeOrPadBOnlyAfterItsCou
     const Case cases[] = {
         {"Escape", [] { Input::FeedKey(KeyCode::Escape, true); }},
         {"pad B", [] { Input::FeedKey(KeyCode::JoystickButton1, true); }},
+        {"Return on the focused close button", [] { Input::FeedKey(KeyCode::Return, true); }},
+        {"pad A", [] { Input::FeedKey(KeyCode::JoystickButton0, true); }},
         {"click",
          [onButton] {
              Input::FeedPointer(onButton);
@@ -266,6 +268,8 @@ TEST_F(AdNetworkTest, AFullScreenAdClosesByClickTouchEscapeOrPadBOnlyAfterItsCou
         Step([] {
             Input::FeedKey(KeyCode::Escape, false);
             Input::FeedKey(KeyCode::JoystickButton1, false);
+            Input::FeedKey(KeyCode::Return, false);
+            Input::FeedKey(KeyCode::JoystickButton0, false);
             Input::FeedMouseButton(0, false);
             Input::FeedTouch(3, TouchPhase::Ended, {0, 0});
         });
@@ -280,6 +284,8 @@ TEST_F(AdNetworkTest, AFullScreenAdClosesByClickTouchEscapeOrPadBOnlyAfterItsCou
         Step([] {
             Input::FeedKey(KeyCode::Escape, false);
             Input::FeedKey(KeyCode::JoystickButton1, false);
+            Input::FeedKey(KeyCode::Return, false);
+            Input::FeedKey(KeyCode::JoystickButton0, false);
             Input::FeedMouseButton(0, false);
             Input::FeedTouch(3, TouchPhase::Ended, {0, 0});
         });
