@@ -16,8 +16,9 @@
 // - A full-screen ad (interstitial or rewarded video) covers the screen, pauses the game
 //   underneath (time scale 0, and the pause handler, which the application points at the
 //   audio) and swallows the input meant for the game. After ads.network.closeAfterSeconds of
-//   real time its close button appears; a click or touch on it, Escape or pad B (331)
-//   closes it, the time scale comes back and "closed" fires.
+//   real time its close button appears; a click or touch on it, Escape or pad B (331), or
+//   select or pad A (it is the one focused control) closes it, the time scale comes back and
+//   "closed" fires.
 // - Every load is written to the request record (unit, test devices, extras) and the log.
 #pragma once
 
