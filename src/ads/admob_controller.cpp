@@ -19,6 +19,10 @@ constexpr float kBannerRetrySeconds = 60;
 constexpr float kInterstitialWindowSeconds = 180;
 constexpr int kInterstitialsPerWindow = 5;
 
+// Copied from strings rather than literals: GCC 12 warns falsely on short literal assigns.
+const std::string kOnlyNonPersonalised = "1";
+const std::string kPersonalisedAllowed = "0";
+
 const char* Flag(bool b) {
     return b ? "True" : "False";
 }
@@ -85,7 +89,7 @@ void AdMobController::Initialize() {
 
 void AdMobController::SetConsent(std::string new_consent) {
     Log::Info("AdMobController.SetConsent " + new_consent);
-    npa = new_consent == "npa" ? "1" : "0";
+    npa = new_consent == "npa" ? kOnlyNonPersonalised : kPersonalisedAllowed;
 }
 
 void AdMobController::SetVolume(float volume) {
@@ -457,7 +461,7 @@ void AdMobController::ResetForTesting() {
     isInterstitialOpen = false;
     isBannerLoaded = false;
     rewardBasedVideo = nullptr;
-    npa = "1";
+    npa = kOnlyNonPersonalised;
     isBannerSetToVisibleByApp = false;
     TEST_MODE = false;
     ADD_TEST_DEVICES_IN_NON_TEST_MODE = true;
