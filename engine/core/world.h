@@ -40,6 +40,9 @@ struct Clock {
     float maximumDeltaTime = 1.0f / 3.0f;  // a long hitch never owes more game time than this
     std::int64_t frameCount = 0;
     bool inFixedStep = false;
+    // Game time owed to the next physics step, as a fraction of a step (0 to 1); the
+    // physics draws bodies this far between their last two steps.
+    float fixedStepFraction = 0;
 };
 
 // A part of the engine that takes part in the frame (physics, rendering, audio, tweens,
