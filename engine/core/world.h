@@ -5,7 +5,8 @@
 //   2. first-frame steps (Start) of components that became live
 //   3. physics steps: while a whole 0.02 s of scaled game time is owed, FixedUpdate on every
 //      live component, then systems' FixedStep (the physics world steps and delivers contacts)
-//   4. systems' PreUpdate (pointer picking), then Start of anything created since step 2
+//   4. systems' PreUpdate (bodies drawn between steps, pointer picking), then Start of
+//      anything created since step 2
 //   5. Update on every live component
 //   6. scheduled calls that are due, then routines whose wait is over
 //   7. systems' PostUpdate (tweens, animation)

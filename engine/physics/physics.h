@@ -5,7 +5,8 @@
 // become live, and from then on compares the fields and transforms each step:
 //   - a collider without a body is static and follows its transform (or a parent) when moved;
 //   - a kinematic body follows its transform;
-//   - a dynamic body drives its transform and writes velocity/angularVelocity back.
+//   - a dynamic body drives its transform and writes velocity/angularVelocity back; between
+//     steps its transform shows it on its way (Rigidbody::interpolation).
 // Contacts and triggers are delivered after each step from a copied list (docs/physics.md).
 #pragma once
 
