@@ -75,6 +75,33 @@ void RaycastAllHits(benchmark::State& state) {
 }
 BENCHMARK(RaycastAllHits);
 
+// Slow motion: 30 frames a second at time scale 0.35, bodies in flight (no gravity, so they
+// keep flying), so most frames take no step and only draw the bodies between steps.
+void SlowMotionFlight(benchmark::State& state) {
+    Log::SetEcho(false);
+    World world;
+    InstallPhysics(world);
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) {
+        GameObject* o = world.CreateGameObject("arrow");
+        o->transform().SetPosition({float(i % 20) * 2, float(i / 20) * 2, 0});
+        o->AddComponent<SphereCollider>()->radius = 0.05f;
+        auto* rb = o->AddComponent<Rigidbody>();
+        rb->useGravity = false;
+        rb->velocity = {0, 0, 1};
+        rb->interpolation =
+            state.range(1) ? RigidbodyInterpolation::Interpolate : RigidbodyInterpolation::None;
+    }
+    world.SetTimeScale(0.35f);
+    for (int i = 0; i < 10; ++i)
+        world.Frame(1.0 / 30);
+    for (auto _ : state)
+        world.Frame(1.0 / 30);
+    world.Clear();
+    UninstallPhysics(world);
+}
+BENCHMARK(SlowMotionFlight)->Args({200, 1})->Args({200, 0})->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

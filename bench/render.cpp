@@ -1,5 +1,6 @@
 // Frame time of the renderer offscreen (llvmpipe on CI): N lit objects under a shadowing sun,
-// and the sandbox scene. glFinish inside the frame keeps the GPU's work in the measurement.
+// with or without torches (point lights) among them, and the sandbox scene. glFinish inside the
+// frame keeps the GPU's work in the measurement.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -64,6 +65,16 @@ void LitObjects(benchmark::State& state) {
         o->AddComponent<MeshFilter>()->SetMesh(i % 2 ? box : sphere);
         o->AddComponent<MeshRenderer>()->SetMaterial(mat);
     }
+    int torches = static_cast<int>(state.range(1));
+    for (int i = 0; i < torches; ++i) {
+        auto* t = world.CreateGameObject("torch");
+        t->transform().SetPosition(
+            {(i % 4 - 1.5f) * side * 0.35f, 1.5f, (i / 4 + 0.5f) * side * 1.5f / 4});
+        auto* l = t->AddComponent<Light>();
+        l->type = LightType::Point;
+        l->color = Color(1, 0.6f, 0.3f, 1);
+        l->range = 6;
+    }
     // The first frames upload meshes and textures and build generated textures.
     for (int i = 0; i < 3; ++i) world.Frame(1.0 / 60);
     glFinish();
@@ -74,7 +85,12 @@ void LitObjects(benchmark::State& state) {
     state.counters["drawCalls"] = renderer->stats().drawCalls;
     world.Clear();
 }
-BENCHMARK(LitObjects)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LitObjects)
+    ->Args({200, 0})
+    ->Args({2000, 0})
+    ->Args({200, 16})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void SandboxScene(benchmark::State& state) {
     auto window = OpenWindow(state, 1280, 720);

@@ -565,6 +565,7 @@ void World::Frame(double realDelta) {
         for (System* s : systems) s->FixedStep(c.fixedDeltaTime);
         c.inFixedStep = false;
     }
+    c.fixedStepFraction = static_cast<float>(std::clamp(fixedAccumulator_ / step, 0.0, 1.0));
 
     for (System* s : systems) s->PreUpdate();
     RunPendingStarts();

@@ -5,7 +5,8 @@
 //   2. first-frame steps (Start) of components that became live
 //   3. physics steps: while a whole 0.02 s of scaled game time is owed, FixedUpdate on every
 //      live component, then systems' FixedStep (the physics world steps and delivers contacts)
-//   4. systems' PreUpdate (pointer picking), then Start of anything created since step 2
+//   4. systems' PreUpdate (bodies drawn between steps, pointer picking), then Start of
+//      anything created since step 2
 //   5. Update on every live component
 //   6. scheduled calls that are due, then routines whose wait is over
 //   7. systems' PostUpdate (tweens, animation)
@@ -40,6 +41,9 @@ struct Clock {
     float maximumDeltaTime = 1.0f / 3.0f;  // a long hitch never owes more game time than this
     std::int64_t frameCount = 0;
     bool inFixedStep = false;
+    // Game time owed to the next physics step, as a fraction of a step (0 to 1); the
+    // physics draws bodies this far between their last two steps.
+    float fixedStepFraction = 0;
 };
 
 // A part of the engine that takes part in the frame (physics, rendering, audio, tweens,

@@ -174,8 +174,16 @@ Bounds MeshCollider::bounds() const {
 
 // ---- Rigidbody ----
 
-Vector3 Rigidbody::position() const { return transform().position(); }
-Quaternion Rigidbody::rotation() const { return transform().rotation(); }
+Vector3 Rigidbody::position() const {
+    Vector3 p;
+    Quaternion q;
+    return detail::SimulationPose(*this, p, q) ? p : transform().position();
+}
+Quaternion Rigidbody::rotation() const {
+    Vector3 p;
+    Quaternion q;
+    return detail::SimulationPose(*this, p, q) ? q : transform().rotation();
+}
 void Rigidbody::SetPosition(const Vector3& p) { transform().SetPosition(p); }
 void Rigidbody::SetRotation(const Quaternion& q) { transform().SetRotation(q); }
 
@@ -298,6 +306,7 @@ void RegisterPhysicsTypes() {
     std::call_once(once, [] {
         RegisterCoreTypes();
         Enum<ForceMode>("ForceMode", {{"Force", 0}, {"Acceleration", 1}, {"Impulse", 2}, {"VelocityChange", 3}});
+        Enum<RigidbodyInterpolation>("RigidbodyInterpolation", {{"None", 0}, {"Interpolate", 1}});
         Enum<QueryTriggerInteraction>("QueryTriggerInteraction",
                                       {{"UseGlobal", 0}, {"Ignore", 1}, {"Collide", 2}});
         Class<Collider, Component>("Collider").Field("isTrigger", &Collider::isTrigger);
@@ -326,6 +335,7 @@ void RegisterPhysicsTypes() {
             .Field("constraints", &Rigidbody::constraints)
             .Field("velocity", &Rigidbody::velocity)
             .Field("angularVelocity", &Rigidbody::angularVelocity)
+            .Field("interpolation", &Rigidbody::interpolation)
             .Method("AddForce", &Rigidbody::AddForce)
             .Method("AddRelativeForce", &Rigidbody::AddRelativeForce)
             .Method("AddTorque", &Rigidbody::AddTorque)

@@ -23,6 +23,10 @@ bool Overlap2D(const Shape2D& a, const Shape2D& b, Vector2& normal);
 inline float MaxAbs(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
 inline float MaxAbs(const Vector3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
 
+// The simulation pose of a dynamic body, when it has one that the transform does not
+// already give (the body is built and its transform was not moved by code since).
+bool SimulationPose(const Rigidbody& rb, Vector3& position, Quaternion& rotation);
+
 // Changes whenever the transform or any ancestor moves or is re-parented.
 std::uint64_t ChainHash(const Transform& t);
 

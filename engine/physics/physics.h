@@ -5,7 +5,8 @@
 // become live, and from then on compares the fields and transforms each step:
 //   - a collider without a body is static and follows its transform (or a parent) when moved;
 //   - a kinematic body follows its transform;
-//   - a dynamic body drives its transform and writes velocity/angularVelocity back.
+//   - a dynamic body drives its transform and writes velocity/angularVelocity back; between
+//     steps its transform shows it on its way (Rigidbody::interpolation).
 // Contacts and triggers are delivered after each step from a copied list (docs/physics.md).
 #pragma once
 
@@ -45,6 +46,11 @@ enum RigidbodyConstraints : int {
     kFreezeRotation = kFreezeRotationX | kFreezeRotationY | kFreezeRotationZ,
     kFreezeAll = kFreezePosition | kFreezeRotation,
 };
+
+// How a dynamic body's transform moves between physics steps. Interpolate: drawn (and read
+// from Update on) between the last two steps' poses, a step behind the simulation, so it
+// moves every frame in slow motion. None: jumps from step to step.
+enum class RigidbodyInterpolation { None, Interpolate };
 
 // Whether a query hits trigger colliders.
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
@@ -117,8 +123,11 @@ public:
     // every step; setting them takes effect at the next step.
     Vector3 velocity{0};
     Vector3 angularVelocity{0};
+    RigidbodyInterpolation interpolation = RigidbodyInterpolation::Interpolate;
 
-    // Position and rotation of the body are those of its transform.
+    // The simulation's own pose: that of the last step (or of the transform once code has
+    // moved it). With interpolation the transform lags it by up to a step between steps;
+    // during FixedUpdate and contact callbacks the two agree. Setting either teleports.
     Vector3 position() const;
     Quaternion rotation() const;
     void SetPosition(const Vector3& p);

@@ -161,6 +161,9 @@ struct BodyProxy {
     btVector3 preStepOrigin{0, 0, 0};
     btVector3 impactVelocity{0, 0, 0};
     bool hasImpact = false;
+    // Pose before the last step (or where a teleport put it), drawn from toward the current.
+    btTransform previousPose = btTransform::getIdentity();
+    bool drawnBetween = false;  // the transform holds a pose between the two
 };
 
 }  // namespace detail
@@ -270,6 +273,10 @@ struct PhysicsWorld::Impl {
     void BuildBody(BodyProxy& b);
     void PushBodyState(BodyProxy& b, float dt, bool step);
     void ReaddAll();
+
+    // ---- Interpolation ----
+    void SettleDrawnPose(BodyProxy& b);
+    void DrawBetweenSteps(float fraction);
 
     // ---- After the step ----
     void WriteBack(float dt);
@@ -396,6 +403,7 @@ void PhysicsWorld::Impl::DestroyBody(BodyProxy& b) {
 void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
     BodyProxy* b = rb.proxy_;
     if (!b) return;
+    SettleDrawnPose(*b);  // a body that stops simulating is left where it really was
     DestroyBody(*b);
     rb.proxy_ = nullptr;
     for (auto& c : colliders)
@@ -556,6 +564,7 @@ void PhysicsWorld::Impl::BuildOwnObject(ColliderProxy& p) {
 
 void PhysicsWorld::Impl::BuildBody(BodyProxy& b) {
     Rigidbody& rb = *b.rb;
+    SettleDrawnPose(b);  // rebuilt where the simulation had it, not where it was drawn
     if (b.body) dynamics.removeRigidBody(b.body.get());
     b.body.reset();
     b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
@@ -582,6 +591,8 @@ void PhysicsWorld::Impl::BuildBody(BodyProxy& b) {
     const Transform& t = rb.transform();
     info.m_startWorldTransform = Pose(t.position(), t.rotation());
     b.body = std::make_unique<btRigidBody>(info);
+    b.previousPose = info.m_startWorldTransform;
+    b.drawnBetween = false;
     b.body->setUserPointer(&b);
     b.body->setUserIndex(kBody);
     b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -631,6 +642,8 @@ void PhysicsWorld::Impl::PushBodyState(BodyProxy& b, float dt, bool step) {
         body.setInterpolationWorldTransform(body.getWorldTransform());
         dynamics.updateSingleAabb(&body);
         b.writtenHash = h;
+        b.previousPose = body.getWorldTransform();  // a teleport is not drawn as a flight
+        b.drawnBetween = false;
     }
     if (rb.mass != b.appliedMass && b.compound && !b.children.empty()) {
         float mass = std::max(rb.mass, 1e-6f);
@@ -873,6 +886,51 @@ void PhysicsWorld::Impl::WriteBack(float dt) {
         b->writtenVelocity = rb.velocity;
         b->writtenAngular = rb.angularVelocity;
     }
+}
+
+// ---- Interpolation ----
+
+// Puts the simulation pose back into a transform that shows a pose between steps, unless
+// code has moved the transform since (the next sync then teleports the body there).
+void PhysicsWorld::Impl::SettleDrawnPose(BodyProxy& b) {
+    if (!b.drawnBetween) return;
+    b.drawnBetween = false;
+    if (!b.body) return;
+    Transform& t = b.rb->transform();
+    if (detail::ChainHash(t) != b.writtenHash) return;
+    const btTransform& tr = b.body->getWorldTransform();
+    t.SetPositionAndRotation(Glm(tr.getOrigin()), Glm(tr.getRotation()));
+    b.writtenHash = detail::ChainHash(t);
+}
+
+// Shows each interpolated dynamic body `fraction` of the way from its pose before the last
+// step to its pose after it. The simulation is not touched, so it stays deterministic.
+void PhysicsWorld::Impl::DrawBetweenSteps(float fraction) {
+    for (auto& b : bodies) {
+        if (!b->body || b->kinematic) continue;
+        Rigidbody& rb = *b->rb;
+        if (rb.isKinematic || rb.interpolation != RigidbodyInterpolation::Interpolate) continue;
+        Transform& t = rb.transform();
+        if (detail::ChainHash(t) != b->writtenHash) continue;  // moved by code: teleports next
+        const btTransform& to = b->body->getWorldTransform();
+        const btTransform& from = b->previousPose;
+        if (from == to && !b->drawnBetween) continue;  // at rest: nothing to draw
+        btVector3 origin = from.getOrigin().lerp(to.getOrigin(), fraction);
+        btQuaternion rotation = from.getRotation().slerp(to.getRotation(), fraction);
+        t.SetPositionAndRotation(Glm(origin), Glm(rotation));
+        b->writtenHash = detail::ChainHash(t);
+        b->drawnBetween = true;
+    }
+}
+
+bool detail::SimulationPose(const Rigidbody& rb, Vector3& position, Quaternion& rotation) {
+    const BodyProxy* b = rb.proxy_;
+    if (!b || !b->body || b->kinematic || !b->drawnBetween) return false;
+    if (detail::ChainHash(rb.transform()) != b->writtenHash) return false;
+    const btTransform& tr = b->body->getWorldTransform();
+    position = Glm(tr.getOrigin());
+    rotation = Glm(tr.getRotation());
+    return true;
 }
 
 void PhysicsWorld::Impl::CollectContacts(std::vector<ContactEvent>& events) {
@@ -1160,13 +1218,21 @@ void PhysicsWorld::OnComponentDestroyed(Component& c) {
     else if (auto* rb2 = dynamic_cast<Rigidbody2D*>(&c)) Remove(*rb2);
 }
 
-void PhysicsWorld::BeginFrame() { impl_->synced = false; }
+void PhysicsWorld::BeginFrame() {
+    impl_->synced = false;
+    // FixedUpdate and the steps see the simulation's own poses.
+    for (auto& b : impl_->bodies)
+        impl_->SettleDrawnPose(*b);
+}
 
 void PhysicsWorld::FixedStep(float dt) {
     Impl& m = *impl_;
     m.Sync(dt, true);
     for (auto& b : m.bodies)
-        if (b->body) b->preStepOrigin = b->body->getWorldTransform().getOrigin();
+        if (b->body) {
+            b->preStepOrigin = b->body->getWorldTransform().getOrigin();
+            b->previousPose = b->body->getWorldTransform();
+        }
     m.dynamics.stepSimulation(dt, 0);
     m.SweepFastBodies();
     m.WriteBack(dt);
@@ -1422,8 +1488,9 @@ namespace engine {
 // The mouse is pointer -1; touches are their finger ids. While any touch is down the mouse
 // is left alone, since the input state reports the first touch as mouse button 0 too.
 void PhysicsWorld::PreUpdate() {
-    if (!S().pickProvider) return;
     Impl& m = *impl_;
+    m.DrawBetweenSteps(world_.clock().fixedStepFraction);
+    if (!S().pickProvider) return;
     const int touches = Input::touchCount();
     if (touches == 0) {
         Vector3 p = Input::mousePosition();

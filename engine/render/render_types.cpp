@@ -164,7 +164,7 @@ void RegisterRenderTypes() {
                           {"MiddleLeft", 3}, {"MiddleCenter", 4}, {"MiddleRight", 5},
                           {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}});
         Enum<TextAlignment>("TextAlignment", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
-        Enum<LightType>("LightType", {{"Directional", 0}, {"Point", 1}});
+        Enum<LightType>("LightType", {{"Directional", 0}, {"Point", 1}, {"Spot", 2}});
         Enum<LightShadows>("LightShadows", {{"None", 0}, {"Hard", 1}, {"Soft", 2}});
         Enum<ParticleShape>("ParticleShape", {{"Sphere", 0}, {"Cone", 1}, {"Box", 2}});
         Record<ParticleBurst>("ParticleBurst")
@@ -225,7 +225,8 @@ void RegisterRenderTypes() {
             .Field("intensity", &Light::intensity)
             .Field("shadows", &Light::shadows)
             .Field("shadowStrength", &Light::shadowStrength)
-            .Field("range", &Light::range);
+            .Field("range", &Light::range)
+            .Field("spotAngle", &Light::spotAngle);
         Class<ParticleSystem, RendererComponent>("ParticleSystem")
             .Field("playOnAwake", &ParticleSystem::playOnAwake)
             .Field("looping", &ParticleSystem::looping)

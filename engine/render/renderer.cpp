@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -212,7 +213,8 @@ struct Renderer::Gl {
         GLuint id = 0;
         GLint model, viewProj, normalMat, texST, shadowMat, tex, shadowMap, color, lit, additive,
             shadowOn, fogOn, toLight, lightColor, ambientSky, ambientGround, fogColor, fogDensity,
-            camPos, shadowStrength, smoothness, emission;
+            camPos, shadowStrength, smoothness, emission, localCount, localPos, localColor,
+            localSpot, localSpotInner;
     } surface;
     GLuint depthProgram = 0;
     GLint depthMvp = -1;
@@ -233,6 +235,16 @@ struct Renderer::Gl {
     Vector3 toLight{0, 1, 0};
     Vector3 lightColor{1};
     float shadowStrength = 0;
+
+    // Point and spot lights of this frame, and which of them the surface program was last
+    // given (indices into `locals`; -1 entries: nothing uploaded yet).
+    struct LocalLight {
+        Vector3 position, direction, color;
+        float range, cosOuter, cosInner, strength;
+    };
+    std::vector<LocalLight> locals;
+    std::array<int, Light::kMaxLightsPerDraw> uploaded{};
+    int uploadedCount = -1;
 
     void Init(int requestedSamples) {
         surface.id = Link(shaders::kSurfaceVertex, shaders::kSurfaceFragment);
@@ -259,6 +271,11 @@ struct Renderer::Gl {
         surface.shadowStrength = u("uShadowStrength");
         surface.smoothness = u("uSmoothness");
         surface.emission = u("uEmission");
+        surface.localCount = u("uLocalCount");
+        surface.localPos = u("uLocalPos");
+        surface.localColor = u("uLocalColor");
+        surface.localSpot = u("uLocalSpot");
+        surface.localSpotInner = u("uLocalSpotInner");
         depthProgram = Link(shaders::kDepthVertex, shaders::kDepthFragment);
         depthMvp = glGetUniformLocation(depthProgram, "uLightMvp");
         skyProgram = Link(shaders::kSkyVertex, shaders::kSkyFragment);
@@ -448,6 +465,87 @@ struct Renderer::Gl {
         glUniform1f(surface.fogDensity, RenderSettings::fogDensity);
         glUniform1i(surface.tex, 0);
         glUniform1i(surface.shadowMap, 1);
+        CollectLocalLights();
+    }
+
+    void CollectLocalLights() {
+        locals.clear();
+        uploadedCount = -1;
+        if (!World::HasCurrent()) return;
+        for (Light* l : World::Current().FindObjectsOfType<Light>()) {
+            if (!l->isActiveAndEnabled() || l->type == LightType::Directional) continue;
+            Vector3 color = ToVec(l->color, l->intensity);
+            float strength = std::max({color.x, color.y, color.z});
+            if (!(l->range > 0) || !(strength > 0)) continue;
+            LocalLight s;
+            s.position = l->transform().position();
+            s.direction = Normalized(l->transform().forward());
+            s.color = color;
+            s.range = l->range;
+            s.strength = strength;
+            s.cosOuter = s.cosInner = -2;  // no cone
+            if (l->type == LightType::Spot) {
+                float half = glm::radians(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f);
+                s.cosOuter = std::cos(half);
+                s.cosInner = std::cos(half * 0.75f);  // the outer quarter of the cone fades
+            }
+            locals.push_back(s);
+        }
+    }
+
+    // Gives the surface program the point and spot lights that reach `it` most: the
+    // strongest at the near side of its bounding sphere, skipping spots that point away.
+    void SetLocalLights(const DrawItem& it) {
+        std::array<int, Light::kMaxLightsPerDraw> pick{};
+        std::array<float, Light::kMaxLightsPerDraw> score{};
+        int n = 0;
+        for (int i = 0; i < static_cast<int>(locals.size()); ++i) {
+            const LocalLight& l = locals[static_cast<std::size_t>(i)];
+            Vector3 toItem = it.center - l.position;
+            float dist = glm::length(toItem);
+            float s = Light::Falloff(std::max(0.0f, dist - it.radius), l.range) * l.strength;
+            if (s <= 0) continue;
+            if (l.cosOuter > -1 && dist > it.radius) {
+                float angle =
+                    std::acos(std::clamp(glm::dot(toItem / dist, l.direction), -1.0f, 1.0f));
+                if (angle - std::asin(it.radius / dist) > std::acos(l.cosOuter)) continue;
+            }
+            // Keep the best few, strongest first; equal ones in scene order.
+            int at = n;
+            while (at > 0 && score[static_cast<std::size_t>(at - 1)] < s)
+                --at;
+            if (at >= Light::kMaxLightsPerDraw) continue;
+            for (int j = std::min(n, Light::kMaxLightsPerDraw - 1); j > at; --j) {
+                pick[static_cast<std::size_t>(j)] = pick[static_cast<std::size_t>(j - 1)];
+                score[static_cast<std::size_t>(j)] = score[static_cast<std::size_t>(j - 1)];
+            }
+            pick[static_cast<std::size_t>(at)] = i;
+            score[static_cast<std::size_t>(at)] = s;
+            n = std::min(n + 1, Light::kMaxLightsPerDraw);
+        }
+        if (n == uploadedCount && std::equal(pick.begin(), pick.begin() + n, uploaded.begin()))
+            return;
+        std::array<Vector4, Light::kMaxLightsPerDraw> pos{}, spot{};
+        std::array<Vector3, Light::kMaxLightsPerDraw> color{};
+        std::array<float, Light::kMaxLightsPerDraw> inner{};
+        for (int j = 0; j < n; ++j) {
+            const LocalLight& l =
+                locals[static_cast<std::size_t>(pick[static_cast<std::size_t>(j)])];
+            auto k = static_cast<std::size_t>(j);
+            pos[k] = Vector4(l.position, 1 / l.range);
+            color[k] = l.color;
+            spot[k] = Vector4(l.direction, l.cosOuter);
+            inner[k] = l.cosInner;
+        }
+        glUniform1i(surface.localCount, n);
+        if (n > 0) {
+            glUniform4fv(surface.localPos, n, &pos[0][0]);
+            glUniform3fv(surface.localColor, n, &color[0][0]);
+            glUniform4fv(surface.localSpot, n, &spot[0][0]);
+            glUniform1fv(surface.localSpotInner, n, inner.data());
+        }
+        uploaded = pick;
+        uploadedCount = n;
     }
 
     void DrawSky(const Camera& camera, const Matrix4& viewProj) {
@@ -519,6 +617,8 @@ struct Renderer::Gl {
                 lastTint = it->tint;
             }
             glUniform1i(surface.shadowOn, shadowValid && it->receiveShadows ? 1 : 0);
+            if (lightsOn && (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent))
+                SetLocalLights(*it);
             const Texture* tex = it->texture ? it->texture : m.mainTexture.get();
             if (!tex) tex = Textures::White().get();
             if (tex != lastTexture) {

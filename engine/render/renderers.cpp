@@ -283,6 +283,17 @@ Light* Light::Sun() {
     return best;
 }
 
+float Light::Falloff(float distance, float range) {
+    if (!(range > 0)) return 0;
+    float x = distance / range;
+    if (x >= 1) return 0;
+    // Inverse square softened near the light, windowed so that it ends at range exactly
+    // (the shader's LightFalloff is the same formula).
+    float x4 = x * x * x * x;
+    float window = (1 - x4) * (1 - x4);
+    return window / (1 + 25 * x * x);
+}
+
 Color RenderSettings::ambientSkyColor;
 Color RenderSettings::ambientGroundColor;
 float RenderSettings::ambientIntensity;

@@ -54,7 +54,23 @@ uniform vec3 uCamPos;
 uniform float uShadowStrength;
 uniform float uSmoothness;
 uniform vec3 uEmission;
+// The point and spot lights that reach this draw most: position and 1 / range, colour times
+// intensity, and for a spot the direction it shines and the cosines of its cone's outer and
+// inner edge (outer below -1: a point light, no cone).
+uniform int uLocalCount;
+uniform vec4 uLocalPos[4];
+uniform vec3 uLocalColor[4];
+uniform vec4 uLocalSpot[4];
+uniform float uLocalSpotInner[4];
 out vec4 fragColor;
+
+// Light::Falloff: inverse square softened near the light, windowed to end at range.
+float LightFalloff(float x) {
+    if (x >= 1.0) return 0.0;
+    float x2 = x * x;
+    float w = 1.0 - x2 * x2;
+    return w * w / (1.0 + 25.0 * x2);
+}
 
 float ShadowAt(vec3 n) {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
@@ -86,6 +102,19 @@ void main() {
         float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.12;
         c = base.rgb * (ambient + uLightColor * ndl * lit) + uLightColor * specular * lit * step(0.0001, ndl)
             + ambient * rim;
+        for (int i = 0; i < 4; ++i) {
+            if (i >= uLocalCount) break;
+            vec3 d = uLocalPos[i].xyz - vWorld;
+            float dist = length(d);
+            float falloff = LightFalloff(dist * uLocalPos[i].w);
+            if (falloff <= 0.0) continue;
+            vec3 l = d / max(dist, 1e-4);
+            float cone = uLocalSpot[i].w < -1.0 ? 1.0
+                                                 : smoothstep(uLocalSpot[i].w, uLocalSpotInner[i], dot(-l, uLocalSpot[i].xyz));
+            float ndlLocal = max(dot(n, l), 0.0);
+            float specLocal = pow(max(dot(n, normalize(l + toEye)), 0.0), mix(6.0, 120.0, uSmoothness)) * uSmoothness * 0.5;
+            c += uLocalColor[i] * (falloff * cone) * (base.rgb * ndlLocal + specLocal * step(0.0001, ndlLocal));
+        }
     }
     c += uEmission;
     float fogAmount = 1.0;

@@ -623,6 +623,114 @@ TEST_F(PickingTest, TopmostCameraWinsAndTouchesPickToo) {
 
 // ---- Scene files ----
 
+// ---- Interpolation between steps ----
+
+// Notes, during FixedUpdate, whether the transform holds the simulation's own pose.
+class StepWatcher : public Component {
+  public:
+    void FixedUpdate() override {
+        ++steps;
+        auto* rb = gameObject()->GetComponent<Rigidbody>();
+        if (rb->position() != transform().position()) ++mismatches;
+    }
+    int steps = 0, mismatches = 0;
+};
+
+// The arrow's slow motion: 30 frames a second at time scale 0.35 owe a step about every 1.7
+// frames. The interpolated body moves every frame; its twin without interpolation stutters;
+// both simulate the same path to the bit.
+TEST_F(PhysicsTest, SlowMotionFlightIsDrawnEveryFrameAndSimulatedExactly) {
+    Rigidbody* smooth = Ball("Smooth", {0, 10, 0});
+    Rigidbody* steps = Ball("Steps", {50, 10, 0});
+    steps->interpolation = RigidbodyInterpolation::None;
+    auto* watcher = smooth->gameObject()->AddComponent<StepWatcher>();
+    for (Rigidbody* rb : {smooth, steps}) {
+        rb->GetComponent<SphereCollider>()->radius = 0.05f;
+        rb->velocity = {0, 5, 30};
+    }
+    world.SetTimeScale(0.35f);
+    while (watcher->steps == 0)
+        world.Frame(1.0 / 30);  // bodies built and a first step taken
+    Vector3 lastDrawn = smooth->transform().position();
+    Vector3 lastExact = smooth->position();
+    int stutters = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        Input::NewFrame();
+        world.Frame(1.0 / 30);
+        Vector3 drawn = smooth->transform().position();
+        Vector3 exact = smooth->position();
+        Vector3 twin = steps->transform().position();
+        EXPECT_GT(drawn.z, lastDrawn.z) << "frame " << frame;
+        // The simulation is untouched by drawing: the same as the twin's, which is exact.
+        EXPECT_EQ(exact.y, twin.y) << "frame " << frame;
+        EXPECT_EQ(exact.z, twin.z) << "frame " << frame;
+        EXPECT_EQ(steps->position(), twin);
+        // Drawn within the last step: behind the simulation by less than one step's travel.
+        EXPECT_LE(drawn.z, exact.z);
+        EXPECT_GE(drawn.z, exact.z - 30 * 0.02f - 1e-3f);
+        if (exact.z == lastExact.z) ++stutters;
+        lastDrawn = drawn;
+        lastExact = exact;
+    }
+    EXPECT_GT(stutters, 15);  // without interpolation a third of the frames would not move
+    EXPECT_GT(watcher->steps, 30);
+    EXPECT_EQ(watcher->mismatches, 0);  // FixedUpdate reads the exact pose
+}
+
+// Setting a flying body's position (from the transform or the body, with or without a
+// query in between) puts it there at once: no frame draws it between the old place and the
+// new one. A body that stops simulating is left where it really was, not a step behind.
+TEST_F(PhysicsTest, TeleportsAndStopsAreNotDrawnBetweenSteps) {
+    enum class Change { TransformMove, BodyMoveThenQuery, BecomeKinematic, DisableBody };
+    const std::pair<Change, const char*> cases[] = {{Change::TransformMove, "transform move"},
+                                                    {Change::BodyMoveThenQuery, "body move, query"},
+                                                    {Change::BecomeKinematic, "kinematic"},
+                                                    {Change::DisableBody, "body disabled"}};
+    world.SetTimeScale(0.35f);
+    for (auto [change, label] : cases) {
+        SCOPED_TRACE(label);
+        Rigidbody* rb = Ball("Flier", {0, 10, 0});
+        rb->useGravity = false;
+        rb->velocity = {0, 0, 30};
+        Frames(1);
+        // Run until the drawn pose is between steps, behind the simulation.
+        for (int i = 0; i < 6 && rb->transform().position() == rb->position(); ++i)
+            world.Frame(1.0 / 30);
+        ASSERT_LT(rb->transform().position().z, rb->position().z);
+        const Vector3 target(0, 40, -200);
+        const Vector3 stopped = rb->position();
+        switch (change) {
+            case Change::TransformMove:
+                rb->transform().SetPosition(target);
+                break;
+            case Change::BodyMoveThenQuery:
+                rb->SetPosition(target);
+                Physics::Raycast(Vector3(0, 100, 0), Vector3(0, -1, 0), 1);
+                break;
+            case Change::BecomeKinematic:
+                rb->isKinematic = true;
+                break;
+            case Change::DisableBody:
+                rb->SetEnabled(false);
+                break;
+        }
+        bool teleport = change == Change::TransformMove || change == Change::BodyMoveThenQuery;
+        for (int frame = 0; frame < 6; ++frame) {
+            world.Frame(1.0 / 30);
+            Vector3 drawn = rb->transform().position();
+            if (teleport) {
+                EXPECT_EQ(drawn.y, 40) << "frame " << frame;
+                EXPECT_GE(drawn.z, -200) << "frame " << frame;
+                EXPECT_LT(drawn.z, -200 + 30 * 0.02f * 4) << "frame " << frame;
+            } else {
+                EXPECT_EQ(drawn, stopped) << "frame " << frame;
+            }
+        }
+        world.Destroy(rb->gameObject());
+        Frames(1);
+    }
+}
+
 TEST_F(PhysicsTest, SceneFilesSetPhysicsFields) {
     RegisterPhysicsTypes();
     SceneDocument doc = ParseSceneText(R"(
@@ -631,7 +739,7 @@ objects:
     layer: 10
     transform: {position: [0, 2, 0]}
     components:
-      Rigidbody: {mass: 3, useGravity: false, isKinematic: true, constraints: 112}
+      Rigidbody: {mass: 3, useGravity: false, isKinematic: true, constraints: 112, interpolation: None}
       BoxCollider: {size: [2, 1, 1], center: [0, 0.5, 0], isTrigger: true}
   - name: Label
     components:
@@ -648,6 +756,7 @@ objects:
     EXPECT_FALSE(rb->useGravity);
     EXPECT_TRUE(rb->isKinematic);
     EXPECT_EQ(rb->constraints, kFreezeRotation);
+    EXPECT_EQ(rb->interpolation, RigidbodyInterpolation::None);
     Bounds b = crate->GetComponent<BoxCollider>()->bounds();
     EXPECT_NEAR(b.center.y, 2.5f, 1e-5f);
     EXPECT_NEAR(b.extents.x, 1, 1e-5f);

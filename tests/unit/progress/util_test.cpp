@@ -309,7 +309,7 @@ TEST_F(Utilities, BackendsReachRealCamerasCollidersRenderersAndBodies) {
     ASSERT_GT(glm::length(body->velocity), 1.0f);
     body->AddForce(engine::Vector3(0, 0, 500), engine::ForceMode::VelocityChange);
     Util::ResetPhysic(shape);
-    engine::Vector3 at = shape->transform().position();
+    engine::Vector3 at = body->position();  // where the simulation stops it
     world.Frame(0.02);
     EXPECT_EQ(body->velocity, engine::Vector3(0));
     EXPECT_EQ(shape->transform().position(), at);

@@ -11,6 +11,7 @@
 
 using namespace engine;
 using rendertest::Near;
+using rendertest::Pixels;
 
 namespace {
 
@@ -95,6 +96,92 @@ TEST_F(PixelsTest, LitFaceTowardTheSunIsBrighterThanAShadedOne) {
     auto p = Render();
     Color left = p.At(kWidth / 2 - 8, kHeight / 2), right = p.At(kWidth / 2 + 8, kHeight / 2);
     EXPECT_GT(left.r, right.r + 0.2f);
+}
+
+// A dusk floor of 2 m tiles seen from straight above (each tile its own draw), no sun.
+class LocalLightTest : public rendertest::OffscreenTest {
+  protected:
+    void SetUp() override {
+        OffscreenTest::SetUp();
+        if (IsSkipped()) return;
+        RenderSettings::ambientIntensity = 0.1f;
+        camera = AddCamera({0, 10, 0}, true);
+        camera->orthographicSize = 4;  // 12 m by 8 m
+        camera->transform().SetEulerAngles({90, 0, 0});
+        for (int x = -5; x <= 5; x += 2)
+            for (int z = -3; z <= 3; z += 2) {
+                auto* tile =
+                    AddBox({float(x), -0.05f, float(z)}, Color(1, 1, 1, 1), ShaderKind::Lit);
+                tile->transform().SetLocalScale({2, 0.1f, 2});
+            }
+    }
+    Light* AddLight(LightType type, const Vector3& at, float range) {
+        auto* go = world->CreateGameObject("Torch");
+        go->transform().SetPosition(at);
+        go->transform().SetEulerAngles({90, 0, 0});  // spots shine down
+        auto* l = go->AddComponent<Light>();
+        l->type = type;
+        l->color = Color(1, 0.6f, 0.3f, 1);
+        l->intensity = 2;
+        l->range = range;
+        l->shadows = LightShadows::None;
+        return l;
+    }
+    // The floor's red at a point on it.
+    float RedAt(const rendertest::Pixels& p, const Vector3& world) const {
+        Vector3 s = camera->WorldToScreenPoint(world);
+        return p.At(int(s.x), int(s.y)).r;
+    }
+    Camera* camera = nullptr;
+};
+
+TEST_F(LocalLightTest, PointAndSpotLightTheFloorTheyReachAndNothingBeyond) {
+    struct Case {
+        const char* name;
+        LightType type;
+        Vector3 at;
+        float range;
+        Vector3 lit, unlit;   // floor points: brightened / left as the dusk has them
+        bool reaches = true;  // false: `lit` is out of reach too
+    };
+    const Case cases[] = {
+        {"point, floor beyond range", LightType::Point, {-3, 0.6f, 0}, 2.5f, {-3, 0, 0}, {1, 0, 0}},
+        {"spot, floor outside the cone", LightType::Spot, {3, 2, 0}, 5, {3, 0, 0.3f}, {3, 0, 2.5f}},
+        {"spot, floor beyond range",
+         LightType::Spot,
+         {3, 2, 0},
+         1.5f,
+         {3, 0, 0},
+         {3, 0, 0.5f},
+         false},
+    };
+    Pixels dark = Render();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Light* light = AddLight(c.type, c.at, c.range);
+        light->spotAngle = 40;
+        Pixels p = Render();
+        if (c.reaches)
+            EXPECT_GT(RedAt(p, c.lit), RedAt(dark, c.lit) + 0.3f);
+        else
+            EXPECT_NEAR(RedAt(p, c.lit), RedAt(dark, c.lit), 0.01f);
+        EXPECT_NEAR(RedAt(p, c.unlit), RedAt(dark, c.unlit), 0.01f);
+        world->Destroy(light->gameObject());
+        world->Frame(0.02);
+    }
+}
+
+// Torches along a row, more than one draw may take: each tile is lit by the one above it.
+TEST_F(LocalLightTest, EveryDrawTakesTheTorchesNearIt) {
+    Pixels dark = Render();
+    for (int x = -5; x <= 5; x += 2)
+        AddLight(LightType::Point, {float(x), 0.5f, -1}, 1.5f);
+    Pixels p = Render();
+    for (int x = -5; x <= 5; x += 2) {
+        SCOPED_TRACE(x);
+        EXPECT_GT(RedAt(p, {float(x), 0, -1}), RedAt(dark, {float(x), 0, -1}) + 0.3f);
+        EXPECT_NEAR(RedAt(p, {float(x), 0, 3}), RedAt(dark, {float(x), 0, 3}), 0.01f);
+    }
 }
 
 TEST_F(PixelsTest, TextureOffsetAndScaleMoveTheImage) {
