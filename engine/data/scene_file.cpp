@@ -53,6 +53,13 @@ class Session {
     }
 
     bool ParseObject(File& f, const YAML::Node& node, int depth, ObjectDesc& out);
+    // Adds the objects `node` (an object) and `list` (its children) hold, aliases expanded,
+    // to `count`; false once it passes kMaxObjects. Prefab instances are counted as they load.
+    // `open` holds the objects around this one.
+    static bool CountObjects(const YAML::Node& node, std::vector<YAML::Node>& open,
+                             std::size_t& count);
+    static bool CountObjectList(const YAML::Node& list, std::vector<YAML::Node>& open,
+                                std::size_t& count);
     void ApplyKeys(File& f, const YAML::Node& node, int depth, bool instance, bool inOverride,
                    ObjectDesc& desc);
     void ParseTransform(File& f, const YAML::Node& node, ObjectDesc& desc);
@@ -81,13 +88,24 @@ SceneDocument Session::ParseFile(std::string_view text, const std::string& file,
     doc.scope = nextScope_++;
     File f{file, doc.scope, &doc.errors};
     YAML::Node root;
-    try {
-        root = YAML::Load(std::string(text));
-    } catch (const YAML::Exception& e) {
-        Error(f, yaml::MarkOf(e.mark, file), e.msg);
+    if (!yaml::LoadDocument(text, file, doc.errors, root)) return doc;
+    if (prefabStack_.empty()) Progress(0.3f);
+    // Aliases can repeat a subtree exponentially; count what they expand to before building
+    // anything, so such a file is refused in moments.
+    std::size_t expanded = objectCount_;
+    std::vector<YAML::Node> open;
+    bool fits = true;
+    if (prefab)
+        fits = CountObjects(root, open, expanded);
+    else if (root.IsMap())
+        for (auto it = root.begin(); fits && it != root.end(); ++it)
+            if (it->first.IsScalar() && it->first.Scalar() == "objects" && it->second.IsSequence())
+                fits = CountObjectList(it->second, open, expanded);
+    if (!fits) {
+        Error(f, root,
+              "more than " + std::to_string(kMaxObjects) + " objects (aliases repeating too much?)");
         return doc;
     }
-    if (prefabStack_.empty()) Progress(0.3f);
     if (prefab) {
         if (!root.IsMap()) {
             Error(f, root,
@@ -129,6 +147,29 @@ SceneDocument Session::ParseFile(std::string_view text, const std::string& file,
     for (ObjectDesc& r : doc.roots)
         r.pathRoots.emplace_back(doc.scope, r.name);
     return doc;
+}
+
+bool Session::CountObjects(const YAML::Node& node, std::vector<YAML::Node>& open,
+                           std::size_t& count) {
+    if (++count > kMaxObjects) return false;
+    // Too deep, or an alias inside itself: ParseObject reports those.
+    if (open.size() > static_cast<std::size_t>(kMaxObjectDepth) || !node.IsMap()) return true;
+    for (const YAML::Node& outer : open)
+        if (outer.is(node)) return true;
+    open.push_back(node);
+    bool ok = true;
+    for (auto it = node.begin(); ok && it != node.end(); ++it)
+        if (it->first.IsScalar() && it->first.Scalar() == "children" && it->second.IsSequence())
+            ok = CountObjectList(it->second, open, count);
+    open.pop_back();
+    return ok;
+}
+
+bool Session::CountObjectList(const YAML::Node& list, std::vector<YAML::Node>& open,
+                              std::size_t& count) {
+    for (const YAML::Node& item : list)
+        if (!CountObjects(item, open, count)) return false;
+    return true;
 }
 
 bool Session::ParseObject(File& f, const YAML::Node& node, int depth, ObjectDesc& out) {
@@ -428,9 +469,13 @@ bool Session::Instance(File& f, const YAML::Node& nameNode, ObjectDesc& out) {
     if (cached == prefabs_.end()) {
         std::string rel = "prefabs/" + name + ".yaml";
         std::string path = options_.findAsset(rel);
-        std::string text;
-        if (path.empty() || !Application::ReadWholeFile(path, text)) {
+        std::string text, error;
+        if (path.empty()) {
             Error(f, nameNode, "no prefab \"" + name + "\" (" + rel + " under the asset folder)");
+            return false;
+        }
+        if (!Application::ReadDataFile(path, text, error)) {
+            Error(f, nameNode, "prefab \"" + name + "\": " + error);
             return false;
         }
         prefabStack_.push_back(name);
@@ -489,11 +534,11 @@ SceneDocument ParsePrefabText(std::string_view text, const std::string& fileName
 
 namespace {
 SceneDocument ParsePath(const std::string& path, const ParseOptions& options, bool prefab) {
-    std::string text;
-    if (!Application::ReadWholeFile(path, text)) {
+    std::string text, error;
+    if (!Application::ReadDataFile(path, text, error)) {
         SceneDocument doc;
         doc.file = path;
-        doc.errors.push_back({{path, 1, 1}, "cannot read the file"});
+        doc.errors.push_back({{path, 1, 1}, error});
         return doc;
     }
     if (options.progress) options.progress(0.1f);
