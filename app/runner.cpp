@@ -47,7 +47,7 @@ bool PrepareDataDir(const std::string& dir) {
         return false;
     }
     engine::Application::SetDataPath(dir);
-    engine::Log::SetFile((fs::path(dir) / "windshot.log").string());
+    engine::Log::StartRunFile((fs::path(dir) / "windshot.log").string());
     return true;
 }
 
