@@ -26,7 +26,8 @@ bool UseAssetFolders(const std::string& requested, std::string& error) {
         return false;
     }
     if (fs::is_empty(folder, ec) || ec) {
-        error = "the asset folder " + folder + (ec ? " cannot be read: " + ec.message() : " is empty");
+        error =
+            "the asset folder " + folder + (ec ? " cannot be read: " + ec.message() : " is empty");
         return false;
     }
     engine::Application::SetAssetsPath(folder);

@@ -20,10 +20,10 @@
 #include "engine/data/scene_system.h"
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"
-#include "engine/prefs/prefs.h"
 #include "engine/input/sdl_input.h"
 #include "engine/net/deployment.h"
 #include "engine/platform/platform.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     bool overlay = false;
     for (int i = 3; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--assets" && i + 1 < argc) assets = argv[++i];
+        if (a == "--assets" && i + 1 < argc)
+            assets = argv[++i];
         else if (a == "--overlay") overlay = true;
         else if (a.find('x') != std::string::npos) std::sscanf(a.c_str(), "%dx%d", &width, &height);
         else frames = std::atoi(a.c_str());

@@ -102,8 +102,9 @@ SceneDocument Session::ParseFile(std::string_view text, const std::string& file,
             if (it->first.IsScalar() && it->first.Scalar() == "objects" && it->second.IsSequence())
                 fits = CountObjectList(it->second, open, expanded);
     if (!fits) {
-        Error(f, root,
-              "more than " + std::to_string(kMaxObjects) + " objects (aliases repeating too much?)");
+        Error(
+            f, root,
+            "more than " + std::to_string(kMaxObjects) + " objects (aliases repeating too much?)");
         return doc;
     }
     if (prefab) {

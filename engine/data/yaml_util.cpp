@@ -45,9 +45,9 @@ std::size_t FindDeepNesting(std::string_view text, int limit) {
         // Quotes, comments and, outside brackets, a bracket only count at the start of a token:
         // "Robin's" and "a[1]" are plain text.
         char before = i == 0 ? '\n' : text[i - 1];
-        bool tokenStart = before == ' ' || before == '\t' || before == '\n' || before == '\r' ||
-                          (depth > 0 && (before == '[' || before == '{' || before == ',' ||
-                                         before == ':'));
+        bool tokenStart =
+            before == ' ' || before == '\t' || before == '\n' || before == '\r' ||
+            (depth > 0 && (before == '[' || before == '{' || before == ',' || before == ':'));
         if (c == '#' && (tokenStart || i == 0)) {
             while (i < text.size() && text[i] != '\n')
                 ++i;

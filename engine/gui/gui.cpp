@@ -221,7 +221,7 @@ void DrawOverlay() {
 }
 
 // Readable on a phone and from a sofa: text a thirtieth of the screen high, white on a
-// dark band, centred above the bottom edge.
+// dark band, centred in the lower part of the screen.
 void DrawNotice(float dt) {
     State& s = S();
     if (s.notice.empty()) return;
@@ -229,7 +229,8 @@ void DrawNotice(float dt) {
     float size = std::max(16.0f, display.y / 30);
     ImVec2 text = s.font->CalcTextSizeA(size, display.x * 0.9f, display.x * 0.9f, s.notice.c_str());
     float pad = size * 0.5f;
-    ImVec2 min((display.x - text.x) / 2 - pad, display.y - text.y - size * 2.5f);
+    // Its bottom edge at 84% of the height: above the hint lines games keep at the very bottom.
+    ImVec2 min((display.x - text.x) / 2 - pad, display.y * 0.84f - text.y - 2 * pad);
     ImVec2 max(min.x + text.x + 2 * pad, min.y + text.y + 2 * pad);
     // Fades out over its last half second.
     float alpha = std::clamp(s.noticeLeft * 2, 0.0f, 1.0f);
@@ -248,7 +249,9 @@ void ShowNotice(const std::string& text, float seconds) {
     S().noticeLeft = seconds;
 }
 
-std::string notice() { return S().notice; }
+std::string notice() {
+    return S().notice;
+}
 
 void SetMatrix(const Matrix4& m) { S().matrix = m; }
 const Matrix4& matrix() { return S().matrix; }

@@ -329,7 +329,8 @@ void FoldInLeftoverLog(State& s, std::uintmax_t logBytes) {
                          " bytes of a damaged write-ahead log left by a crash; what was saved "
                          "before it is kept"));
     std::string error;
-    if (!Checkpoint(s, error)) Log::Warning("Prefs::Open cannot fold in the write-ahead log: " + error);
+    if (!Checkpoint(s, error))
+        Log::Warning("Prefs::Open cannot fold in the write-ahead log: " + error);
 }
 
 void CloseLocked(State& s) {

@@ -1,7 +1,8 @@
 // The persistent settings store: string keys to int, float or string values.
 //
 // A write lands in memory at once and on disk at Save() (and at quit). A crash or power cut at
-// any moment leaves the last save whole, and a save is in the main file when Save returns. Reading a key that holds another type gives the default.
+// any moment leaves the last save whole, and a save is in the main file when Save returns. Reading
+// a key that holds another type gives the default.
 #pragma once
 
 #include <functional>

@@ -207,9 +207,9 @@ struct Frustum {
 
 TargetSize FitRenderTarget(int width, int height, int glMaxSide) {
     int side = std::min(kMaxTargetSide, glMaxSide > 0 ? glMaxSide : kMaxTargetSide);
-    double k = std::min({1.0, static_cast<double>(side) / width, static_cast<double>(side) / height,
-                         std::sqrt(static_cast<double>(kMaxTargetPixels) /
-                                   (static_cast<double>(width) * height))});
+    double k = std::min(
+        {1.0, static_cast<double>(side) / width, static_cast<double>(side) / height,
+         std::sqrt(static_cast<double>(kMaxTargetPixels) / (static_cast<double>(width) * height))});
     if (k >= 1.0) return {width, height};
     // Rounded down (past float noise) so no limit is passed by a pixel.
     auto scaled = [&](int v) { return std::clamp(static_cast<int>(v * k + 1e-6), 1, side); };
@@ -614,11 +614,13 @@ void Renderer::RenderFrame() {
     stats_.cameras = static_cast<int>(cameras.size());
     if (gl_ && World::HasCurrent()) {
         int w = std::max(1, Screen::width()), h = std::max(1, Screen::height());
-        if (TargetSize fit = FitRenderTarget(w, h, gl_->maxSide); fit.width != w || fit.height != h) {
+        if (TargetSize fit = FitRenderTarget(w, h, gl_->maxSide);
+            fit.width != w || fit.height != h) {
             // The screen itself shrinks, so cameras, the GUI and screenshots all agree.
-            Log::Warning(Str("Renderer: a ", w, "x", h, " screen is more than this GL context draws ",
-                             "(", gl_->maxSide, " a side, ", kMaxTargetPixels, " pixels); drawing ",
-                             fit.width, "x", fit.height));
+            Log::Warning(Str("Renderer: a ", w, "x", h,
+                             " screen is more than this GL context draws ", "(", gl_->maxSide,
+                             " a side, ", kMaxTargetPixels, " pixels); drawing ", fit.width, "x",
+                             fit.height));
             float k = static_cast<float>(fit.width) / static_cast<float>(w);
             Rect safe = Screen::safeArea();
             Screen::OverrideSize(fit.width, fit.height);

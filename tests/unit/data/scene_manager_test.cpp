@@ -179,7 +179,8 @@ TEST_F(SceneManagerTest, BadInputFailsTheWholeLoadWithOneClearError) {
         const char* error;   // the first error, exactly
     };
     const Case cases[] = {
-        {"malformed yaml", "objects:\n  - name: [A\n", nullptr, "Bad.yaml:3:1: end of sequence flow not found"},
+        {"malformed yaml", "objects:\n  - name: [A\n", nullptr,
+         "Bad.yaml:3:1: end of sequence flow not found"},
         {"unknown component", "objects:\n  - name: A\n    components:\n      Nope: {}\n", nullptr,
          "Bad.yaml:4:7: unknown component \"Nope\""},
         {"unknown field", "objects:\n  - name: A\n    components:\n      Other: {valu: 1}\n",
@@ -203,13 +204,15 @@ TEST_F(SceneManagerTest, BadInputFailsTheWholeLoadWithOneClearError) {
          "objects:\n  - name: A\n    components:\n      Caller: {onClick: Pnig}\n", nullptr,
          "Bad.yaml:4:25: Caller.onClick: no class declares an operation \"Pnig\""},
         {"misspelt operation in a record",
-         "objects:\n  - name: A\n    components:\n      Caller:\n        notice: {functionName: Pnig}\n",
+         "objects:\n  - name: A\n    components:\n      Caller:\n        notice: {functionName: "
+         "Pnig}\n",
          nullptr,
          "Bad.yaml:5:17: Caller.notice: functionName: no class declares an operation \"Pnig\""},
         {"object inside itself through an alias", "objects:\n  - &b {name: X, children: [*b]}\n",
          nullptr, "Bad.yaml:2:5: an object contains itself (through an alias)"},
         {"alias bomb (ten to the eighth objects)",
-         "objects:\n  - &a {name: A}\n  - &b {name: B, children: [*a, *a, *a, *a, *a, *a, *a, *a, *a, *a]}\n"
+         "objects:\n  - &a {name: A}\n  - &b {name: B, children: [*a, *a, *a, *a, *a, *a, *a, *a, "
+         "*a, *a]}\n"
          "  - &c {name: C, children: [*b, *b, *b, *b, *b, *b, *b, *b, *b, *b]}\n"
          "  - &d {name: D, children: [*c, *c, *c, *c, *c, *c, *c, *c, *c, *c]}\n"
          "  - &e {name: E, children: [*d, *d, *d, *d, *d, *d, *d, *d, *d, *d]}\n"
@@ -258,7 +261,8 @@ TEST_F(SceneManagerTest, OversizedFilesAreRefusedBeforeParsing) {
         EXPECT_FALSE(manager().LoadSceneNow(scene, &errors));
         ASSERT_EQ(errors.size(), 1u);
         const std::string& message = errors[0].message;
-        EXPECT_NE(message.find("Huge.yaml is " + std::to_string(huge.size())), std::string::npos) << message;
+        EXPECT_NE(message.find("Huge.yaml is " + std::to_string(huge.size())), std::string::npos)
+            << message;
         EXPECT_NE(message.find(" bytes, over the limit of 4194304 bytes"), std::string::npos)
             << message;
     }

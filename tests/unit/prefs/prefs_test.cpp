@@ -235,9 +235,12 @@ TEST_F(PrefsTest, DamagedWriteAheadLogAfterASaveLosesNothingSaved) {
     };
     const Case cases[] = {
         {"garbage over the log",
-         [](const std::string& wal) { std::ofstream(wal, std::ios::binary) << std::string(9000, 'x'); }},
+         [](const std::string& wal) {
+             std::ofstream(wal, std::ios::binary) << std::string(9000, 'x');
+         }},
         {"log cut inside its header", [](const std::string& wal) { fs::resize_file(wal, 17); }},
-        {"log cut inside a frame", [](const std::string& wal) { fs::resize_file(wal, 32 + 24 + 1000); }},
+        {"log cut inside a frame",
+         [](const std::string& wal) { fs::resize_file(wal, 32 + 24 + 1000); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,15 +251,16 @@ TEST_F(PrefsTest, DamagedWriteAheadLogAfterASaveLosesNothingSaved) {
         if (child == 0) {
             Log::SetEcho(false);
             if (!Prefs::Open(file)) _exit(3);
-            for (int k = 0; k < kFewKeys; ++k) Prefs::SetInt("saved" + std::to_string(k), k);
+            for (int k = 0; k < kFewKeys; ++k)
+                Prefs::SetInt("saved" + std::to_string(k), k);
             if (!Prefs::Save()) _exit(4);
             // Another writer leaves a committed transaction in the log and the process dies
             // before anyone folds it in: the state a crash leaves.
             sqlite3* raw = nullptr;
             if (sqlite3_open(file.c_str(), &raw) != SQLITE_OK) _exit(5);
             sqlite3_exec(raw, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
-            sqlite3_exec(raw, "INSERT INTO prefs (key, kind, value) VALUES ('late', 0, 1)",
-                         nullptr, nullptr, nullptr);
+            sqlite3_exec(raw, "INSERT INTO prefs (key, kind, value) VALUES ('late', 0, 1)", nullptr,
+                         nullptr, nullptr);
             raise(SIGKILL);
         }
         int status = 0;
@@ -267,7 +271,8 @@ TEST_F(PrefsTest, DamagedWriteAheadLogAfterASaveLosesNothingSaved) {
         c.damage(wal);
         std::uint64_t before = Log::LastSequence();
         ASSERT_TRUE(Prefs::Open(file));
-        for (int k = 0; k < kFewKeys; ++k) EXPECT_EQ(Prefs::GetInt("saved" + std::to_string(k), -1), k);
+        for (int k = 0; k < kFewKeys; ++k)
+            EXPECT_EQ(Prefs::GetInt("saved" + std::to_string(k), -1), k);
         bool reported = false;
         for (auto& line : Log::Since(before))
             reported = reported || line.text.find("discarded") != std::string::npos;

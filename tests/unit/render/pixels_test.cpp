@@ -282,10 +282,11 @@ TEST_F(PixelsTest, NoticeShowsOverTheSceneForItsTime) {
     AddCamera({0, 0, -4});
     GUI::ShowNotice("X", 0.5f);
     // In the band's padding, left of the text: dark where the background is blue.
-    const int x = kWidth / 2 - 9, y = kHeight - 20;
+    const int x = kWidth / 2 - 9, y = kHeight / 3;
     EXPECT_LT(Render().At(x, y).b, 0.5f);
     EXPECT_EQ(GUI::notice(), "X");
-    for (int frame = 0; frame < 40 && !GUI::notice().empty(); ++frame) Render();
+    for (int frame = 0; frame < 40 && !GUI::notice().empty(); ++frame)
+        Render();
     EXPECT_EQ(GUI::notice(), "");
     EXPECT_TRUE(Near(Render().At(x, y), Color(0, 0, 1, 1)));
 }
@@ -295,9 +296,9 @@ TEST(RenderTarget, HugeScreensAreScaledDownKeepingTheirShape) {
         int width, height, glMaxSide;
         TargetSize fit;
     } cases[] = {
-        {1280, 720, 16384, {1280, 720}},   {16384, 16384, 16384, {4096, 4096}},
-        {9000, 90, 16384, {8192, 81}},     {3000, 2000, 2048, {2048, 1365}},
-        {100000, 1, 16384, {8192, 1}},     {8192, 2048, 16384, {8192, 2048}},
+        {1280, 720, 16384, {1280, 720}}, {16384, 16384, 16384, {4096, 4096}},
+        {9000, 90, 16384, {8192, 81}},   {3000, 2000, 2048, {2048, 1365}},
+        {100000, 1, 16384, {8192, 1}},   {8192, 2048, 16384, {8192, 2048}},
     };
     for (const Case& c : cases) {
         TargetSize got = FitRenderTarget(c.width, c.height, c.glMaxSide);
