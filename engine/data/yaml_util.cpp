@@ -1,10 +1,13 @@
 #include "engine/data/yaml_util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <set>
+
+#include <yaml-cpp/depthguard.h>
 
 #include "engine/core/application.h"
 
@@ -65,6 +68,29 @@ std::size_t FindDeepNesting(std::string_view text, int limit) {
     return std::string_view::npos;
 }
 
+namespace {
+
+// From the line at `mark`, back through each line indented less than the one after it.
+SourceMark NestingStart(std::string_view text, const YAML::Mark& mark, const std::string& file) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    auto indent = [&](int line) {
+        std::size_t n = lines[line].find_first_not_of(" -");
+        return n == std::string_view::npos ? lines[line].size() : n;
+    };
+    int line = std::clamp(mark.line, 0, static_cast<int>(lines.size()) - 1);
+    while (line > 0 && indent(line - 1) < indent(line))
+        --line;
+    return {file, line + 1, static_cast<int>(indent(line)) + 1};
+}
+
+}  // namespace
+
 bool LoadDocument(std::string_view text, const std::string& file, std::vector<LoadError>& errors,
                   YAML::Node& root) {
     if (std::string tooLarge = Application::DataFileSizeError(file, text.size());
@@ -89,6 +115,12 @@ bool LoadDocument(std::string_view text, const std::string& file, std::vector<Lo
     }
     try {
         root = YAML::Load(std::string(text));
+    } catch (const YAML::DeepRecursion& e) {
+        // The reader gave up somewhere deep inside; point at the line the run of ever deeper
+        // lines leading there starts from.
+        errors.push_back({NestingStart(text, e.mark, file),
+                          "nested too deeply for the YAML reader, from this line on"});
+        return false;
     } catch (const YAML::Exception& e) {
         errors.push_back({MarkOf(e.mark, file), e.msg});
         return false;

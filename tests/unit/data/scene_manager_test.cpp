@@ -172,6 +172,9 @@ TEST_F(SceneManagerTest, BadInputFailsTheWholeLoadWithOneClearError) {
     // the bracket the deep nesting starts from.
     const std::string kDeepBrackets = "objects:\n  - name: \"[[[\" # {{{\n    tag: [a, [b], " +
                                       std::string(300, '[') + std::string(300, ']') + "]\n";
+    std::string kDeepBlock = "objects:\n  - name: A\n    tag:\n";
+    for (int level = 0; level < 1200; ++level)
+        kDeepBlock += std::string(6 + 2 * level, ' ') + "- a:\n";
     struct Case {
         const char* what;
         const char* scene;
@@ -222,6 +225,8 @@ TEST_F(SceneManagerTest, BadInputFailsTheWholeLoadWithOneClearError) {
          nullptr, "Bad.yaml:1:1: more than 200000 objects (aliases repeating too much?)"},
         {"brackets nested past the limit", kDeepBrackets.c_str(), nullptr,
          "Bad.yaml:3:10: brackets nested more than 200 deep, from this one on"},
+        {"block nesting past the reader's limit", kDeepBlock.c_str(), nullptr,
+         "Bad.yaml:3:5: nested too deeply for the YAML reader, from this line on"},
         {"undeclared tag", "objects:\n  - name: A\n    tag: Enemy\n", nullptr,
          "Bad.yaml:3:10: tag \"Enemy\" is not declared in project.yaml"},
         {"unknown object key", "objects:\n  - name: A\n    colour: red\n", nullptr,
