@@ -111,7 +111,8 @@ void RefuseAliasBomb(benchmark::State& state) {
     std::string text = "objects:\n  - &a {name: A}\n";
     for (char c = 'b'; c <= 'i'; ++c) {
         std::string prev(1, static_cast<char>(c - 1)), list;
-        for (int i = 0; i < 10; ++i) list += (i ? ", *" : "*") + prev;
+        for (int i = 0; i < 10; ++i)
+            list += (i ? ", *" : "*") + prev;
         text += std::string("  - &") + c + " {name: " + c + ", children: [" + list + "]}\n";
     }
     for (auto _ : state) {
@@ -123,7 +124,8 @@ BENCHMARK(RefuseAliasBomb)->Unit(benchmark::kMillisecond);
 
 void RefuseDeepBrackets(benchmark::State& state) {
     Register();
-    std::string text = "objects:\n  - " + std::string(static_cast<std::size_t>(state.range(0)), '[');
+    std::string text =
+        "objects:\n  - " + std::string(static_cast<std::size_t>(state.range(0)), '[');
     for (auto _ : state) {
         SceneDocument doc = ParseSceneText(text, "brackets.yaml");
         if (doc.ok()) state.SkipWithError("the brackets loaded");

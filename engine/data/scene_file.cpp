@@ -1,5 +1,6 @@
 #include "engine/data/scene_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -53,13 +54,16 @@ class Session {
     }
 
     bool ParseObject(File& f, const YAML::Node& node, int depth, ObjectDesc& out);
-    // Adds the objects `node` (an object) and `list` (its children) hold, aliases expanded,
-    // to `count`; false once it passes kMaxObjects. Prefab instances are counted as they load.
-    // `open` holds the objects around this one.
-    static bool CountObjects(const YAML::Node& node, std::vector<YAML::Node>& open,
-                             std::size_t& count);
-    static bool CountObjectList(const YAML::Node& list, std::vector<YAML::Node>& open,
-                                std::size_t& count);
+    // Counting what aliases expand to. An alias is its anchor's node, at the anchor's place in
+    // the text, so a subtree's count is kept by that place and each is walked once.
+    struct ObjectCounter {
+        std::vector<YAML::Node> open;  // the objects around the one being counted
+        std::map<int, std::size_t> byPlace;
+        // The objects `node` (an object) or `list` (a list of them) hold, aliases expanded,
+        // up to kMaxObjects + 1. Prefab instances are counted as they load.
+        std::size_t Object(const YAML::Node& node);
+        std::size_t List(const YAML::Node& list);
+    };
     void ApplyKeys(File& f, const YAML::Node& node, int depth, bool instance, bool inOverride,
                    ObjectDesc& desc);
     void ParseTransform(File& f, const YAML::Node& node, ObjectDesc& desc);
@@ -93,15 +97,14 @@ SceneDocument Session::ParseFile(std::string_view text, const std::string& file,
     // Aliases can repeat a subtree exponentially; count what they expand to before building
     // anything, so such a file is refused in moments.
     std::size_t expanded = objectCount_;
-    std::vector<YAML::Node> open;
-    bool fits = true;
+    ObjectCounter counter;
     if (prefab)
-        fits = CountObjects(root, open, expanded);
+        expanded += counter.Object(root);
     else if (root.IsMap())
-        for (auto it = root.begin(); fits && it != root.end(); ++it)
+        for (auto it = root.begin(); it != root.end(); ++it)
             if (it->first.IsScalar() && it->first.Scalar() == "objects" && it->second.IsSequence())
-                fits = CountObjectList(it->second, open, expanded);
-    if (!fits) {
+                expanded += counter.List(it->second);
+    if (expanded > kMaxObjects) {
         Error(
             f, root,
             "more than " + std::to_string(kMaxObjects) + " objects (aliases repeating too much?)");
@@ -150,27 +153,30 @@ SceneDocument Session::ParseFile(std::string_view text, const std::string& file,
     return doc;
 }
 
-bool Session::CountObjects(const YAML::Node& node, std::vector<YAML::Node>& open,
-                           std::size_t& count) {
-    if (++count > kMaxObjects) return false;
+std::size_t Session::ObjectCounter::Object(const YAML::Node& node) {
     // Too deep, or an alias inside itself: ParseObject reports those.
-    if (open.size() > static_cast<std::size_t>(kMaxObjectDepth) || !node.IsMap()) return true;
+    if (open.size() > static_cast<std::size_t>(kMaxObjectDepth) || !node.IsMap()) return 1;
     for (const YAML::Node& outer : open)
-        if (outer.is(node)) return true;
+        if (outer.is(node)) return 1;
+    const YAML::Mark mark = node.Mark();
+    if (!mark.is_null())
+        if (auto known = byPlace.find(mark.pos); known != byPlace.end()) return known->second;
     open.push_back(node);
-    bool ok = true;
-    for (auto it = node.begin(); ok && it != node.end(); ++it)
+    std::size_t count = 1;
+    for (auto it = node.begin(); it != node.end() && count <= kMaxObjects; ++it)
         if (it->first.IsScalar() && it->first.Scalar() == "children" && it->second.IsSequence())
-            ok = CountObjectList(it->second, open, count);
+            count += List(it->second);
     open.pop_back();
-    return ok;
+    count = std::min(count, kMaxObjects + 1);
+    if (!mark.is_null()) byPlace[mark.pos] = count;
+    return count;
 }
 
-bool Session::CountObjectList(const YAML::Node& list, std::vector<YAML::Node>& open,
-                              std::size_t& count) {
-    for (const YAML::Node& item : list)
-        if (!CountObjects(item, open, count)) return false;
-    return true;
+std::size_t Session::ObjectCounter::List(const YAML::Node& list) {
+    std::size_t count = 0;
+    for (auto it = list.begin(); it != list.end() && count <= kMaxObjects; ++it)
+        count += Object(*it);
+    return std::min(count, kMaxObjects + 1);
 }
 
 bool Session::ParseObject(File& f, const YAML::Node& node, int depth, ObjectDesc& out) {
