@@ -104,6 +104,35 @@ void LoadSceneByName(benchmark::State& state) {
 }
 BENCHMARK(LoadSceneByName)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Refusing hostile input: an alias bomb (ten to the eighth objects as written) and a file of
+// nothing but brackets. Both must fail in moments, not build anything.
+void RefuseAliasBomb(benchmark::State& state) {
+    Register();
+    std::string text = "objects:\n  - &a {name: A}\n";
+    for (char c = 'b'; c <= 'i'; ++c) {
+        std::string prev(1, static_cast<char>(c - 1)), list;
+        for (int i = 0; i < 10; ++i)
+            list += (i ? ", *" : "*") + prev;
+        text += std::string("  - &") + c + " {name: " + c + ", children: [" + list + "]}\n";
+    }
+    for (auto _ : state) {
+        SceneDocument doc = ParseSceneText(text, "bomb.yaml");
+        if (doc.ok()) state.SkipWithError("the alias bomb loaded");
+    }
+}
+BENCHMARK(RefuseAliasBomb)->Unit(benchmark::kMillisecond);
+
+void RefuseDeepBrackets(benchmark::State& state) {
+    Register();
+    std::string text =
+        "objects:\n  - " + std::string(static_cast<std::size_t>(state.range(0)), '[');
+    for (auto _ : state) {
+        SceneDocument doc = ParseSceneText(text, "brackets.yaml");
+        if (doc.ok()) state.SkipWithError("the brackets loaded");
+    }
+}
+BENCHMARK(RefuseDeepBrackets)->Arg((4 << 20) - 64)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/asset_folders.h"
+#include "app/modules.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -13,7 +15,6 @@
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
-#include "src/sandbox/sandbox.h"
 
 int main(int argc, char** argv) {
     using namespace engine;
@@ -21,15 +22,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s SCENE OUT.png [WIDTHxHEIGHT] [FRAMES] [--assets DIR] [--overlay]\n", argv[0]);
         return 2;
     }
-    std::string scene = argv[1], out = argv[2];
+    std::string scene = argv[1], out = argv[2], assets;
     int width = 1280, height = 720, frames = 30;
     bool overlay = false;
     for (int i = 3; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--assets" && i + 1 < argc) Application::SetAssetsPath(argv[++i]);
+        if (a == "--assets" && i + 1 < argc)
+            assets = argv[++i];
         else if (a == "--overlay") overlay = true;
         else if (a.find('x') != std::string::npos) std::sscanf(a.c_str(), "%dx%d", &width, &height);
         else frames = std::atoi(a.c_str());
+    }
+    // The game's own types and asset folders, found the way the game finds them.
+    windshot::RegisterAllTypes();
+    if (std::string error; !windshot::UseAssetFolders(assets, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
     }
     WindowOptions o;
     o.offscreen = true;
@@ -44,8 +52,6 @@ int main(int argc, char** argv) {
     World world;
     auto renderer = InstallRenderer(world, &window);
     renderer->presentEnabled = false;
-    RegisterDataTypes();
-    windshot::RegisterSandboxTypes();  // the sandbox's bow and camera
     SceneManagerSystem& scenes = InstallSceneManager(world);
     std::vector<LoadError> errors;
     if (!scenes.LoadSceneNow(scene, &errors)) {

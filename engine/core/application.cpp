@@ -83,4 +83,30 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return true;
 }
 
+std::string DataFileSizeError(const std::string& path, std::size_t size) {
+    if (size <= kMaxDataFileBytes) return {};
+    return path + " is " + std::to_string(size) + " bytes, over the limit of " +
+           std::to_string(kMaxDataFileBytes) + " bytes (4 MiB) for scene and data files";
+}
+
+bool ReadDataFile(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    // Checked before reading: the limit is there so a huge file costs nothing.
+    if (std::uintmax_t size = std::filesystem::file_size(path, ec); !ec) {
+        error = DataFileSizeError(path, static_cast<std::size_t>(size));
+        if (!error.empty()) return false;
+    }
+    if (!ReadWholeFile(path, text)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    // A file that grew while it was read (or a pipe) is held to the same limit.
+    error = DataFileSizeError(path, text.size());
+    if (!error.empty()) {
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace engine::Application

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 
 namespace engine::Log {
@@ -63,6 +64,16 @@ bool SetFile(const std::string& path) {
     if (path.empty()) return true;
     s.file = std::fopen(path.c_str(), "a");
     return s.file != nullptr;
+}
+
+bool StartRunFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    SetFile("");
+    fs::path p(path), previous = p;
+    previous.replace_filename(p.stem().string() + ".1" + p.extension().string());
+    std::error_code ec;
+    if (fs::exists(p, ec)) fs::rename(p, previous, ec);  // replaces the older one
+    return SetFile(path);
 }
 
 void SetEcho(bool echo) {

@@ -29,6 +29,9 @@ inline void Error(std::string_view t) { Write(LogLevel::Error, t); }
 void SetMinimumLevel(LogLevel level);
 // Mirror every line to this file (appending); empty closes it.
 bool SetFile(const std::string& path);
+// This run's log file: the last run's file moves to "<stem>.1<ext>" (windshot.1.log, replacing
+// the one before), so the folder holds the last two runs and never grows.
+bool StartRunFile(const std::string& path);
 // Standard error on or off (tests keep it quiet).
 void SetEcho(bool echo);
 // Kept lines with a sequence number greater than `since`.

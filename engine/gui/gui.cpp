@@ -75,6 +75,8 @@ struct State {
     bool overlay = false;
     GameObject* selected = nullptr;  // in the overlay; only compared until seen in the tree
     float lastDelta = 1.0f / 60.0f;
+    std::string notice;
+    float noticeLeft = 0;  // seconds
 };
 State& S() {
     static State s;
@@ -218,7 +220,38 @@ void DrawOverlay() {
     ImGui::End();
 }
 
+// Readable on a phone and from a sofa: text a thirtieth of the screen high, white on a
+// dark band, centred in the lower part of the screen.
+void DrawNotice(float dt) {
+    State& s = S();
+    if (s.notice.empty()) return;
+    ImVec2 display = ImGui::GetIO().DisplaySize;
+    float size = std::max(16.0f, display.y / 30);
+    ImVec2 text = s.font->CalcTextSizeA(size, display.x * 0.9f, display.x * 0.9f, s.notice.c_str());
+    float pad = size * 0.5f;
+    // Its bottom edge at 84% of the height: above the hint lines games keep at the very bottom.
+    ImVec2 min((display.x - text.x) / 2 - pad, display.y * 0.84f - text.y - 2 * pad);
+    ImVec2 max(min.x + text.x + 2 * pad, min.y + text.y + 2 * pad);
+    // Fades out over its last half second.
+    float alpha = std::clamp(s.noticeLeft * 2, 0.0f, 1.0f);
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    draw->AddRectFilled(min, max, ToImColor({0.1f, 0.12f, 0.16f, 0.9f * alpha}), size * 0.3f);
+    draw->AddText(s.font, size, ImVec2(min.x + pad, min.y + pad), ToImColor({1, 1, 1, alpha}),
+                  s.notice.c_str(), nullptr, display.x * 0.9f);
+    s.noticeLeft -= dt;
+    if (s.noticeLeft <= 0) s.notice.clear();
+}
+
 }  // namespace
+
+void ShowNotice(const std::string& text, float seconds) {
+    S().notice = text;
+    S().noticeLeft = seconds;
+}
+
+std::string notice() {
+    return S().notice;
+}
 
 void SetMatrix(const Matrix4& m) { S().matrix = m; }
 const Matrix4& matrix() { return S().matrix; }
@@ -530,6 +563,7 @@ void RunFrame(float deltaTime) {
     ImGui::End();
     ImGui::PopStyleVar(2);
     Painter().Draw();
+    DrawNotice(deltaTime);
     if (s.overlay) DrawOverlay();
     s.focusedName = s.focusedThisFrame;
     ImGui::Render();

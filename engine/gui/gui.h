@@ -75,6 +75,13 @@ Rect ToScreen(const Rect& r);
 // True while the pointer is over a GUI window or control (game input may ignore it then).
 bool pointerOverGui();
 
+// ---- Notices from the engine to the player ----
+// One short line near the bottom of the screen, over everything the game draws, for
+// `seconds` of real time (progress that cannot be saved, say). A new notice replaces the old.
+void ShowNotice(const std::string& text, float seconds = 6);
+// The notice on screen now; empty when there is none.
+std::string notice();
+
 // ---- The developer overlay (frame time, scene tree, the selected object's fields) ----
 void SetOverlayVisible(bool visible);
 bool overlayVisible();

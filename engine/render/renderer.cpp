@@ -206,6 +206,17 @@ struct Frustum {
 
 }  // namespace
 
+TargetSize FitRenderTarget(int width, int height, int glMaxSide) {
+    int side = std::min(kMaxTargetSide, glMaxSide > 0 ? glMaxSide : kMaxTargetSide);
+    double k = std::min(
+        {1.0, static_cast<double>(side) / width, static_cast<double>(side) / height,
+         std::sqrt(static_cast<double>(kMaxTargetPixels) / (static_cast<double>(width) * height))});
+    if (k >= 1.0) return {width, height};
+    // Rounded down (past float noise) so no limit is passed by a pixel.
+    auto scaled = [&](int v) { return std::clamp(static_cast<int>(v * k + 1e-6), 1, side); };
+    return {scaled(width), scaled(height)};
+}
+
 // ---- The GL side ----
 
 struct Renderer::Gl {
@@ -223,6 +234,7 @@ struct Renderer::Gl {
     GLuint emptyVao = 0;
 
     int samples = 0;
+    int maxSide = kMaxTargetSide;  // the most the context can draw into, a side
     int width = 0, height = 0;
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
     GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
@@ -293,6 +305,13 @@ struct Renderer::Gl {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::min(requestedSamples, static_cast<int>(maxSamples));
+        GLint maxTexture = 0, maxRenderbuffer = 0, maxViewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+        maxSide = kMaxTargetSide;
+        for (GLint limit : {maxTexture, maxRenderbuffer, maxViewport[0], maxViewport[1]})
+            if (limit > 0) maxSide = std::min(maxSide, static_cast<int>(limit));
 
         glGenTextures(1, &shadowTex);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
@@ -695,6 +714,20 @@ void Renderer::RenderFrame() {
     stats_.cameras = static_cast<int>(cameras.size());
     if (gl_ && World::HasCurrent()) {
         int w = std::max(1, Screen::width()), h = std::max(1, Screen::height());
+        if (TargetSize fit = FitRenderTarget(w, h, gl_->maxSide);
+            fit.width != w || fit.height != h) {
+            // The screen itself shrinks, so cameras, the GUI and screenshots all agree.
+            Log::Warning(Str("Renderer: a ", w, "x", h,
+                             " screen is more than this GL context draws ", "(", gl_->maxSide,
+                             " a side, ", kMaxTargetPixels, " pixels); drawing ", fit.width, "x",
+                             fit.height));
+            float k = static_cast<float>(fit.width) / static_cast<float>(w);
+            Rect safe = Screen::safeArea();
+            Screen::OverrideSize(fit.width, fit.height);
+            Screen::OverrideSafeArea({safe.x * k, safe.y * k, safe.width * k, safe.height * k});
+            w = fit.width;
+            h = fit.height;
+        }
         gl_->EnsureTargets(w, h);
         std::vector<RendererComponent*> renderers;
         for (RendererComponent* r : World::Current().FindObjectsOfType<RendererComponent>())

@@ -18,6 +18,18 @@ namespace engine {
 class Window;
 class Camera;
 
+// The largest frame drawn: a side of 8192 pixels and 4096 x 4096 pixels in all (twice a 4K
+// TV). A bigger simulated screen would take gigabytes and minutes a frame on a software GL.
+constexpr int kMaxTargetSide = 8192;
+constexpr long long kMaxTargetPixels = 4096LL * 4096;
+struct TargetSize {
+    int width, height;
+};
+// The frame size for a screen of width x height: scaled down, keeping its shape, to fit
+// kMaxTargetSide, kMaxTargetPixels and `glMaxSide` (the context's largest texture and
+// renderbuffer); unchanged when it fits.
+TargetSize FitRenderTarget(int width, int height, int glMaxSide);
+
 struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;

@@ -363,4 +363,51 @@ TEST_F(PixelsTest, JoystickIsDrawnOverTheSceneWhereItSits) {
     EXPECT_TRUE(Near(p.At(kWidth * 3 / 4, kHeight / 2), Color(0, 0, 1, 1)));
 }
 
+// The engine's own notice (progress that cannot be saved): a dark band over the scene near the
+// bottom, gone once its time is up.
+TEST_F(PixelsTest, NoticeShowsOverTheSceneForItsTime) {
+    AddCamera({0, 0, -4});
+    GUI::ShowNotice("X", 0.5f);
+    // In the band's padding, left of the text: dark where the background is blue.
+    const int x = kWidth / 2 - 9, y = kHeight / 3;
+    EXPECT_LT(Render().At(x, y).b, 0.5f);
+    EXPECT_EQ(GUI::notice(), "X");
+    for (int frame = 0; frame < 40 && !GUI::notice().empty(); ++frame)
+        Render();
+    EXPECT_EQ(GUI::notice(), "");
+    EXPECT_TRUE(Near(Render().At(x, y), Color(0, 0, 1, 1)));
+}
+
+TEST(RenderTarget, HugeScreensAreScaledDownKeepingTheirShape) {
+    struct Case {
+        int width, height, glMaxSide;
+        TargetSize fit;
+    } cases[] = {
+        {1280, 720, 16384, {1280, 720}}, {16384, 16384, 16384, {4096, 4096}},
+        {9000, 90, 16384, {8192, 81}},   {3000, 2000, 2048, {2048, 1365}},
+        {100000, 1, 16384, {8192, 1}},   {8192, 2048, 16384, {8192, 2048}},
+    };
+    for (const Case& c : cases) {
+        TargetSize got = FitRenderTarget(c.width, c.height, c.glMaxSide);
+        EXPECT_EQ(got.width, c.fit.width) << c.width << "x" << c.height;
+        EXPECT_EQ(got.height, c.fit.height) << c.width << "x" << c.height;
+    }
+}
+
+// A simulated screen bigger than the context can draw: the frame and the screen shrink
+// together, so what the game lays out is what is drawn.
+TEST_F(PixelsTest, OversizedScreenIsDrawnAtTheCappedSize) {
+    AddCamera({0, 0, -4});
+    AddBox({0, 0, 0}, Color(1, 0, 0, 1));
+    Screen::OverrideSize(9000, 90);
+    auto p = Render();
+    EXPECT_LE(p.width, kMaxTargetSide);
+    EXPECT_EQ(p.width, Screen::width());
+    EXPECT_EQ(p.height, Screen::height());
+    EXPECT_NEAR(static_cast<double>(p.width) / p.height, 100.0, 1.5);
+    EXPECT_TRUE(Near(p.At(p.width / 2, p.height / 2), Color(1, 0, 0, 1)));
+    Screen::OverrideSize(0, 0);
+    Screen::OverrideSafeArea({0, 0, 0, 0});
+}
+
 }  // namespace
