@@ -12,6 +12,7 @@
 #include "engine/anim/file_error.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/data/reflect.h"
 
 namespace engine {
 namespace {
@@ -107,6 +108,11 @@ ClipEvent ReadEvent(const std::string& file, const YAML::Node& n) {
             timeGiven = true;
         } else if (key == "call") {
             e.operation = v.Scalar();
+            // As scene files do: a misspelt name is found when the file loads, not never.
+            if (!e.operation.empty() && !IsDeclaredOperation(e.operation))
+                Fail(file, v, "no class declares an operation \"" + e.operation + "\"");
+            const YAML::Mark m = v.Mark();
+            e.origin = file + ":" + std::to_string(m.line + 1) + ":" + std::to_string(m.column + 1);
         } else if (key == "arg") {
             if (!v.IsScalar()) Fail(file, v, "an event's arg is one value");
             const std::string& text = v.Scalar();
@@ -236,7 +242,8 @@ void AnimationClip::FireEvents(GameObject& target, float from, float to, WrapMod
     Ref<GameObject> ref(&target);
     auto passes = [&](float at) { return includeFrom ? at >= from && at <= to : at > from && at <= to; };
     auto send = [&](const ClipEvent& e) {
-        if (GameObject* o = ref.get(); o && !o->isDestroyPending()) o->SendMessage(e.operation, e.argument);
+        if (GameObject* o = ref.get(); o && !o->isDestroyPending())
+            CallByName(*o, e.operation, MessageArgToValue(e.argument), e.origin);
     };
     const bool repeats = (mode == WrapMode::Loop || mode == WrapMode::PingPong) && length > 0;
     if (!repeats) {

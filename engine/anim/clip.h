@@ -47,6 +47,7 @@ struct ClipEvent {
     float time = 0;
     std::string operation;
     MessageArg argument;
+    std::string origin;  // "file:line:col" of the name, for the log when nothing answers it
 };
 
 class AnimationClip {

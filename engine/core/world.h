@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -127,7 +128,8 @@ public:
                                                      bool includeInactive = false) const;
 
     // Sends a message to every active object.
-    void SendMessageToAll(std::string_view method, const MessageArg& argument = {});
+    void SendMessageToAll(std::string_view method, const MessageArg& argument = {},
+                          std::source_location from = std::source_location::current());
 
     // ---- Scheduled calls (scaled game clock) ----
     void Invoke(Component& owner, std::string name, std::function<void()> call, float delay,

@@ -15,13 +15,15 @@
 //
 // Callbacks are code, or an operation name called on the callback object (the tweened object
 // unless CallbacksTo says otherwise) like a message: every component with that operation gets
-// it, and a missing receiver is skipped. Update callbacks get the current value (value tweens).
+// it, and a name nothing answers is logged once with where it was given. Code passes a
+// std::function rather than a name. Update callbacks get the current value (value tweens).
 // Tweens run in the PostUpdate phase of a TweenSystem, installed on first use.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,10 +60,13 @@ public:
     // Move and scale tweens: only these axes change ("x", "xy", "yz" ...).
     Self& OnlyAxes(std::string_view axes);
     Self& OnStart(std::function<void()> call);
-    Self& OnStart(std::string operation);
+    Self& OnStart(std::string operation,
+                  std::source_location from = std::source_location::current());
     Self& OnComplete(std::function<void()> call);
-    Self& OnComplete(std::string operation);
-    Self& OnUpdate(std::string operation);
+    Self& OnComplete(std::string operation,
+                     std::source_location from = std::source_location::current());
+    Self& OnUpdate(std::string operation,
+                   std::source_location from = std::source_location::current());
     // Where named callbacks go.
     Self& CallbacksTo(GameObject* receiver);
     // A name that Tween::Stop(object, name) finds.
