@@ -193,7 +193,7 @@ void Curve::Evaluate(float time, float* out) const {
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const std::string& file,
-                                                    std::string& error) {
+                                                    LoadError& problem) {
     try {
         YAML::Node root = YAML::Load(std::string(text));
         if (!root.IsMap()) Fail(file, root, "a clip file is a map with curves");
@@ -228,12 +228,19 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const
             for (const Curve& c : clip->curves) clip->length = std::max(clip->length, c.times.back());
         return clip;
     } catch (const anim::FileError& e) {
-        error = e.message;
+        problem = e.error;
     } catch (const YAML::Exception& e) {
-        error = file + ":" + std::to_string(e.mark.line + 1) + ":" + std::to_string(e.mark.column + 1) +
-                ": " + e.msg;
+        problem = {yaml::MarkOf(e.mark, file), e.msg};
     }
     return nullptr;
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const std::string& file,
+                                                    std::string& error) {
+    LoadError problem;
+    auto parsed = Parse(text, file, problem);
+    if (!parsed) error = problem.ToString();
+    return parsed;
 }
 
 void AnimationClip::FireEvents(GameObject& target, float from, float to, WrapMode mode,
