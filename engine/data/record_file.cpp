@@ -43,10 +43,10 @@ std::string UnknownKey(const TypeInfo& type, const std::string& key) {
 
 class Reader {
   public:
-    Reader(const std::string& file, std::vector<LoadError>& errors)
-        : file_(file), errors_(errors), values_(file, errors) {}
+    Reader(const std::string& file, std::vector<LoadError>& errors, RecordMarks* marks)
+        : file_(file), errors_(errors), marks_(marks), values_(file, errors) {}
 
-    void Map(const YAML::Node& map, const TypeInfo& type, void* out) {
+    void Map(const YAML::Node& map, const TypeInfo& type, void* out, const std::string& prefix) {
         if (!map.IsMap()) {
             Error(map, "expected a map of " + type.name() + " fields");
             return;
@@ -65,9 +65,11 @@ class Reader {
                 continue;
             }
             void* at = f->address(out);
+            const std::string path = prefix + f->name;
+            if (marks_) (*marks_)[path] = yaml::MarkOf(value, file_, yaml::MarkOf(key, file_));
             // A record inside a record is read here too, so its mistakes keep their place.
             if (f->type->kind() == ValueType::Kind::Record && f->type->record() && value.IsMap()) {
-                Map(value, *f->type->record(), at);
+                Map(value, *f->type->record(), at, path + ".");
                 continue;
             }
             Value v = values_.Read(value);
@@ -84,6 +86,7 @@ class Reader {
     }
     const std::string& file_;
     std::vector<LoadError>& errors_;
+    RecordMarks* marks_;
     yaml::ValueReader values_;
 };
 
@@ -97,7 +100,7 @@ void SortByPlace(std::vector<LoadError>& errors) {
 }  // namespace
 
 std::vector<LoadError> ReadRecordText(std::string_view text, const std::string& file,
-                                      const TypeInfo& type, void* out) {
+                                      const TypeInfo& type, void* out, RecordMarks* marks) {
     std::vector<LoadError> errors;
     YAML::Node root;
     try {
@@ -107,7 +110,7 @@ std::vector<LoadError> ReadRecordText(std::string_view text, const std::string& 
         return errors;
     }
     if (root.IsNull()) return errors;  // an empty file: every field keeps its default
-    Reader(file, errors).Map(root, type, out);
+    Reader(file, errors, marks).Map(root, type, out, "");
     SortByPlace(errors);
     return errors;
 }
@@ -143,6 +146,10 @@ std::vector<DataFolder>& Folders() {
     static std::vector<DataFolder> folders;
     return folders;
 }
+std::vector<std::pair<std::string, DataFileCheck>>& Files() {
+    static std::vector<std::pair<std::string, DataFileCheck>> files;
+    return files;
+}
 }  // namespace
 
 void RegisterDataFolder(std::string folder, std::string suffix, DataFileCheck check) {
@@ -159,6 +166,21 @@ void RegisterDataFolder(std::string folder, std::string suffix, DataFileCheck ch
 std::vector<DataFolder> DataFolders() {
     std::lock_guard<std::mutex> lock(gFoldersMutex);
     return Folders();
+}
+
+void RegisterDataFile(std::string path, DataFileCheck check) {
+    std::lock_guard<std::mutex> lock(gFoldersMutex);
+    for (auto& f : Files())
+        if (f.first == path) {
+            f.second = std::move(check);
+            return;
+        }
+    Files().emplace_back(std::move(path), std::move(check));
+}
+
+std::vector<std::pair<std::string, DataFileCheck>> DataFiles() {
+    std::lock_guard<std::mutex> lock(gFoldersMutex);
+    return Files();
 }
 
 }  // namespace engine

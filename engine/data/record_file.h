@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -21,11 +22,16 @@
 
 namespace engine {
 
+// Where each value read was written, by field path ("hosts.game"), for checks a reader
+// makes after the read (a host that is no address, a list too long).
+using RecordMarks = std::map<std::string, SourceMark>;
+
 // Reads `text` (named `file` in errors) into `out`, an instance of the record class `type`.
-// Fields the text leaves out keep their values. Returns the problems, in file order; `out`
-// holds whatever could be read.
+// Fields the text leaves out keep their values, as do fields whose value is refused. Returns
+// the problems, in file order; `out` holds whatever could be read.
 std::vector<LoadError> ReadRecordText(std::string_view text, const std::string& file,
-                                      const TypeInfo& type, void* out);
+                                      const TypeInfo& type, void* out,
+                                      RecordMarks* marks = nullptr);
 // The same for a file under the asset folders ("materials/wood.yaml"); errors name the file
 // found.
 std::vector<LoadError> ReadRecordFile(const std::string& assetPath, const TypeInfo& type,
@@ -35,8 +41,9 @@ std::vector<LoadError> ReadRecordFile(const std::string& assetPath, const TypeIn
 const TypeInfo& RecordClass(const std::type_info& cpp);
 
 template <class R>
-std::vector<LoadError> ReadRecordText(std::string_view text, const std::string& file, R& out) {
-    return ReadRecordText(text, file, RecordClass(typeid(R)), &out);
+std::vector<LoadError> ReadRecordText(std::string_view text, const std::string& file, R& out,
+                                      RecordMarks* marks = nullptr) {
+    return ReadRecordText(text, file, RecordClass(typeid(R)), &out, marks);
 }
 template <class R>
 std::vector<LoadError> ReadRecordFile(const std::string& assetPath, R& out) {
@@ -55,11 +62,14 @@ std::string FirstProblem(const std::vector<LoadError>& errors);
 // may have several suffixes (the first matching one wins, so list longer ones first).
 using DataFileCheck = std::function<std::vector<LoadError>(const std::string& assetPath)>;
 void RegisterDataFolder(std::string folder, std::string suffix, DataFileCheck check);
+// One file at a fixed path under the asset folder ("deployment.yaml"), checked when present.
+void RegisterDataFile(std::string path, DataFileCheck check);
 struct DataFolder {
     std::string folder;
     std::string suffix;
     DataFileCheck check;
 };
 std::vector<DataFolder> DataFolders();
+std::vector<std::pair<std::string, DataFileCheck>> DataFiles();
 
 }  // namespace engine

@@ -437,7 +437,9 @@ std::vector<LoadError> CheckAssets(World& world) {
         build(ParseSceneFile(p.string()));
     for (const fs::path& p : files("prefabs"))
         build(ParsePrefabFile(p.string()));
-    // The other data files, each folder by the readers its module declared.
+    // The other data files, each by the reader its module declared.
+    for (const auto& [path, check] : DataFiles())
+        if (fs::is_regular_file(base / path, ec)) add(check(path));
     std::vector<DataFolder> folders = DataFolders();
     std::set<std::string> walked;
     for (const DataFolder& d : folders) {
