@@ -73,13 +73,12 @@ Component* GameObject::GetComponent(std::string_view typeName) const {
 
 bool GameObject::IsGone(const Component* c) { return c->isDestroyPending(); }
 
-void GameObject::SendMessage(std::string_view method, const MessageArg& argument,
-                             std::source_location from) {
+void GameObject::SendMessage(std::string_view method, const MessageArg& argument, CallSite from) {
     CallByName(*this, method, MessageArgToValue(argument), OriginOf(from));
 }
 
 void GameObject::BroadcastMessage(std::string_view method, const MessageArg& argument,
-                                  std::source_location from) {
+                                  CallSite from) {
     std::vector<Ref<GameObject>> targets;
     VisitTree(false, [&](GameObject& o) {
         targets.emplace_back(&o);

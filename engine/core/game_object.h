@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -103,10 +102,10 @@ public:
     // with at most one argument. A name nothing here answers is logged once per caller
     // (`from`). Code that knows its receiver calls it directly instead.
     void SendMessage(std::string_view method, const MessageArg& argument = {},
-                     std::source_location from = std::source_location::current());
+                     CallSite from = {__builtin_FILE(), __builtin_LINE()});
     // The same for this object and all its descendants; logged when none answers.
     void BroadcastMessage(std::string_view method, const MessageArg& argument = {},
-                          std::source_location from = std::source_location::current());
+                          CallSite from = {__builtin_FILE(), __builtin_LINE()});
 
     // Visits this object and its descendants depth-first; the visitor returns false to stop.
     // Inactive subtrees are skipped unless includeInactive.
@@ -153,7 +152,7 @@ public:
         return gameObject_->GetComponent<T>();
     }
     void SendMessage(std::string_view method, const MessageArg& argument = {},
-                     std::source_location from = std::source_location::current()) {
+                     CallSite from = {__builtin_FILE(), __builtin_LINE()}) {
         gameObject_->SendMessage(method, argument, from);
     }
 

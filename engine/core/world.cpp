@@ -392,8 +392,7 @@ std::vector<Component*> World::FindComponentsByTypeName(std::string_view typeNam
     return out;
 }
 
-void World::SendMessageToAll(std::string_view method, const MessageArg& argument,
-                             std::source_location from) {
+void World::SendMessageToAll(std::string_view method, const MessageArg& argument, CallSite from) {
     std::vector<Ref<GameObject>> targets;
     for (auto& o : objects_)
         if (o && !o->isDestroyPending() && o->activeInHierarchy()) targets.emplace_back(o.get());

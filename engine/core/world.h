@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -129,7 +128,7 @@ public:
 
     // Sends a message to every active object.
     void SendMessageToAll(std::string_view method, const MessageArg& argument = {},
-                          std::source_location from = std::source_location::current());
+                          CallSite from = {__builtin_FILE(), __builtin_LINE()});
 
     // ---- Scheduled calls (scaled game clock) ----
     void Invoke(Component& owner, std::string name, std::function<void()> call, float delay,

@@ -903,15 +903,15 @@ bool CallByName(GameObject& object, std::string_view name, const Value& argument
     return false;
 }
 
-std::string OriginOf(const std::source_location& at) {
-    std::string_view file = at.file_name();
+std::string OriginOf(const CallSite& at) {
+    std::string_view file = at.file ? at.file : "";
     // The path from the source tree's root, not the build machine's.
     for (std::string_view root : {"/engine/", "/src/", "/app/", "/tests/", "/tools/"})
         if (auto p = file.rfind(root); p != std::string_view::npos) {
             file.remove_prefix(p + 1);
             break;
         }
-    return Str(file, ":", at.line());
+    return Str(file, ":", at.line);
 }
 
 void ClearUnansweredCallLog() {

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -567,7 +566,7 @@ void ReportUnansweredCall(std::string_view name, std::string_view origin,
 bool CallByName(GameObject& object, std::string_view name, const Value& argument,
                 std::string_view origin);
 // "src/bow/bow.cpp:40": a C++ caller as an origin for the functions above.
-std::string OriginOf(const std::source_location& at);
+std::string OriginOf(const CallSite& at);
 // Forgets which unanswered calls were logged (tests).
 void ClearUnansweredCallLog();
 // Copies every registered field of `src` onto `dst` (same type, or dst derived from src's).

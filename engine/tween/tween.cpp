@@ -369,7 +369,7 @@ Self& TweenSettings<Self>::OnStart(std::function<void()> call) {
     return self();
 }
 template <class Self>
-Self& TweenSettings<Self>::OnStart(std::string operation, std::source_location from) {
+Self& TweenSettings<Self>::OnStart(std::string operation, CallSite from) {
     WITH_STATE {
         s->startName = std::move(operation);
         s->startOrigin = OriginOf(from);
@@ -382,7 +382,7 @@ Self& TweenSettings<Self>::OnComplete(std::function<void()> call) {
     return self();
 }
 template <class Self>
-Self& TweenSettings<Self>::OnComplete(std::string operation, std::source_location from) {
+Self& TweenSettings<Self>::OnComplete(std::string operation, CallSite from) {
     WITH_STATE {
         s->completeName = std::move(operation);
         s->completeOrigin = OriginOf(from);
@@ -390,7 +390,7 @@ Self& TweenSettings<Self>::OnComplete(std::string operation, std::source_locatio
     return self();
 }
 template <class Self>
-Self& TweenSettings<Self>::OnUpdate(std::string operation, std::source_location from) {
+Self& TweenSettings<Self>::OnUpdate(std::string operation, CallSite from) {
     WITH_STATE {
         s->updateName = std::move(operation);
         s->updateOrigin = OriginOf(from);

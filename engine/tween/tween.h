@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,13 +59,10 @@ public:
     // Move and scale tweens: only these axes change ("x", "xy", "yz" ...).
     Self& OnlyAxes(std::string_view axes);
     Self& OnStart(std::function<void()> call);
-    Self& OnStart(std::string operation,
-                  std::source_location from = std::source_location::current());
+    Self& OnStart(std::string operation, CallSite from = {__builtin_FILE(), __builtin_LINE()});
     Self& OnComplete(std::function<void()> call);
-    Self& OnComplete(std::string operation,
-                     std::source_location from = std::source_location::current());
-    Self& OnUpdate(std::string operation,
-                   std::source_location from = std::source_location::current());
+    Self& OnComplete(std::string operation, CallSite from = {__builtin_FILE(), __builtin_LINE()});
+    Self& OnUpdate(std::string operation, CallSite from = {__builtin_FILE(), __builtin_LINE()});
     // Where named callbacks go.
     Self& CallbacksTo(GameObject* receiver);
     // A name that Tween::Stop(object, name) finds.
