@@ -897,7 +897,8 @@ void ReportUnansweredCall(std::string_view name, std::string_view origin,
 
 bool CallByName(GameObject& object, std::string_view name, const Value& argument,
                 std::string_view origin) {
-    if (name.empty()) return false;
+    // An object on its way out answers nothing, and that is no mistake of the caller's.
+    if (name.empty() || object.isDestroyPending()) return false;
     if (CallOperation(object, name, argument) > 0) return true;
     ReportUnansweredCall(name, origin, object.name);
     return false;
