@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     cli.add_flag("--offscreen", o.offscreen, "Render without a display (screenshots on CI)");
     cli.add_flag("--automation", o.automation, "Read commands from standard input (docs/automation.md)");
     cli.add_option("--script", o.script, "Run automation commands from a file; exit 1 at the first failure");
-    cli.add_flag("--check-assets", o.checkAssets, "Load every scene and prefab and report problems");
+    cli.add_flag("--check-assets", o.checkAssets,
+                 "Check every scene, prefab and data file and report problems");
     cli.add_option("--frames", o.frames, "Run this many frames, then quit");
     cli.add_option("--seed", o.seed, "Seed the random source");
     cli.add_option("--data-dir", o.dataDir, "Where the settings store and the log live");

@@ -7,6 +7,7 @@
 #include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
 #include "engine/joystick/joystick.h"
+#include "engine/net/deployment.h"
 #include "engine/net/web_request.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
@@ -26,6 +27,7 @@ void RegisterAllTypes() {
     engine::RegisterTweenTypes();
     engine::RegisterAnimTypes();
     engine::RegisterJoystickTypes();
+    engine::RegisterNetTypes();
     engine::RegisterRenderTypes();
     RegisterGameSpineTypes();
     RegisterSandboxTypes();

@@ -11,6 +11,7 @@
 #include "engine/anim/file_error.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/data/record_file.h"
 #include "engine/data/reflect.h"
 
 namespace engine {
@@ -275,7 +276,7 @@ const AnimatorParameterInfo* AnimatorController::FindParameter(std::string_view 
 
 std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view text,
                                                               const std::string& file,
-                                                              std::string& error) {
+                                                              LoadError& problem) {
     try {
         YAML::Node root = YAML::Load(std::string(text));
         if (!root.IsMap()) Fail(file, root, "a controller file is a map with states");
@@ -368,12 +369,20 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
         }
         return c;
     } catch (const anim::FileError& e) {
-        error = e.message;
+        problem = e.error;
     } catch (const YAML::Exception& e) {
-        error = file + ":" + std::to_string(e.mark.line + 1) + ":" + std::to_string(e.mark.column + 1) +
-                ": " + e.msg;
+        problem = {yaml::MarkOf(e.mark, file), e.msg};
     }
     return nullptr;
+}
+
+std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view text,
+                                                              const std::string& file,
+                                                              std::string& error) {
+    LoadError problem;
+    auto parsed = Parse(text, file, problem);
+    if (!parsed) error = problem.ToString();
+    return parsed;
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::Load(const std::string& path,
@@ -600,6 +609,25 @@ void RegisterAnimTypes() {
         RegisterAssetType<AnimatorController>(
             "AnimatorController",
             [](const std::string& path, std::string& error) { return AnimatorController::Load(path, error); });
+        // The asset check reads every file under anim/, controllers by their longer suffix.
+        auto check = [](auto parse) {
+            return [parse](const std::string& path) -> std::vector<LoadError> {
+                std::string full = Application::ResolveAsset(path), text;
+                if (full.empty() || !Application::ReadWholeFile(full, text))
+                    return {{{path, 1, 1}, "cannot read the file"}};
+                LoadError problem;
+                if (parse(text, full, problem)) return {};
+                return {problem};
+            };
+        };
+        RegisterDataFolder("anim", ".controller.yaml",
+                           check([](std::string_view text, const std::string& file, LoadError& p) {
+                               return AnimatorController::Parse(text, file, p) != nullptr;
+                           }));
+        RegisterDataFolder("anim", ".yaml",
+                           check([](std::string_view text, const std::string& file, LoadError& p) {
+                               return AnimationClip::Parse(text, file, p) != nullptr;
+                           }));
         Class<Animation, Behaviour>("Animation")
             .Field("clip", &Animation::clip)
             .Field("clips", &Animation::clips)

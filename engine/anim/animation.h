@@ -126,6 +126,8 @@ public:
     // Clips that states name are loaded through the asset cache.
     static std::shared_ptr<AnimatorController> Parse(std::string_view text, const std::string& file,
                                                      std::string& error);
+    static std::shared_ptr<AnimatorController> Parse(std::string_view text, const std::string& file,
+                                                     LoadError& problem);
     static std::shared_ptr<AnimatorController> Load(const std::string& path, std::string& error);
 };
 

@@ -12,6 +12,7 @@
 #include "engine/anim/file_error.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/data/reflect.h"
 
 namespace engine {
 namespace {
@@ -107,6 +108,11 @@ ClipEvent ReadEvent(const std::string& file, const YAML::Node& n) {
             timeGiven = true;
         } else if (key == "call") {
             e.operation = v.Scalar();
+            // As scene files do: a misspelt name is found when the file loads, not never.
+            if (!e.operation.empty() && !IsDeclaredOperation(e.operation))
+                Fail(file, v, "no class declares an operation \"" + e.operation + "\"");
+            const YAML::Mark m = v.Mark();
+            e.origin = file + ":" + std::to_string(m.line + 1) + ":" + std::to_string(m.column + 1);
         } else if (key == "arg") {
             if (!v.IsScalar()) Fail(file, v, "an event's arg is one value");
             const std::string& text = v.Scalar();
@@ -187,7 +193,7 @@ void Curve::Evaluate(float time, float* out) const {
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const std::string& file,
-                                                    std::string& error) {
+                                                    LoadError& problem) {
     try {
         YAML::Node root = YAML::Load(std::string(text));
         if (!root.IsMap()) Fail(file, root, "a clip file is a map with curves");
@@ -222,12 +228,19 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const
             for (const Curve& c : clip->curves) clip->length = std::max(clip->length, c.times.back());
         return clip;
     } catch (const anim::FileError& e) {
-        error = e.message;
+        problem = e.error;
     } catch (const YAML::Exception& e) {
-        error = file + ":" + std::to_string(e.mark.line + 1) + ":" + std::to_string(e.mark.column + 1) +
-                ": " + e.msg;
+        problem = {yaml::MarkOf(e.mark, file), e.msg};
     }
     return nullptr;
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const std::string& file,
+                                                    std::string& error) {
+    LoadError problem;
+    auto parsed = Parse(text, file, problem);
+    if (!parsed) error = problem.ToString();
+    return parsed;
 }
 
 void AnimationClip::FireEvents(GameObject& target, float from, float to, WrapMode mode,
@@ -236,7 +249,8 @@ void AnimationClip::FireEvents(GameObject& target, float from, float to, WrapMod
     Ref<GameObject> ref(&target);
     auto passes = [&](float at) { return includeFrom ? at >= from && at <= to : at > from && at <= to; };
     auto send = [&](const ClipEvent& e) {
-        if (GameObject* o = ref.get(); o && !o->isDestroyPending()) o->SendMessage(e.operation, e.argument);
+        if (GameObject* o = ref.get(); o && !o->isDestroyPending())
+            CallByName(*o, e.operation, MessageArgToValue(e.argument), e.origin);
     };
     const bool repeats = (mode == WrapMode::Loop || mode == WrapMode::PingPong) && length > 0;
     if (!repeats) {

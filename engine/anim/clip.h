@@ -18,6 +18,7 @@
 
 #include "engine/anim/properties.h"
 #include "engine/core/game_object.h"
+#include "engine/data/scene_file.h"
 
 namespace engine {
 
@@ -47,6 +48,7 @@ struct ClipEvent {
     float time = 0;
     std::string operation;
     MessageArg argument;
+    std::string origin;  // "file:line:col" of the name, for the log when nothing answers it
 };
 
 class AnimationClip {
@@ -65,6 +67,9 @@ public:
     // False with "file:line: message" on any mistake; nothing half-read is returned.
     static std::shared_ptr<AnimationClip> Parse(std::string_view text, const std::string& file,
                                                 std::string& error);
+    // The same with the mistake's place kept apart (the asset check).
+    static std::shared_ptr<AnimationClip> Parse(std::string_view text, const std::string& file,
+                                                LoadError& problem);
     // A clip file under the asset folders ("anim/Banner.yaml").
     static std::shared_ptr<AnimationClip> Load(const std::string& path, std::string& error);
 };

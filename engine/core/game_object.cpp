@@ -73,40 +73,23 @@ Component* GameObject::GetComponent(std::string_view typeName) const {
 
 bool GameObject::IsGone(const Component* c) { return c->isDestroyPending(); }
 
-void GameObject::SendMessage(std::string_view method, const MessageArg& argument) {
-    // Copy the list: a receiver may add or destroy components.
-    std::vector<Ref<Component>> receivers;
-    for (auto& c : components_) receivers.emplace_back(c.get());
-    Value arg = MessageArgToValue(argument);
-    for (auto& r : receivers) {
-        Component* c = r.get();
-        if (!c || c->isDestroyPending()) continue;
-        const TypeInfo* t = c->type();
-        if (!t) continue;
-        const MethodInfo* m = t->FindMethod(method);
-        if (!m || m->arity > 1) continue;
-        std::vector<Value> args;
-        if (m->arity == 1) args.push_back(arg);
-        Value result;
-        std::string error;
-        bool ok = true;
-        World::SafeCall(*c, m->name.c_str(), [&] {
-            ok = m->invoke(m->isStatic ? nullptr : static_cast<void*>(c), args,
-                           DefaultResolveContext(), result, error);
-        });
-        if (!ok)
-            Log::Error(Str("SendMessage ", method, " to ", name, ": ", error));
-    }
+void GameObject::SendMessage(std::string_view method, const MessageArg& argument, CallSite from) {
+    CallByName(*this, method, MessageArgToValue(argument), OriginOf(from));
 }
 
-void GameObject::BroadcastMessage(std::string_view method, const MessageArg& argument) {
+void GameObject::BroadcastMessage(std::string_view method, const MessageArg& argument,
+                                  CallSite from) {
     std::vector<Ref<GameObject>> targets;
     VisitTree(false, [&](GameObject& o) {
         targets.emplace_back(&o);
         return true;
     });
+    Value arg = MessageArgToValue(argument);
+    int received = 0;
     for (auto& t : targets)
-        if (GameObject* o = t.get()) o->SendMessage(method, argument);
+        if (GameObject* o = t.get()) received += CallOperation(*o, method, arg);
+    if (received == 0 && !method.empty())
+        ReportUnansweredCall(method, OriginOf(from), Str(name, " and its children"));
 }
 
 bool GameObject::VisitTree(bool includeInactive, const std::function<bool(GameObject&)>& visit) {

@@ -99,10 +99,13 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // Calls the operation `method` on every component of this object that declares it,
-    // with at most one argument. A missing receiver is skipped silently.
-    void SendMessage(std::string_view method, const MessageArg& argument = {});
-    // The same for this object and all its descendants.
-    void BroadcastMessage(std::string_view method, const MessageArg& argument = {});
+    // with at most one argument. A name nothing here answers is logged once per caller
+    // (`from`). Code that knows its receiver calls it directly instead.
+    void SendMessage(std::string_view method, const MessageArg& argument = {},
+                     CallSite from = {__builtin_FILE(), __builtin_LINE()});
+    // The same for this object and all its descendants; logged when none answers.
+    void BroadcastMessage(std::string_view method, const MessageArg& argument = {},
+                          CallSite from = {__builtin_FILE(), __builtin_LINE()});
 
     // Visits this object and its descendants depth-first; the visitor returns false to stop.
     // Inactive subtrees are skipped unless includeInactive.
@@ -148,8 +151,9 @@ public:
     T* GetComponent() const {
         return gameObject_->GetComponent<T>();
     }
-    void SendMessage(std::string_view method, const MessageArg& argument = {}) {
-        gameObject_->SendMessage(method, argument);
+    void SendMessage(std::string_view method, const MessageArg& argument = {},
+                     CallSite from = {__builtin_FILE(), __builtin_LINE()}) {
+        gameObject_->SendMessage(method, argument, from);
     }
 
     // Creation step: once, when the object first becomes active in the hierarchy. All

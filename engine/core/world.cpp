@@ -392,12 +392,16 @@ std::vector<Component*> World::FindComponentsByTypeName(std::string_view typeNam
     return out;
 }
 
-void World::SendMessageToAll(std::string_view method, const MessageArg& argument) {
+void World::SendMessageToAll(std::string_view method, const MessageArg& argument, CallSite from) {
     std::vector<Ref<GameObject>> targets;
     for (auto& o : objects_)
         if (o && !o->isDestroyPending() && o->activeInHierarchy()) targets.emplace_back(o.get());
+    Value arg = MessageArgToValue(argument);
+    int received = 0;
     for (auto& t : targets)
-        if (GameObject* o = t.get()) o->SendMessage(method, argument);
+        if (GameObject* o = t.get()) received += CallOperation(*o, method, arg);
+    if (received == 0 && !method.empty())
+        ReportUnansweredCall(method, OriginOf(from), "any object");
 }
 
 // ---- Scheduled calls ----

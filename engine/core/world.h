@@ -131,7 +131,8 @@ public:
                                                      bool includeInactive = false) const;
 
     // Sends a message to every active object.
-    void SendMessageToAll(std::string_view method, const MessageArg& argument = {});
+    void SendMessageToAll(std::string_view method, const MessageArg& argument = {},
+                          CallSite from = {__builtin_FILE(), __builtin_LINE()});
 
     // ---- Scheduled calls (scaled game clock) ----
     void Invoke(Component& owner, std::string name, std::function<void()> call, float delay,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
@@ -831,6 +832,92 @@ bool SetStatic(std::string_view qualified, const Value& v, std::string& error, R
         return false;
     }
     return true;
+}
+
+// ---- Calls by name ----
+
+int CallOperation(GameObject& object, std::string_view name, const Value& argument) {
+    if (name.empty() || object.isDestroyPending()) return 0;
+    // Copy the list: a receiver may add or destroy components.
+    std::vector<Ref<Component>> receivers;
+    for (auto& c : object.components())
+        receivers.emplace_back(c.get());
+    int received = 0;
+    for (auto& r : receivers) {
+        Component* c = r.get();
+        if (!c || c->isDestroyPending()) continue;
+        const TypeInfo* t = c->type();
+        const MethodInfo* m = t ? t->FindMethod(name) : nullptr;
+        if (!m || m->arity > 1) continue;
+        ++received;
+        std::vector<Value> args;
+        if (m->arity == 1) args.push_back(argument);
+        Value result;
+        std::string error;
+        bool ok = true;
+        auto call = [&] {
+            World::SafeCall(*c, m->name.c_str(), [&] {
+                ok = m->invoke(m->isStatic ? nullptr : static_cast<void*>(c), args,
+                               DefaultResolveContext(), result, error);
+            });
+        };
+        call();
+        // A number may feed an operation that counts in whole numbers; arguments are
+        // converted before the call, so a refused one has not run yet.
+        if (!ok && args.size() == 1 && args[0].is_number_float()) {
+            args[0] = static_cast<int>(std::lround(args[0].get<double>()));
+            error.clear();
+            ok = true;
+            call();
+        }
+        if (!ok) Log::Error(Str(t->name(), ".", m->name, " on ", object.name, ": ", error));
+    }
+    return received;
+}
+
+namespace {
+std::mutex unansweredMutex;
+std::set<std::pair<std::string, std::string>> unansweredLogged;
+}  // namespace
+
+void ReportUnansweredCall(std::string_view name, std::string_view origin,
+                          std::string_view receiver) {
+    {
+        std::lock_guard<std::mutex> lock(unansweredMutex);
+        if (!unansweredLogged.emplace(std::string(name), std::string(origin)).second) return;
+    }
+    // Once per name and place: a wrong name in a loop would otherwise fill the log.
+    if (!IsDeclaredOperation(name))
+        Log::Error(Str(origin, ": no class declares an operation \"", name, "\" (called on ",
+                       receiver, ")"));
+    else
+        Log::Warning(Str(origin, ": nothing on ", receiver, " has the operation \"", name,
+                         "\" with at most one argument"));
+}
+
+bool CallByName(GameObject& object, std::string_view name, const Value& argument,
+                std::string_view origin) {
+    // An object on its way out answers nothing, and that is no mistake of the caller's.
+    if (name.empty() || object.isDestroyPending()) return false;
+    if (CallOperation(object, name, argument) > 0) return true;
+    ReportUnansweredCall(name, origin, object.name);
+    return false;
+}
+
+std::string OriginOf(const CallSite& at) {
+    std::string_view file = at.file ? at.file : "";
+    // The path from the source tree's root, not the build machine's.
+    for (std::string_view root : {"/engine/", "/src/", "/app/", "/tests/", "/tools/"})
+        if (auto p = file.rfind(root); p != std::string_view::npos) {
+            file.remove_prefix(p + 1);
+            break;
+        }
+    return Str(file, ":", at.line);
+}
+
+void ClearUnansweredCallLog() {
+    std::lock_guard<std::mutex> lock(unansweredMutex);
+    unansweredLogged.clear();
 }
 
 bool CallMethod(Component& c, std::string_view method, const std::vector<Value>& args,

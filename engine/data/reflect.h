@@ -550,6 +550,25 @@ bool CallStatic(std::string_view qualified, const std::vector<Value>& args, Valu
                 std::string& error, ResolveContext& ctx = DefaultResolveContext());
 // True when some registered class declares an operation of that name.
 bool IsDeclaredOperation(std::string_view name);
+
+// ---- Calls by name (messages, named tween callbacks, clip events) ----
+
+// Calls the operation `name` on every live component of `object` that declares it with at
+// most one argument, passing `argument` to those that take one (a number is rounded for one
+// that takes a whole number). Returns how many components received it; a call that fails
+// is logged.
+int CallOperation(GameObject& object, std::string_view name, const Value& argument = nullptr);
+// Logs, once per name and origin, that a call by name reached nothing on `receiver`.
+// `origin` says where the name came from: a data file position or the C++ caller.
+void ReportUnansweredCall(std::string_view name, std::string_view origin,
+                          std::string_view receiver);
+// CallOperation, then ReportUnansweredCall when nothing received it. True when something did.
+bool CallByName(GameObject& object, std::string_view name, const Value& argument,
+                std::string_view origin);
+// "src/bow/bow.cpp:40": a C++ caller as an origin for the functions above.
+std::string OriginOf(const CallSite& at);
+// Forgets which unanswered calls were logged (tests).
+void ClearUnansweredCallLog();
 // Copies every registered field of `src` onto `dst` (same type, or dst derived from src's).
 bool CopyComponent(const Component& src, Component& dst);
 

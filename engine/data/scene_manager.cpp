@@ -13,6 +13,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/data/project.h"
+#include "engine/data/record_file.h"
 #include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
 
@@ -436,6 +437,26 @@ std::vector<LoadError> CheckAssets(World& world) {
         build(ParseSceneFile(p.string()));
     for (const fs::path& p : files("prefabs"))
         build(ParsePrefabFile(p.string()));
+    // The other data files, each by the reader its module declared.
+    for (const auto& [path, check] : DataFiles())
+        if (fs::is_regular_file(base / path, ec)) add(check(path));
+    std::vector<DataFolder> folders = DataFolders();
+    std::set<std::string> walked;
+    for (const DataFolder& d : folders) {
+        if (!walked.insert(d.folder).second) continue;
+        for (const fs::path& p : files(d.folder.c_str())) {
+            const std::string name = p.filename().string();
+            for (const DataFolder& reader : folders) {
+                if (reader.folder != d.folder || name.size() < reader.suffix.size() ||
+                    name.compare(name.size() - reader.suffix.size(), std::string::npos,
+                                 reader.suffix) != 0)
+                    continue;
+                std::string relative = fs::relative(p, base, ec).generic_string();
+                add(reader.check(relative));
+                break;
+            }
+        }
+    }
     return problems;
 }
 

@@ -48,6 +48,8 @@ public:
     // otherwise a YAML file under the asset folder:
     //   shader: Lit        color: [1, 0.5, 0.2, 1]     texture: textures/bark.png
     //   offset: [0, 0]     scale: [4, 4]               smoothness: 0.3
+    // read by the data reader (engine/data/record_file.h): an unknown key, a wrong type or a
+    // missing texture is an error with its file:line:col.
     static std::shared_ptr<Material> Load(const std::string& path, std::string& error);
     static std::shared_ptr<Material> Make(ShaderKind shader, const Color& color = Color::White(),
                                           std::shared_ptr<Texture> texture = nullptr);
@@ -55,5 +57,8 @@ public:
 private:
     std::map<std::string, Color> colors_;
 };
+
+// Declares the material file's record and its folder for the asset check. Idempotent.
+void RegisterMaterialFiles();
 
 }  // namespace engine

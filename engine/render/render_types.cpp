@@ -146,6 +146,7 @@ void RegisterRenderTypes() {
         RegisterAssetType<Mesh>("Mesh", LoadMeshAsset);
         RegisterAssetType<Texture>("Texture", LoadTextureAsset);
         RegisterAssetType<Material>("Material", LoadMaterialAsset);
+        RegisterMaterialFiles();
         RegisterAssetType<Sprite>("Sprite", [](const std::string& path, std::string& error) {
             auto t = LoadTextureAsset(path, error);
             if (!t) return std::shared_ptr<Sprite>();

@@ -42,6 +42,8 @@ struct TweenState {
     std::function<void()> onStart, onComplete, onUpdate;
     std::function<void(const Vector4&)> onValue;
     std::string startName, updateName, completeName;
+    // Where each name was given, for the log line when nothing answers it.
+    std::string startOrigin, updateOrigin, completeOrigin;
 
     std::int64_t createdFrame = 0;
     float waited = 0;
@@ -120,39 +122,11 @@ Value ValueOf(ValueKind kind, const Vector4& v) {
     }
 }
 
-// Calls the operation on every component of `receiver` that has it, like a message, with
-// the value when the operation takes one argument.
-void CallNamed(GameObject* receiver, const std::string& operation, const Value* argument) {
+// A named callback goes the way a message does; a receiver already gone is not a mistake.
+void CallNamed(GameObject* receiver, const std::string& operation, const Value* argument,
+               const std::string& origin) {
     if (!receiver || operation.empty()) return;
-    std::vector<Ref<Component>> components;
-    for (auto& c : receiver->components()) components.emplace_back(c.get());
-    for (auto& r : components) {
-        Component* c = r.get();
-        if (!c || c->isDestroyPending() || !c->type()) continue;
-        const MethodInfo* m = c->type()->FindMethod(operation);
-        if (!m || m->arity > 1) continue;
-        std::vector<Value> args;
-        if (m->arity == 1) args.push_back(argument ? *argument : Value(nullptr));
-        Value result;
-        std::string error;
-        bool ok = true;
-        auto call = [&] {
-            World::SafeCall(*c, m->name.c_str(), [&] {
-                ok = m->invoke(m->isStatic ? nullptr : static_cast<void*>(c), args,
-                               DefaultResolveContext(), result, error);
-            });
-        };
-        call();
-        // A float tween may feed an operation that counts in whole numbers; arguments are
-        // converted before the call, so a refused one has not run yet.
-        if (!ok && args.size() == 1 && args[0].is_number_float()) {
-            args[0] = static_cast<int>(std::lround(args[0].get<double>()));
-            error.clear();
-            ok = true;
-            call();
-        }
-        if (!ok) Log::Error(Str("Tween callback ", operation, " on ", receiver->name, ": ", error));
-    }
+    CallByName(*receiver, operation, argument ? *argument : Value(nullptr), origin);
 }
 
 // The shake of a punch: a fast sine that dies away, 0 at both ends.
@@ -177,14 +151,15 @@ bool Apply(TweenState& s, float progress) {
     if (s.onValue) s.onValue(v);
     if (!s.updateName.empty()) {
         Value arg = ValueOf(s.valueKind, v);
-        CallNamed(Receiver(s), s.updateName, s.valueKind == ValueKind::None ? nullptr : &arg);
+        CallNamed(Receiver(s), s.updateName, s.valueKind == ValueKind::None ? nullptr : &arg,
+                  s.updateOrigin);
     }
     return !TargetGone(s);
 }
 
 void Complete(TweenState& s) {
     if (s.onComplete) s.onComplete();
-    CallNamed(Receiver(s), s.completeName, nullptr);
+    CallNamed(Receiver(s), s.completeName, nullptr, s.completeOrigin);
 }
 
 // One frame of a tween; `dt` in its own clock. A tween that starts on a hidden object has
@@ -197,7 +172,7 @@ void Advance(TweenState& s, float dt, bool hidden) {
         s.started = true;
         if (s.begin) s.begin(s);
         if (s.onStart) s.onStart();
-        CallNamed(Receiver(s), s.startName, nullptr);
+        CallNamed(Receiver(s), s.startName, nullptr, s.startOrigin);
         if (s.done || TargetGone(s)) return;
         if (hidden) dt = std::max(dt, s.time);
     }
@@ -394,8 +369,11 @@ Self& TweenSettings<Self>::OnStart(std::function<void()> call) {
     return self();
 }
 template <class Self>
-Self& TweenSettings<Self>::OnStart(std::string operation) {
-    WITH_STATE s->startName = std::move(operation);
+Self& TweenSettings<Self>::OnStart(std::string operation, CallSite from) {
+    WITH_STATE {
+        s->startName = std::move(operation);
+        s->startOrigin = OriginOf(from);
+    }
     return self();
 }
 template <class Self>
@@ -404,13 +382,19 @@ Self& TweenSettings<Self>::OnComplete(std::function<void()> call) {
     return self();
 }
 template <class Self>
-Self& TweenSettings<Self>::OnComplete(std::string operation) {
-    WITH_STATE s->completeName = std::move(operation);
+Self& TweenSettings<Self>::OnComplete(std::string operation, CallSite from) {
+    WITH_STATE {
+        s->completeName = std::move(operation);
+        s->completeOrigin = OriginOf(from);
+    }
     return self();
 }
 template <class Self>
-Self& TweenSettings<Self>::OnUpdate(std::string operation) {
-    WITH_STATE s->updateName = std::move(operation);
+Self& TweenSettings<Self>::OnUpdate(std::string operation, CallSite from) {
+    WITH_STATE {
+        s->updateName = std::move(operation);
+        s->updateOrigin = OriginOf(from);
+    }
     return self();
 }
 template <class Self>

@@ -15,7 +15,8 @@
 //
 // Callbacks are code, or an operation name called on the callback object (the tweened object
 // unless CallbacksTo says otherwise) like a message: every component with that operation gets
-// it, and a missing receiver is skipped. Update callbacks get the current value (value tweens).
+// it, and a name nothing answers is logged once with where it was given. Code passes a
+// std::function rather than a name. Update callbacks get the current value (value tweens).
 // Tweens run in the PostUpdate phase of a TweenSystem, installed on first use.
 #pragma once
 
@@ -58,10 +59,10 @@ public:
     // Move and scale tweens: only these axes change ("x", "xy", "yz" ...).
     Self& OnlyAxes(std::string_view axes);
     Self& OnStart(std::function<void()> call);
-    Self& OnStart(std::string operation);
+    Self& OnStart(std::string operation, CallSite from = {__builtin_FILE(), __builtin_LINE()});
     Self& OnComplete(std::function<void()> call);
-    Self& OnComplete(std::string operation);
-    Self& OnUpdate(std::string operation);
+    Self& OnComplete(std::string operation, CallSite from = {__builtin_FILE(), __builtin_LINE()});
+    Self& OnUpdate(std::string operation, CallSite from = {__builtin_FILE(), __builtin_LINE()});
     // Where named callbacks go.
     Self& CallbacksTo(GameObject* receiver);
     // A name that Tween::Stop(object, name) finds.

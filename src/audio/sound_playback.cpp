@@ -2,11 +2,14 @@
 
 #include "audio/sound_fx_manager.h"
 #include "engine/audio/audio.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/data/reflect.h"
 #include "engine/data/scene_manager.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/renderers.h"
 
 namespace windshot {
 
@@ -89,7 +92,13 @@ void SASToggleSound::Press() {
                        : currentIndex + 1;
     engine::Prefs::SetInt(playerPref, currentIndex);
     const SoundState& state = soundStates[static_cast<std::size_t>(currentIndex)];
-    if (!state.soundSprite.empty()) gameObject()->SendMessage("SetSprite", state.soundSprite);
+    if (!state.soundSprite.empty())
+        if (auto* picture = GetComponent<engine::SpriteRenderer>()) {
+            std::string error;
+            picture->texture = engine::LoadAsset<engine::Texture>(state.soundSprite, error);
+            picture->spriteRect = {0, 0, 0, 0};  // the whole picture
+            if (!error.empty()) engine::Log::Error(engine::Str("SASToggleSound: ", error));
+        }
     if (soundObject)
         if (auto* player = soundObject->GetComponent<engine::AudioSource>())
             player->volume = state.soundVolume;

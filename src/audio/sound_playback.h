@@ -69,8 +69,7 @@ public:
 
 struct SoundState {
     float soundVolume = 1;
-    // Texture path of the state's picture; shown by whatever on the object answers
-    // "SetSprite" (optional).
+    // Texture path of the state's picture, shown by the object's SpriteRenderer (optional).
     std::string soundSprite;
 };
 

@@ -24,6 +24,7 @@ class Glow : public Component {
 public:
     float intensity = 0;
     Color color = Color::White();
+    void Flash() {}
 };
 
 // Records the clip events it gets.
@@ -39,7 +40,10 @@ void RegisterTestTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterAnimTypes();
-        Class<Glow, Component>("AnimGlow").Field("intensity", &Glow::intensity).Field("color", &Glow::color);
+        Class<Glow, Component>("AnimGlow")
+            .Field("intensity", &Glow::intensity)
+            .Field("color", &Glow::color)
+            .Method("Flash", &Glow::Flash);
         Class<Marks, Component>("AnimMarks")
             .Method("Begin", &Marks::Begin)
             .Method("Mark", &Marks::Mark)
@@ -105,6 +109,8 @@ TEST(AnimClip, RefusesMistakesWithTheirPlace) {
         {"curves:\n  - property: x\n    keys: [[0, abc]]\n", "not \"abc\""},
         {"curves: [\n", "Test.yaml:"},
         {"events: [{time: 1}]\n", "needs a time and a call"},
+        {"events:\n  - {time: 1, call: Nobdy}\n",
+         "Test.yaml:2:21: no class declares an operation \"Nobdy\""},
     };
     for (const Case& k : cases) {
         std::string error;
@@ -300,10 +306,12 @@ events:
   - {time: 1, call: Say, arg: end}
   - {time: 0, call: Begin}
   - {time: 0.5, call: Mark, arg: 7}
-  - {time: 0.7, call: Nobody}
+  - {time: 0.7, call: Flash}
 )");
     ASSERT_TRUE(clip);
     ASSERT_EQ(clip->events.size(), 4u);
+    ClearUnansweredCallLog();
+    const std::uint64_t logStart = Log::LastSequence();
     EXPECT_EQ(clip->events.front().operation, "Begin");  // kept in time order
     auto* marks = root->AddComponent<Marks>();
     auto* anim = root->AddComponent<Animation>();
@@ -321,6 +329,16 @@ events:
     EXPECT_EQ(count("begin"), 3);
     EXPECT_EQ(count("mark7"), 2);
     EXPECT_EQ(count("end"), 2);
+
+    // Flash is declared, but not by anything on the banner: said once, with the clip's line,
+    // however many times playback passes it.
+    int said = 0;
+    for (const LogLine& l : Log::Since(logStart))
+        if (l.text.find("\"Flash\"") != std::string::npos) {
+            ++said;
+            EXPECT_NE(l.text.find("anim/Test.yaml:8:23"), std::string::npos) << l.text;
+        }
+    EXPECT_EQ(said, 1);
 }
 
 // ---- Animator ----

@@ -205,12 +205,27 @@ TEST_F(Lifecycle, MessagesReachReceiversAndSkipMissingOnes) {
     Add(o, "a");
     o->SendMessage("Ping");
     o->SendMessage("Say", std::string("hi"));
+    ClearUnansweredCallLog();
+    const std::uint64_t logStart = Log::LastSequence();
+    // A wrong name does nothing and is said once per place it is sent from.
+    const int sentAt = __LINE__ + 2;
+    for (int i = 0; i < 3; ++i)
+        o->SendMessage("NoSuchOperation");
     o->SendMessage("NoSuchOperation");
+    o->BroadcastMessage("NoSuchOperation");
     auto* other = world.CreateGameObject("other");
     Add(other, "b");
     world.SendMessageToAll("Ping");
     EXPECT_EQ(Filter("Ping"), (std::vector<std::string>{"a.Ping", "a.Ping", "b.Ping"}));
     EXPECT_EQ(Filter(":hi"), (std::vector<std::string>{"a.Say:hi"}));
+    std::vector<std::string> said;
+    for (const LogLine& l : Log::Since(logStart))
+        if (l.text.find("NoSuchOperation") != std::string::npos) said.push_back(l.text);
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_EQ(
+        said[0].rfind("tests/unit/core/lifecycle_test.cpp:" + std::to_string(sentAt) + ": ", 0), 0u)
+        << said[0];
+    EXPECT_NE(said[0].find("no class declares"), std::string::npos) << said[0];
 }
 
 TEST_F(Lifecycle, QueriesByNamePathTagAndType) {

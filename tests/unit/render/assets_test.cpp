@@ -125,6 +125,24 @@ TEST_F(AssetFolder, AssetKindsLoadBuiltInsAndFilesAndNameWhatIsMissing) {
     }
 }
 
+TEST_F(AssetFolder, MaterialMistakesAreRefusedWithTheirPlace) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"smothness: 0.3\n", ":1:1: unknown key \"smothness\" (did you mean \"smoothness\"?)"},
+        {"shader: Glossy\n", ":1:9: shader: "},
+        {"color: red\n", ":1:8: color: "},
+        {"doubleSided: 2\n", ":1:14: doubleSided: "},
+        {"shader: Lit\ntexture: textures/bark.png\n", ":2:10: texture: no texture"},
+    };
+    for (const auto& [text, expected] : cases) {
+        Write("materials/bad.yaml", text);
+        ClearAssetCache();
+        std::string error;
+        EXPECT_FALSE(LoadAsset<Material>("materials/bad.yaml", error)) << text;
+        EXPECT_EQ(error.rfind((dir / "materials/bad.yaml").string() + expected, 0), 0u)
+            << text << " -> " << error;
+    }
+}
+
 TEST_F(AssetFolder, PngTexturesKeepTheirRowsBottomUpAndBadBytesAreRefused) {
     // Top row red, bottom row blue, as a PNG stores them (top first).
     const unsigned char rgba[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};

@@ -219,8 +219,21 @@ TEST_F(TweenTest, NamedCallbacksGoToTheObjectAsMessages) {
         .OnUpdate("OnValue")
         .OnComplete("OnDone")
         .Delay(0.2f);
-    Tween::MoveBy(object, {1, 0, 0}, 0.3f).OnComplete("NoSuchOperation");  // skipped silently
+    ClearUnansweredCallLog();
+    const std::uint64_t logStart = Log::LastSequence();
+    // A wrong name does nothing but is said once, with the line that gave it.
+    Tween::MoveBy(object, {1, 0, 0}, 0.3f).OnComplete("NoSuchOperation");
+    const int namedAt = __LINE__ + 1;
+    Tween::Value(object, 0, 1, 0.1f).Loop(LoopType::Loop).OnComplete("NoSuchCallback");
     Run(14);
+    int said = 0;
+    for (const LogLine& l : Log::Since(logStart))
+        if (l.text.find("NoSuchCallback") != std::string::npos) {
+            ++said;
+            EXPECT_NE(l.text.find("tween_test.cpp:" + std::to_string(namedAt)), std::string::npos)
+                << l.text;
+        }
+    EXPECT_EQ(said, 1);
     ASSERT_FALSE(listener->ints.empty());
     EXPECT_EQ(listener->ints.back(), 120);
     EXPECT_TRUE(std::is_sorted(listener->ints.begin(), listener->ints.end()));
