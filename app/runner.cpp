@@ -113,10 +113,9 @@ int Run(const LaunchOptions& o) {
     else
         SdlInput::Start();
 
-    World world;
-    InstalledModules modules = InstallModules(world, o.headless);
     // The picture: a window (or SDL's offscreen driver) unless headless; without a GL
-    // context the renderer runs as the null renderer and the game goes on.
+    // context the renderer runs as the null renderer and the game goes on. The window is
+    // made first and closed last: the renderer's GL objects live in its context.
     std::unique_ptr<Window> window;
     if (!o.headless) {
         WindowOptions wo;
@@ -128,10 +127,14 @@ int Run(const LaunchOptions& o) {
             window.reset();
         }
     }
-    std::unique_ptr<Renderer> renderer = InstallRenderer(world, window.get());
+    World world;
+    ModuleOptions modules;
+    modules.headless = o.headless;
+    modules.window = window.get();
+    InstallModules(world, modules);
     // Scenes switch at frame boundaries; the game starts in the project's first scene.
     if (std::string first = o.scene.empty() ? Project().firstScene : o.scene; !first.empty())
-        InstallSceneManager(world).LoadSceneNow(first);
+        world.GetSystem<SceneManagerSystem>()->LoadSceneNow(first);
     Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
 
     // The deployment settings name the store id and the web hosts (none: offline).
@@ -153,8 +156,7 @@ int Run(const LaunchOptions& o) {
     world.Quit();
     Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
-    UninstallModules(world, modules);
-    renderer.reset();
+    world.RemoveSystems();  // the renderer among them, while its window is still open
     window.reset();
     SdlInput::Stop();
     Log::Info("Runner::Run quit");

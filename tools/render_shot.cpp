@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/modules.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/scene_system.h"
-#include "engine/gui/gui.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
@@ -40,11 +40,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    windshot::RegisterAllTypes();
     World world;
-    auto renderer = InstallRenderer(world, &window);
+    windshot::ModuleOptions modules;
+    modules.headless = true;  // no sound device needed for a picture
+    modules.window = &window;
+    modules.devOverlay = overlay;
+    windshot::InstallModules(world, modules);
+    Renderer* renderer = world.GetSystem<Renderer>();
     renderer->presentEnabled = false;
-    RegisterDataTypes();
-    SceneManagerSystem& scenes = InstallSceneManager(world);
+    SceneManagerSystem& scenes = *world.GetSystem<SceneManagerSystem>();
     std::vector<LoadError> errors;
     if (!scenes.LoadSceneNow(scene, &errors)) {
         for (const LoadError& e : errors)
@@ -52,7 +57,6 @@ int main(int argc, char** argv) {
                          e.message.c_str());
         return 1;
     }
-    GUI::SetOverlayVisible(overlay);
     for (int f = 0; f < frames; ++f) {
         Input::NewFrame();
         world.Frame(1.0 / 30.0);
@@ -60,5 +64,6 @@ int main(int argc, char** argv) {
     bool ok = renderer->SaveScreenshot(out, error);
     if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
     world.Clear();
+    world.RemoveSystems();  // before the window closes
     return ok ? 0 : 1;
 }

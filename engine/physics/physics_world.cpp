@@ -41,11 +41,6 @@ Settings& S() {
     return s;
 }
 
-std::vector<std::pair<World*, std::unique_ptr<PhysicsWorld>>>& Installed() {
-    static std::vector<std::pair<World*, std::unique_ptr<PhysicsWorld>>> v;
-    return v;
-}
-
 btVector3 Bt(const Vector3& v) { return {v.x, v.y, v.z}; }
 Vector3 Glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion Bt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
@@ -1349,12 +1344,7 @@ namespace engine {
 
 PhysicsWorld& InstallPhysics(World& world) {
     if (auto* existing = world.GetSystem<PhysicsWorld>()) return *existing;
-    auto& installed = Installed();
-    // A world at this address that was destroyed without uninstalling left its system here.
-    std::erase_if(installed, [&](auto& e) { return e.first == &world; });
-    installed.emplace_back(&world, std::make_unique<PhysicsWorld>(world));
-    PhysicsWorld& pw = *installed.back().second;
-    world.AddSystem(&pw);
+    PhysicsWorld& pw = *world.AddSystem(std::make_unique<PhysicsWorld>(world));
     for (Collider* c : world.FindObjectsOfType<Collider>())
         if (c->isActiveAndEnabled()) pw.Add(*c);
     for (Rigidbody* rb : world.FindObjectsOfType<Rigidbody>())
@@ -1364,13 +1354,6 @@ PhysicsWorld& InstallPhysics(World& world) {
     for (Rigidbody2D* rb : world.FindObjectsOfType<Rigidbody2D>())
         if (rb->isActiveAndEnabled()) pw.Add(*rb);
     return pw;
-}
-
-void UninstallPhysics(World& world) {
-    PhysicsWorld* pw = world.GetSystem<PhysicsWorld>();
-    if (!pw) return;
-    world.RemoveSystem(pw);
-    std::erase_if(Installed(), [&](auto& e) { return e.second.get() == pw; });
 }
 
 PhysicsWorld* FindPhysics(World& world) { return world.GetSystem<PhysicsWorld>(); }

@@ -49,10 +49,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Installs the physics system in `world` (once; a second call returns the same one). Colliders
-// and bodies already live are picked up. Uninstall before the World is destroyed.
+// Adds the physics system to `world`, which owns it (once; a second call returns the same
+// one). Colliders and bodies already live are picked up.
 PhysicsWorld& InstallPhysics(World& world);
-void UninstallPhysics(World& world);
 // The physics system of `world`, or nullptr.
 PhysicsWorld* FindPhysics(World& world);
 

@@ -58,14 +58,14 @@ public:
     static std::optional<Ray> PointerRay(const Vector2& screenPoint);
 
 private:
-    friend std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window);
-    World* world_ = nullptr;
-    struct Gl;
-    std::unique_ptr<Gl> gl_;
-    Window* window_ = nullptr;
-    RenderStats stats_;
-    float frameTime_ = 0;
-    double lastFrameStart_ = -1;
+  friend Renderer& InstallRenderer(World& world, Window* window);
+  World* world_ = nullptr;
+  struct Gl;
+  std::unique_ptr<Gl> gl_;
+  Window* window_ = nullptr;
+  RenderStats stats_;
+  float frameTime_ = 0;
+  double lastFrameStart_ = -1;
 };
 
 // One ray per enabled camera whose viewport holds the screen point, highest depth first, with
@@ -83,8 +83,13 @@ std::vector<CameraRay> CameraRaysThrough(const Vector2& screenPoint);
 // ("builtin/box", "builtin/target", "builtin/lit"); others are files under the asset folders.
 void RegisterRenderTypes();
 
-// Registers the types and adds the renderer to the world; with `window` nullptr (--headless)
-// it is the null renderer. The renderer leaves the world when it is destroyed.
-std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window);
+// Where `object` appears on screen (pixels from the bottom-left): through the main camera
+// when it draws the object's layer, else the top camera that does. An error text, or "".
+std::string ScreenPointOf(GameObject& object, Vector2& point);
+
+// Registers the types and adds the renderer to the world, which owns it (once); with `window`
+// nullptr (--headless) it is the null renderer. It must go before the window does: the
+// runner removes the world's systems first.
+Renderer& InstallRenderer(World& world, Window* window);
 
 }  // namespace engine

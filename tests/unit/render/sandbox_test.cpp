@@ -22,7 +22,7 @@ protected:
         Application::SetAssetsPath(std::string(WINDSHOT_SOURCE_DIR) + "/assets");
         ReloadProject();
         Screen::SetSize(1280, 720);
-        renderer = InstallRenderer(world, nullptr);
+        renderer = &InstallRenderer(world, nullptr);
         RegisterDataTypes();
         std::vector<LoadError> errors;
         loaded = InstallSceneManager(world).LoadSceneNow("Sandbox", &errors);
@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override {
         world.Clear();
-        renderer.reset();
+        renderer = nullptr;
         Application::SetAssetsPath(saved);
         ReloadProject();
         Input::Reset();
@@ -44,7 +44,7 @@ protected:
     }
     std::string saved;
     World world;
-    std::unique_ptr<Renderer> renderer;
+    Renderer* renderer = nullptr;
     bool loaded = false;
 };
 
