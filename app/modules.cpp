@@ -37,6 +37,8 @@ void InstallModules(engine::World& world, const ModuleOptions& options) {
         return;
     }
     InstallUtilBackends();
+    // The world destroys them from the bottom up: the hooks before the renderer they call, the
+    // renderer before the systems whose components it draws.
     engine::InstallSceneManager(world);
     engine::InstallPhysics(world);
     engine::InstallAudio(world, options.headless);
