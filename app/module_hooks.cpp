@@ -6,12 +6,14 @@
 #include "engine/automation/automation.h"
 #include "engine/gui/gui.h"
 #include "engine/joystick/joystick.h"
-#include "engine/physics/picking.h"
+#include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
 
 namespace windshot {
 
-ModuleHooks::ModuleHooks(engine::Renderer* renderer, const ModuleOptions& options) {
+ModuleHooks::ModuleHooks(engine::World& world, engine::Renderer* renderer,
+                         const ModuleOptions& options)
+    : world_(world) {
     using namespace engine;
     if (!renderer) return;
     // Headless there is no picture: the protocol then says screenshots are unavailable.
@@ -22,12 +24,13 @@ ModuleHooks::ModuleHooks(engine::Renderer* renderer, const ModuleOptions& option
         });
     Automation::SetScreenPointHook(&ScreenPointOf);
     // Pointer picking: every camera under the pointer, the top one first.
-    Physics::SetPickRaysProvider([](Vector2 p) {
-        std::vector<PickRay> rays;
-        for (const CameraRay& c : CameraRaysThrough(p))
-            rays.push_back({c.ray, c.maxDistance, c.layerMask});
-        return rays;
-    });
+    if (auto* physics = world.GetSystem<PhysicsWorld>())
+        physics->SetPickRaysProvider([](Vector2 p) {
+            std::vector<PickRay> rays;
+            for (const CameraRay& c : CameraRaysThrough(p))
+                rays.push_back({c.ray, c.maxDistance, c.layerMask});
+            return rays;
+        });
     SetJoystickPainter(&GUI::JoystickOverlay());
     GUI::SetOverlayVisible(options.devOverlay);
     installed_ = true;
@@ -38,7 +41,7 @@ ModuleHooks::~ModuleHooks() {
     if (!installed_) return;
     GUI::SetOverlayVisible(false);
     if (GetJoystickPainter() == &GUI::JoystickOverlay()) SetJoystickPainter(nullptr);
-    Physics::SetPickRaysProvider({});
+    if (auto* physics = world_.GetSystem<PhysicsWorld>()) physics->SetPickRaysProvider({});
     Automation::SetScreenPointHook({});
     Automation::SetScreenshotHook({});
 }

@@ -16,10 +16,11 @@ namespace windshot {
 // what it reaches. Without a renderer it sets nothing.
 class ModuleHooks : public engine::System {
   public:
-    ModuleHooks(engine::Renderer* renderer, const ModuleOptions& options);
+    ModuleHooks(engine::World& world, engine::Renderer* renderer, const ModuleOptions& options);
     ~ModuleHooks() override;
 
   private:
+    engine::World& world_;
     bool installed_ = false;
 };
 

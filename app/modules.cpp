@@ -47,7 +47,7 @@ void InstallModules(engine::World& world, const ModuleOptions& options) {
     engine::InstallAnimation(world);
     engine::Renderer* renderer =
         options.renderer ? &engine::InstallRenderer(world, options.window) : nullptr;
-    world.AddSystem(std::make_unique<ModuleHooks>(renderer, options));
+    world.AddSystem(std::make_unique<ModuleHooks>(world, renderer, options));
 }
 
 }  // namespace windshot

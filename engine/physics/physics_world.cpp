@@ -33,7 +33,6 @@ struct Settings {
     std::uint32_t collides[32];
     std::uint64_t matrixVersion = 1;
     bool queriesHitTriggers = false;
-    Physics::PickRaysProvider pickProvider;
     Settings() { std::fill(std::begin(collides), std::end(collides), 0xffffffffu); }
 };
 Settings& S() {
@@ -75,25 +74,10 @@ bool GetIgnoreLayerCollision(int a, int b) {
 bool queriesHitTriggers() { return S().queriesHitTriggers; }
 void SetQueriesHitTriggers(bool hit) { S().queriesHitTriggers = hit; }
 void ResetSettings() {
-    auto provider = std::move(S().pickProvider);
     std::uint64_t version = S().matrixVersion;
     S() = Settings();
     S().matrixVersion = version + 1;
-    S().pickProvider = std::move(provider);
 }
-void SetPickRayProvider(PickRayProvider provider) {
-    if (!provider) {
-        S().pickProvider = nullptr;
-        return;
-    }
-    S().pickProvider = [single = std::move(provider)](Vector2 screen) {
-        std::vector<PickRay> rays;
-        if (std::optional<Ray> r = single(screen)) rays.push_back({*r});
-        return rays;
-    };
-}
-void SetPickRaysProvider(PickRaysProvider provider) { S().pickProvider = std::move(provider); }
-bool hasPickRayProvider() { return static_cast<bool>(S().pickProvider); }
 }  // namespace Physics
 
 // ---- Proxies ----
@@ -1276,9 +1260,9 @@ int PhysicsWorld::colliderObjectCount() const { return impl_->dynamics.getNumCol
 // ---- Picking ----
 
 GameObject* PhysicsWorld::Impl::Pick(const Vector2& screen) {
-    const auto& provider = S().pickProvider;
-    if (!provider) return nullptr;
     PhysicsWorld* self = FindPhysics(world);
+    const auto& provider = self->pickRaysProvider();
+    if (!provider) return nullptr;
     for (const PickRay& pr : provider(screen)) {
         std::vector<RaycastHit> hits;
         // Pointer picking hits triggers too: an invisible trigger panel may be a button.
@@ -1396,6 +1380,25 @@ std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance, int layerM
     return hits;
 }
 
+void SetPickRayProvider(PickRayProvider provider) {
+    if (!provider) {
+        SetPickRaysProvider(nullptr);
+        return;
+    }
+    SetPickRaysProvider([single = std::move(provider)](Vector2 screen) {
+        std::vector<PickRay> rays;
+        if (std::optional<Ray> r = single(screen)) rays.push_back({*r});
+        return rays;
+    });
+}
+void SetPickRaysProvider(PickRaysProvider provider) {
+    if (PhysicsWorld* pw = Current()) pw->SetPickRaysProvider(std::move(provider));
+}
+bool hasPickRayProvider() {
+    PhysicsWorld* pw = Current();
+    return pw && pw->pickRaysProvider();
+}
+
 }  // namespace Physics
 
 }  // namespace engine
@@ -1405,7 +1408,7 @@ namespace engine {
 // The mouse is pointer -1; touches are their finger ids. While any touch is down the mouse
 // is left alone, since the input state reports the first touch as mouse button 0 too.
 void PhysicsWorld::PreUpdate() {
-    if (!S().pickProvider) return;
+    if (!pickRays_) return;
     Impl& m = *impl_;
     const int touches = Input::touchCount();
     if (touches == 0) {

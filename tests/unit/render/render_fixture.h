@@ -51,7 +51,7 @@ protected:
         renderer = &engine::InstallRenderer(*world, &window);
         // Screenshots, screen points, picking and joysticks, as the game wires them.
         world->AddSystem(
-            std::make_unique<windshot::ModuleHooks>(renderer, windshot::ModuleOptions{}));
+            std::make_unique<windshot::ModuleHooks>(*world, renderer, windshot::ModuleOptions{}));
         renderer->presentEnabled = false;
         engine::RenderSettings::Reset();
         engine::RenderSettings::fog = false;
