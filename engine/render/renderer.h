@@ -58,14 +58,14 @@ public:
     static std::optional<Ray> PointerRay(const Vector2& screenPoint);
 
 private:
-  friend Renderer& InstallRenderer(World& world, Window* window);
-  World* world_ = nullptr;
-  struct Gl;
-  std::unique_ptr<Gl> gl_;
-  Window* window_ = nullptr;
-  RenderStats stats_;
-  float frameTime_ = 0;
-  double lastFrameStart_ = -1;
+    friend Renderer& InstallRenderer(World& world, Window* window);
+    World* world_ = nullptr;
+    struct Gl;
+    std::unique_ptr<Gl> gl_;
+    Window* window_ = nullptr;
+    RenderStats stats_;
+    float frameTime_ = 0;
+    double lastFrameStart_ = -1;
 };
 
 // One ray per enabled camera whose viewport holds the screen point, highest depth first, with
