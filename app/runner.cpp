@@ -125,10 +125,9 @@ int Run(const LaunchOptions& o) {
     else
         SdlInput::Start();
 
-    World world;
-    InstalledModules modules = InstallModules(world, o.headless);
     // The picture: a window (or SDL's offscreen driver) unless headless; without a GL
-    // context the renderer runs as the null renderer and the game goes on.
+    // context the renderer runs as the null renderer and the game goes on. The window is
+    // made first and closed last: the renderer's GL objects live in its context.
     std::unique_ptr<Window> window;
     if (!o.headless) {
         WindowOptions wo;
@@ -140,9 +139,13 @@ int Run(const LaunchOptions& o) {
             window.reset();
         }
     }
-    std::unique_ptr<Renderer> renderer = InstallRenderer(world, window.get());
+    World world;
+    ModuleOptions modules;
+    modules.headless = o.headless;
+    modules.window = window.get();
+    InstallModules(world, modules);
     // Scenes switch at frame boundaries; the game starts in the project's first scene.
-    const bool started = InstallSceneManager(world).LoadSceneNow(first);
+    const bool started = world.GetSystem<SceneManagerSystem>()->LoadSceneNow(first);
     if (!started) Log::Error("Runner: the first scene \"" + first + "\" did not load");
     Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
 
@@ -167,8 +170,7 @@ int Run(const LaunchOptions& o) {
     world.Quit();
     Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
-    UninstallModules(world, modules);
-    renderer.reset();
+    world.RemoveSystems();  // the renderer among them, while its window is still open
     window.reset();
     SdlInput::Stop();
     Log::Info("Runner::Run quit");

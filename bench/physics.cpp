@@ -35,9 +35,8 @@ void StepScene(benchmark::State& state) {
     InstallPhysics(world);
     BuildScene(world, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (int i = 0; i < 50; ++i) world.Frame(0.02);  // bodies land and pile up first
-    for (auto _ : state) world.Frame(0.02);
-    world.Clear();
-    UninstallPhysics(world);
+    for (auto _ : state)
+        world.Frame(0.02);
 }
 BENCHMARK(StepScene)->Args({1000, 50})->Args({1000, 200})->Args({100, 50})->Unit(benchmark::kMicrosecond);
 
@@ -53,8 +52,6 @@ void RaycastFirstHit(benchmark::State& state) {
         benchmark::DoNotOptimize(Physics::Raycast(Vector3(x, 20, -60), Vector3(0.05f, -0.2f, 1), 500));
     }
     state.SetItemsProcessed(state.iterations());
-    world.Clear();
-    UninstallPhysics(world);
 }
 BENCHMARK(RaycastFirstHit);
 
@@ -70,8 +67,6 @@ void RaycastAllHits(benchmark::State& state) {
         benchmark::DoNotOptimize(Physics::RaycastAll(Ray{{-60, 1, z}, {1, 0, 0}}, 200));
     }
     state.SetItemsProcessed(state.iterations());
-    world.Clear();
-    UninstallPhysics(world);
 }
 BENCHMARK(RaycastAllHits);
 

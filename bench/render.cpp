@@ -40,7 +40,7 @@ void LitObjects(benchmark::State& state) {
     auto window = OpenWindow(state, 1280, 720);
     if (!window) return;
     World world;
-    auto renderer = InstallRenderer(world, window.get());
+    Renderer* renderer = &InstallRenderer(world, window.get());
     renderer->presentEnabled = false;
     auto* cam = world.CreateGameObject("Camera");
     cam->tag = "MainCamera";
@@ -97,7 +97,7 @@ void SandboxScene(benchmark::State& state) {
     if (!window) return;
     Application::SetAssetsPath(WINDSHOT_ASSETS_DIR);
     World world;
-    auto renderer = InstallRenderer(world, window.get());
+    Renderer* renderer = &InstallRenderer(world, window.get());
     renderer->presentEnabled = false;
     RegisterDataTypes();
     windshot::RegisterSandboxTypes();  // the sandbox's bow and camera

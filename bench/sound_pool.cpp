@@ -21,7 +21,7 @@ void OneShotWithAFullPool(benchmark::State& state) {
     engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
     RegisterGameSpineTypes();
     engine::World world;
-    auto audio = engine::InstallAudio(world, true);
+    engine::InstallAudio(world, true);
     world.BeginCreation();
     auto* fx = world.CreateGameObject("SoundFxManager")->AddComponent<SoundFxManager>();
     world.EndCreation();

@@ -11,7 +11,6 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/scene_system.h"
-#include "engine/gui/gui.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
@@ -49,10 +48,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    windshot::RegisterAllTypes();
     World world;
-    auto renderer = InstallRenderer(world, &window);
+    windshot::ModuleOptions modules;
+    modules.headless = true;  // no sound device needed for a picture
+    modules.window = &window;
+    modules.devOverlay = overlay;
+    windshot::InstallModules(world, modules);
+    Renderer* renderer = world.GetSystem<Renderer>();
     renderer->presentEnabled = false;
-    SceneManagerSystem& scenes = InstallSceneManager(world);
+    SceneManagerSystem& scenes = *world.GetSystem<SceneManagerSystem>();
     std::vector<LoadError> errors;
     if (!scenes.LoadSceneNow(scene, &errors)) {
         for (const LoadError& e : errors)
@@ -60,7 +65,6 @@ int main(int argc, char** argv) {
                          e.message.c_str());
         return 1;
     }
-    GUI::SetOverlayVisible(overlay);
     for (int f = 0; f < frames; ++f) {
         Input::NewFrame();
         world.Frame(1.0 / 30.0);
@@ -68,5 +72,6 @@ int main(int argc, char** argv) {
     bool ok = renderer->SaveScreenshot(out, error);
     if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
     world.Clear();
+    world.RemoveSystems();  // before the window closes
     return ok ? 0 : 1;
 }

@@ -578,21 +578,9 @@ void AnimationSystem::PostUpdate() {
     std::erase_if(live_, [](const Ref<Component>& r) { return !r; });
 }
 
-namespace {
-struct InstalledAnimation {
-    World* world;
-    std::unique_ptr<AnimationSystem> system;
-};
-}  // namespace
-
 AnimationSystem& InstallAnimation(World& world) {
     if (auto* existing = world.GetSystem<AnimationSystem>()) return *existing;
-    static std::vector<InstalledAnimation> all;
-    // A world that reuses a dead one's address replaces its system.
-    std::erase_if(all, [&](const InstalledAnimation& i) { return i.world == &world; });
-    all.push_back({&world, std::make_unique<AnimationSystem>(world)});
-    world.AddSystem(all.back().system.get());
-    return *all.back().system;
+    return *world.AddSystem(std::make_unique<AnimationSystem>(world));
 }
 
 // ---- Registration ----

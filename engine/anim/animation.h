@@ -203,7 +203,8 @@ private:
     std::vector<Ref<Component>> live_;
 };
 
-// The animation system of a world, made and added on first use.
+// The animation system of a world (once; later calls return the same one). The game installs
+// it with the other systems; an Animation or Animator enabled without one adds it first.
 AnimationSystem& InstallAnimation(World& world);
 
 }  // namespace engine

@@ -294,7 +294,12 @@ Automation::Automation(World& world, AutomationServices services)
                 error = "no scene named " + Quoted(name);
                 return false;
             }
-            return InstallSceneManager(w).LoadScene(name);
+            auto* scenes = w.GetSystem<SceneManagerSystem>();
+            if (!scenes) {
+                error = "the world has no scene manager";
+                return false;
+            }
+            return scenes->LoadScene(name);
         };
     if (!services_.prefs) services_.prefs = EngineAutomationPrefs();
 }

@@ -20,6 +20,7 @@ World::World() {
 
 World::~World() {
     Clear();
+    RemoveSystems();
     if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -522,14 +523,24 @@ void World::RunRoutines() {
 
 // ---- The frame ----
 
-void World::AddSystem(System* system) {
-    if (std::find(systems_.begin(), systems_.end(), system) != systems_.end()) return;
-    systems_.push_back(system);
+void World::AdoptSystem(std::unique_ptr<System> system) {
+    if (!system) return;
+    systems_.push_back(system.get());
+    owned_.push_back(std::move(system));
     std::stable_sort(systems_.begin(), systems_.end(),
                      [](System* a, System* b) { return a->order() < b->order(); });
 }
 
-void World::RemoveSystem(System* system) { std::erase(systems_, system); }
+void World::RemoveSystems() {
+    // One at a time from the back: a system's destructor may still look up the ones it
+    // was installed after, never one installed later.
+    while (!owned_.empty()) {
+        std::unique_ptr<System> last = std::move(owned_.back());
+        owned_.pop_back();
+        std::erase(systems_, last.get());
+        last.reset();
+    }
+}
 
 void World::RunPendingStarts() {
     std::size_t n = components_.size();
@@ -551,7 +562,7 @@ void World::Frame(double realDelta) {
     c.deltaTime = static_cast<float>(std::min<double>(realDelta, c.maximumDeltaTime) * c.timeScale);
     c.time += c.deltaTime;
 
-    auto systems = systems_;  // a system may remove itself
+    auto systems = systems_;  // one installed during the frame joins at the next
     for (System* s : systems) s->BeginFrame();
     RunPendingStarts();
 

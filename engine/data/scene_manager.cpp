@@ -190,25 +190,9 @@ bool SceneManagerSystem::LoadSceneNow(std::string_view name, std::vector<LoadErr
     return true;
 }
 
-namespace {
-struct Installed {
-    World* world;
-    std::unique_ptr<SceneManagerSystem> system;
-};
-std::vector<Installed>& InstalledSystems() {
-    static std::vector<Installed> list;
-    return list;
-}
-}  // namespace
-
 SceneManagerSystem& InstallSceneManager(World& world) {
     if (auto* s = world.GetSystem<SceneManagerSystem>()) return *s;
-    // A world at the address of a destroyed one: its old system is stale.
-    std::erase_if(InstalledSystems(), [&](const Installed& i) { return i.world == &world; });
-    InstalledSystems().push_back({&world, std::make_unique<SceneManagerSystem>(world)});
-    SceneManagerSystem& s = *InstalledSystems().back().system;
-    world.AddSystem(&s);
-    return s;
+    return *world.AddSystem(std::make_unique<SceneManagerSystem>(world));
 }
 
 // ---- The static interface ----
@@ -221,7 +205,9 @@ SceneManagerSystem* Current() {
         Log::Error("SceneManager: there is no world");
         return nullptr;
     }
-    return &InstallSceneManager(World::Current());
+    auto* s = World::Current().GetSystem<SceneManagerSystem>();
+    if (!s) Log::Error("SceneManager: the world has no scene manager installed");
+    return s;
 }
 }  // namespace
 

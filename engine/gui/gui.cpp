@@ -458,6 +458,10 @@ GuiJoystickPainter& Painter() {
 
 }  // namespace
 
+JoystickPainter& JoystickOverlay() {
+    return Painter();
+}
+
 void Init() {
     State& s = S();
     if (s.context) return;
@@ -478,7 +482,6 @@ void Init() {
     io.KeyMap[ImGuiKey_End] = static_cast<int>(KeyCode::End);
     io.KeyMap[ImGuiKey_Escape] = static_cast<int>(KeyCode::Escape);
     ImGui::StyleColorsDark();
-    if (!GetJoystickPainter()) SetJoystickPainter(&Painter());
     ImFontConfig config;
     config.OversampleH = 2;
     s.font = io.Fonts->AddFontFromFileTTF(kFontPath, kAtlasFontSize, &config);
@@ -496,7 +499,6 @@ void Init() {
 void Shutdown() {
     State& s = S();
     if (!s.context) return;
-    if (GetJoystickPainter() == &Painter()) SetJoystickPainter(nullptr);
     Painter().views.clear();
     if (s.graphics) ShutdownGraphics();
     ImGui::DestroyContext(s.context);

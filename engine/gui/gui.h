@@ -15,6 +15,7 @@
 namespace engine {
 
 class Texture;
+class JoystickPainter;
 
 // Implemented by components that draw GUI; called only while the component is live.
 class GuiListener {
@@ -85,6 +86,10 @@ std::string notice();
 // ---- The developer overlay (frame time, scene tree, the selected object's fields) ----
 void SetOverlayVisible(bool visible);
 bool overlayVisible();
+
+// Draws what on-screen joysticks report over the scene, in the GUI pass. The application
+// hands it to the joystick module (SetJoystickPainter) while the renderer runs.
+JoystickPainter& JoystickOverlay();
 
 // ---- Plumbing, called by the renderer and the window ----
 void Init();

@@ -4,7 +4,8 @@
 // object; hiding the canvas (SetActive(false)) releases them and zeroes the axes.
 //
 // They read Input each Update and only expose what to draw (JoystickView); the renderer draws
-// it through the JoystickPainter it installs, so this module does not depend on rendering.
+// it through the JoystickPainter the application installs, so this module does not depend
+// on rendering.
 #pragma once
 
 #include <cstdint>

@@ -33,17 +33,11 @@ struct Settings {
     std::uint32_t collides[32];
     std::uint64_t matrixVersion = 1;
     bool queriesHitTriggers = false;
-    Physics::PickRaysProvider pickProvider;
     Settings() { std::fill(std::begin(collides), std::end(collides), 0xffffffffu); }
 };
 Settings& S() {
     static Settings s;
     return s;
-}
-
-std::vector<std::pair<World*, std::unique_ptr<PhysicsWorld>>>& Installed() {
-    static std::vector<std::pair<World*, std::unique_ptr<PhysicsWorld>>> v;
-    return v;
 }
 
 btVector3 Bt(const Vector3& v) { return {v.x, v.y, v.z}; }
@@ -80,25 +74,10 @@ bool GetIgnoreLayerCollision(int a, int b) {
 bool queriesHitTriggers() { return S().queriesHitTriggers; }
 void SetQueriesHitTriggers(bool hit) { S().queriesHitTriggers = hit; }
 void ResetSettings() {
-    auto provider = std::move(S().pickProvider);
     std::uint64_t version = S().matrixVersion;
     S() = Settings();
     S().matrixVersion = version + 1;
-    S().pickProvider = std::move(provider);
 }
-void SetPickRayProvider(PickRayProvider provider) {
-    if (!provider) {
-        S().pickProvider = nullptr;
-        return;
-    }
-    S().pickProvider = [single = std::move(provider)](Vector2 screen) {
-        std::vector<PickRay> rays;
-        if (std::optional<Ray> r = single(screen)) rays.push_back({*r});
-        return rays;
-    };
-}
-void SetPickRaysProvider(PickRaysProvider provider) { S().pickProvider = std::move(provider); }
-bool hasPickRayProvider() { return static_cast<bool>(S().pickProvider); }
 }  // namespace Physics
 
 // ---- Proxies ----
@@ -1347,9 +1326,9 @@ int PhysicsWorld::colliderObjectCount() const { return impl_->dynamics.getNumCol
 // ---- Picking ----
 
 GameObject* PhysicsWorld::Impl::Pick(const Vector2& screen) {
-    const auto& provider = S().pickProvider;
-    if (!provider) return nullptr;
     PhysicsWorld* self = FindPhysics(world);
+    const auto& provider = self->pickRaysProvider();
+    if (!provider) return nullptr;
     for (const PickRay& pr : provider(screen)) {
         std::vector<RaycastHit> hits;
         // Pointer picking hits triggers too: an invisible trigger panel may be a button.
@@ -1415,12 +1394,7 @@ namespace engine {
 
 PhysicsWorld& InstallPhysics(World& world) {
     if (auto* existing = world.GetSystem<PhysicsWorld>()) return *existing;
-    auto& installed = Installed();
-    // A world at this address that was destroyed without uninstalling left its system here.
-    std::erase_if(installed, [&](auto& e) { return e.first == &world; });
-    installed.emplace_back(&world, std::make_unique<PhysicsWorld>(world));
-    PhysicsWorld& pw = *installed.back().second;
-    world.AddSystem(&pw);
+    PhysicsWorld& pw = *world.AddSystem(std::make_unique<PhysicsWorld>(world));
     for (Collider* c : world.FindObjectsOfType<Collider>())
         if (c->isActiveAndEnabled()) pw.Add(*c);
     for (Rigidbody* rb : world.FindObjectsOfType<Rigidbody>())
@@ -1430,13 +1404,6 @@ PhysicsWorld& InstallPhysics(World& world) {
     for (Rigidbody2D* rb : world.FindObjectsOfType<Rigidbody2D>())
         if (rb->isActiveAndEnabled()) pw.Add(*rb);
     return pw;
-}
-
-void UninstallPhysics(World& world) {
-    PhysicsWorld* pw = world.GetSystem<PhysicsWorld>();
-    if (!pw) return;
-    world.RemoveSystem(pw);
-    std::erase_if(Installed(), [&](auto& e) { return e.second.get() == pw; });
 }
 
 PhysicsWorld* FindPhysics(World& world) { return world.GetSystem<PhysicsWorld>(); }
@@ -1479,6 +1446,25 @@ std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance, int layerM
     return hits;
 }
 
+void SetPickRayProvider(PickRayProvider provider) {
+    if (!provider) {
+        SetPickRaysProvider(nullptr);
+        return;
+    }
+    SetPickRaysProvider([single = std::move(provider)](Vector2 screen) {
+        std::vector<PickRay> rays;
+        if (std::optional<Ray> r = single(screen)) rays.push_back({*r});
+        return rays;
+    });
+}
+void SetPickRaysProvider(PickRaysProvider provider) {
+    if (PhysicsWorld* pw = Current()) pw->SetPickRaysProvider(std::move(provider));
+}
+bool hasPickRayProvider() {
+    PhysicsWorld* pw = Current();
+    return pw && pw->pickRaysProvider();
+}
+
 }  // namespace Physics
 
 }  // namespace engine
@@ -1490,7 +1476,7 @@ namespace engine {
 void PhysicsWorld::PreUpdate() {
     Impl& m = *impl_;
     m.DrawBetweenSteps(world_.clock().fixedStepFraction);
-    if (!S().pickProvider) return;
+    if (!pickRays_) return;
     const int touches = Input::touchCount();
     if (touches == 0) {
         Vector3 p = Input::mousePosition();

@@ -11,8 +11,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 
-#include "engine/automation/automation.h"
-#include "engine/physics/picking.h"
 #include "engine/core/log.h"
 #include "engine/gui/gui.h"
 #include "engine/platform/screen.h"
@@ -680,12 +678,6 @@ Renderer::Renderer(Window* window, int msaaSamples) : window_(window) {
 }
 
 Renderer::~Renderer() {
-    if (world_) {
-        world_->RemoveSystem(this);
-        Automation::SetScreenshotHook({});
-        Automation::SetScreenPointHook({});
-        Physics::SetPickRaysProvider({});
-    }
     if (gl_) {
         GUI::ShutdownGraphics();
         gl_->Shutdown();

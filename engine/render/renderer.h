@@ -70,7 +70,7 @@ public:
     static std::optional<Ray> PointerRay(const Vector2& screenPoint);
 
 private:
-    friend std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window);
+    friend Renderer& InstallRenderer(World& world, Window* window);
     World* world_ = nullptr;
     struct Gl;
     std::unique_ptr<Gl> gl_;
@@ -95,8 +95,13 @@ std::vector<CameraRay> CameraRaysThrough(const Vector2& screenPoint);
 // ("builtin/box", "builtin/target", "builtin/lit"); others are files under the asset folders.
 void RegisterRenderTypes();
 
-// Registers the types and adds the renderer to the world; with `window` nullptr (--headless)
-// it is the null renderer. The renderer leaves the world when it is destroyed.
-std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window);
+// Where `object` appears on screen (pixels from the bottom-left): through the main camera
+// when it draws the object's layer, else the top camera that does. An error text, or "".
+std::string ScreenPointOf(GameObject& object, Vector2& point);
+
+// Registers the types and adds the renderer to the world, which owns it (once); with `window`
+// nullptr (--headless) it is the null renderer. It must go before the window does: the
+// runner removes the world's systems first.
+Renderer& InstallRenderer(World& world, Window* window);
 
 }  // namespace engine

@@ -74,15 +74,6 @@ using detail::Group;
 using detail::TweenState;
 using detail::ValueKind;
 
-struct Installed {
-    World* world;
-    std::unique_ptr<TweenSystem> system;
-};
-std::vector<Installed>& InstalledSystems() {
-    static std::vector<Installed> v;
-    return v;
-}
-
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
@@ -509,12 +500,7 @@ void RegisterTweenTypes() {
 
 TweenSystem& InstallTweens(World& world) {
     if (auto* existing = world.GetSystem<TweenSystem>()) return *existing;
-    auto& all = InstalledSystems();
-    // A world that reuses a dead one's address replaces its system.
-    std::erase_if(all, [&](const Installed& i) { return i.world == &world; });
-    all.push_back({&world, std::make_unique<TweenSystem>(world)});
-    world.AddSystem(all.back().system.get());
-    return *all.back().system;
+    return *world.AddSystem(std::make_unique<TweenSystem>(world));
 }
 
 // ---- Tweens ----

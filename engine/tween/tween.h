@@ -114,8 +114,8 @@ private:
 // files name them ("ease: easeOutBack"). Idempotent.
 void RegisterTweenTypes();
 
-// The tween system of a world, made and added on first use; it lives as long as the process
-// (or until the next InstallTweens for a world at the same address).
+// The tween system of a world (once; later calls return the same one). The game installs it
+// with the other systems; a tween started in a world without one adds it there first.
 TweenSystem& InstallTweens(World& world);
 
 namespace Tween {

@@ -32,7 +32,7 @@ class NullAudio : public ::testing::Test {
     void SetUp() override {
         AudioListener::SetPause(false);
         AudioListener::SetVolume(1);
-        system = InstallAudio(world, true);
+        system = &InstallAudio(world, true);
         source = world.CreateGameObject("player")->AddComponent<AudioSource>();
         source->clip = OneSecondClip();
     }
@@ -45,7 +45,7 @@ class NullAudio : public ::testing::Test {
             world.Frame(seconds / frames);
     }
     World world;
-    std::unique_ptr<AudioSystem> system;
+    AudioSystem* system = nullptr;
     AudioSource* source = nullptr;
 };
 
@@ -180,7 +180,7 @@ class DeviceAudio : public ::testing::Test {
         setenv("ALSOFT_DRIVERS", "null", 1);
         AudioListener::SetPause(false);
         AudioListener::SetVolume(1);
-        system = InstallAudio(world, false);
+        system = &InstallAudio(world, false);
         if (std::string(system->backendName()) != "openal") GTEST_SKIP() << "no OpenAL device";
         source = world.CreateGameObject("player")->AddComponent<AudioSource>();
         source->clip = OneSecondClip(3);
@@ -190,7 +190,7 @@ class DeviceAudio : public ::testing::Test {
         world.Clear();
     }
     World world;
-    std::unique_ptr<AudioSystem> system;
+    AudioSystem* system = nullptr;
     AudioSource* source = nullptr;
 };
 

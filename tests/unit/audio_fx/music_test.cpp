@@ -31,7 +31,7 @@ protected:
         RegisterGameSpineTypes();
         engine::Prefs::DeleteAll();
         MusicManager::ResetForTesting();
-        audio = engine::InstallAudio(world, true);
+        audio = &engine::InstallAudio(world, true);
     }
     void TearDown() override {
         world.Clear();
@@ -56,7 +56,7 @@ protected:
         for (double t = 0; t < seconds - 1e-9; t += step) world.Frame(step);
     }
     engine::World world;
-    std::unique_ptr<engine::AudioSystem> audio;
+    engine::AudioSystem* audio = nullptr;
 };
 
 TEST_F(Music, StartsOnItsFirstFrameAtTheStoredVolume) {

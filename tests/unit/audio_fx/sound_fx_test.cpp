@@ -36,7 +36,7 @@ protected:
         engine::Log::SetEcho(false);
         RegisterGameSpineTypes();
         engine::Prefs::DeleteAll();
-        audio = engine::InstallAudio(world, true);
+        audio = &engine::InstallAudio(world, true);
     }
     void TearDown() override {
         world.Clear();
@@ -68,7 +68,7 @@ protected:
     }
 
     engine::World world;
-    std::unique_ptr<engine::AudioSystem> audio;
+    engine::AudioSystem* audio = nullptr;
 };
 
 TEST_F(SoundFx, ThePoolHas32PlayersUnderTheManager) {

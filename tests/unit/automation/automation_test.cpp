@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/reflect.h"
+#include "engine/data/scene_system.h"
 #include "engine/prefs/prefs.h"
 
 using namespace engine;
@@ -543,6 +544,7 @@ TEST_F(AutomationTest, EngineStoresAndRendererHooksServeByDefault) {
     Application::SetAssetsPath(assets.string());
 
     World fresh;
+    InstallSceneManager(fresh);
     Automation a(fresh);
     auto ask = [&a](const std::string& line) { return Value::parse(a.Handle(line)); };
     EXPECT_EQ(ask(R"({"cmd": "scene"})")["scene"], "");

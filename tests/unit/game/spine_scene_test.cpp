@@ -75,11 +75,11 @@ protected:
         engine::Application::AddAssetRoot(WINDSHOT_BINARY_DIR "/generated");
         engine::ReloadProject();
         engine::ClearAssetCache();
-        audio = engine::InstallAudio(world, true);
+        audio = &engine::InstallAudio(world, true);
     }
     void TearDown() override {
         world.Clear();
-        audio.reset();
+        world.RemoveSystems();
         engine::Application::ClearAssetRoots();
         engine::Application::SetAssetsPath("assets");
         engine::ReloadProject();
@@ -98,7 +98,7 @@ protected:
 
     fs::path scenes;
     engine::World world;
-    std::unique_ptr<engine::AudioSystem> audio;
+    engine::AudioSystem* audio = nullptr;
 };
 
 TEST_F(SpineScene, ManagersComeUpOnceAndProgressIsReachableByName) {

@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override {
         world.Clear();
-        UninstallPhysics(world);
+        world.RemoveSystems();
         Physics::SetPickRaysProvider(nullptr);
         Input::Reset();
     }
@@ -439,7 +439,6 @@ TEST_F(PhysicsTest, SameSceneGivesTheSameResult) {
         for (int i = 0; i < 200; ++i) w.Frame(0.02);
         for (Transform* t : crates) out.push_back(t->position());
         w.Clear();
-        UninstallPhysics(w);
     };
     std::vector<Vector3> a, b;
     run(a);

@@ -314,7 +314,7 @@ TEST_F(Utilities, BackendsReachRealCamerasCollidersRenderersAndBodies) {
     EXPECT_EQ(body->velocity, engine::Vector3(0));
     EXPECT_EQ(shape->transform().position(), at);
     world.Clear();
-    engine::UninstallPhysics(world);
+    world.RemoveSystems();
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ public:
 TEST(GuiHeadless, ButtonOnTheVirtualCanvasClicksAndTextFieldsKeepTheirLimit) {
     Screen::SetSize(960, 640);
     World world;
-    auto renderer = InstallRenderer(world, nullptr);
+    InstallRenderer(world, nullptr);
     auto* counter = world.CreateGameObject("Gui")->AddComponent<ClickCounter>();
     counter->name = "abcdefgh";
     auto frame = [&] {

@@ -1,6 +1,7 @@
 // Camera conversions and the null renderer: no GL needed.
 #include <gtest/gtest.h>
 
+#include "app/modules.h"
 #include "engine/core/world.h"
 #include "engine/physics/picking.h"
 #include "engine/platform/screen.h"
@@ -131,7 +132,10 @@ TEST_F(CameraTest, PointerRayComesFromTheTopCameraUnderThePointer) {
 }
 
 TEST_F(CameraTest, NullRendererRunsFramesWithoutGl) {
-    auto renderer = InstallRenderer(world, nullptr);
+    windshot::ModuleOptions headless;
+    windshot::InstallModules(world, headless);
+    Renderer* renderer = world.GetSystem<Renderer>();
+    ASSERT_TRUE(renderer);
     EXPECT_FALSE(renderer->hasGL());
     Make(false, {}, {})->gameObject()->tag = "MainCamera";
     world.Frame(1.0 / 30);
@@ -141,9 +145,11 @@ TEST_F(CameraTest, NullRendererRunsFramesWithoutGl) {
     std::string error;
     EXPECT_FALSE(renderer->SaveScreenshot("/tmp/never.png", error));
     EXPECT_NE(error.find("headless"), std::string::npos);
-    // Picking works headless too, through the cameras; it goes with the renderer.
+    // Picking works headless too, through the cameras; the hook goes with the world's systems.
     EXPECT_TRUE(Physics::hasPickRayProvider());
-    renderer.reset();
+    world.Clear();
+    world.RemoveSystems();
+    EXPECT_EQ(world.GetSystem<Renderer>(), nullptr);
     EXPECT_FALSE(Physics::hasPickRayProvider());
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/module_hooks.h"
 #include "engine/core/world.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
@@ -47,14 +48,17 @@ protected:
         std::string error;
         world = std::make_unique<engine::World>();
         if (!window.Open(o, error)) GTEST_SKIP() << "no offscreen GL ES 3.0 context: " << error;
-        renderer = engine::InstallRenderer(*world, &window);
+        renderer = &engine::InstallRenderer(*world, &window);
+        // Screenshots, screen points, picking and joysticks, as the game wires them.
+        world->AddSystem(
+            std::make_unique<windshot::ModuleHooks>(*world, renderer, windshot::ModuleOptions{}));
         renderer->presentEnabled = false;
         engine::RenderSettings::Reset();
         engine::RenderSettings::fog = false;
     }
     void TearDown() override {
         if (world) world->Clear();
-        renderer.reset();
+        renderer = nullptr;
         world.reset();
         window.Close();
     }
@@ -95,7 +99,7 @@ protected:
     int dumps_ = 0;
     engine::Window window;
     std::unique_ptr<engine::World> world;
-    std::unique_ptr<engine::Renderer> renderer;
+    engine::Renderer* renderer = nullptr;
 };
 
 }  // namespace rendertest

@@ -23,7 +23,7 @@ class SandboxTest : public ::testing::Test {
         Application::SetAssetsPath(std::string(WINDSHOT_SOURCE_DIR) + "/assets");
         ReloadProject();
         Screen::SetSize(1280, 720);
-        renderer = InstallRenderer(world, nullptr);
+        renderer = &InstallRenderer(world, nullptr);
         RegisterDataTypes();
         windshot::RegisterSandboxTypes();
         std::vector<LoadError> errors;
@@ -33,7 +33,7 @@ class SandboxTest : public ::testing::Test {
     }
     void TearDown() override {
         world.Clear();
-        renderer.reset();
+        renderer = nullptr;
         Application::SetAssetsPath(saved);
         ReloadProject();
         Input::Reset();
@@ -47,7 +47,7 @@ class SandboxTest : public ::testing::Test {
     }
     std::string saved;
     World world;
-    std::unique_ptr<Renderer> renderer;
+    Renderer* renderer = nullptr;
     bool loaded = false;
 };
 
