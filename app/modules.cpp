@@ -4,7 +4,7 @@
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/data/scene_system.h"
 #include "engine/joystick/joystick.h"
 #include "engine/net/web_request.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "engine/core/time.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/renderer.h"

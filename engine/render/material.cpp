@@ -3,7 +3,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "engine/core/application.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace engine {
 

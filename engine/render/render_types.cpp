@@ -6,7 +6,7 @@
 #include "engine/automation/automation.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/gui/dev_widgets.h"
 #include "engine/physics/picking.h"
 #include "engine/render/camera.h"
