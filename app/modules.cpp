@@ -6,8 +6,10 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/data/scene_system.h"
+#include "engine/gui/dev_widgets.h"
+#include "engine/gui/gui_system.h"
 #include "engine/joystick/joystick.h"
 #include "engine/net/deployment.h"
 #include "engine/net/web_request.h"
@@ -31,6 +33,7 @@ void RegisterAllTypes() {
     engine::RegisterJoystickTypes();
     engine::RegisterNetTypes();
     engine::RegisterRenderTypes();
+    engine::RegisterGuiTypes();
     RegisterGameSpineTypes();
     RegisterSandboxTypes();
 }
@@ -51,6 +54,7 @@ void InstallModules(engine::World& world, const ModuleOptions& options) {
     engine::InstallAnimation(world);
     engine::Renderer* renderer =
         options.renderer ? &engine::InstallRenderer(world, options.window) : nullptr;
+    if (renderer) engine::InstallGui(world);
     world.AddSystem(std::make_unique<ModuleHooks>(world, renderer, options));
 }
 

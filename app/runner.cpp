@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+
+#include <SDL.h>
 #include <thread>
 
 #include "app/asset_folders.h"
@@ -17,6 +19,7 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
+#include "engine/gui/gui.h"
 #include "engine/data/scene_system.h"
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"
@@ -67,7 +70,12 @@ void FrameDriver::Run(double headlessStep) {
     double dt = headless_ ? headlessStep : std::chrono::duration<double>(start - last_).count();
     last_ = start;
     Input::NewFrame();
-    if (window && !window->PollEvents(HandleSdlEvent)) Application::Quit();
+    // Typed text goes to the GUI's text fields; everything reaches the input backend.
+    auto forward = [](const SDL_Event& e) {
+        if (e.type == SDL_TEXTINPUT) GUI::AddInputText(e.text.text);
+        HandleSdlEvent(e);
+    };
+    if (window && !window->PollEvents(forward)) Application::Quit();
     if (afterNewInputFrame) afterNewInputFrame();
     world_.Frame(dt);
     ++count_;

@@ -93,7 +93,7 @@ void SlowMotionFlight(benchmark::State& state) {
     for (auto _ : state)
         world.Frame(1.0 / 30);
     world.Clear();
-    UninstallPhysics(world);
+    world.RemoveSystems();
 }
 BENCHMARK(SlowMotionFlight)->Args({200, 1})->Args({200, 0})->Unit(benchmark::kMicrosecond);
 

@@ -12,7 +12,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/data/record_file.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace engine {
 

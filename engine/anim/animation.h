@@ -12,7 +12,7 @@
 #include "engine/anim/clip.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/world.h"
-#include "engine/data/asset.h"
+#include "engine/core/asset.h"
 
 namespace engine {
 

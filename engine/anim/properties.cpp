@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace engine::Animated {
 namespace {

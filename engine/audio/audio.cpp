@@ -10,7 +10,7 @@
 #include "engine/audio/backend.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace engine {
 

@@ -18,7 +18,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
-#include "engine/data/asset.h"
+#include "engine/core/asset.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/random.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/input/input.h"
 
 namespace engine {

@@ -17,7 +17,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/data/scene_file.h"
 
 namespace engine {

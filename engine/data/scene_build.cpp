@@ -4,7 +4,7 @@
 #include "engine/core/application.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/data/scene_file.h"
 #include "engine/data/scene_manager.h"
 #include "engine/data/scene_system.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/data/value.h"
+#include "engine/core/value.h"
 #include "engine/math/math.h"
 
 namespace engine {

@@ -14,7 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/data/project.h"
 #include "engine/data/record_file.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/data/scene_system.h"
 
 namespace engine {

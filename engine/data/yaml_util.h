@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/data/scene_file.h"
-#include "engine/data/value.h"
+#include "engine/core/value.h"
 
 namespace engine::yaml {
 

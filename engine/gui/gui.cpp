@@ -13,7 +13,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/input/input.h"
 #include "engine/joystick/joystick.h"
 #include "engine/platform/screen.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/physics/internal.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"

@@ -98,7 +98,7 @@ void Font::ResetAtlas() {
     if (!atlas_) {
         atlas_ = std::make_shared<Texture>(kAtlasSize, kAtlasSize, Color(1, 1, 1, 0));
         atlas_->name = "font atlas";
-        atlas_->wrapMode = WrapMode::Clamp;
+        atlas_->wrapMode = TextureWrap::Clamp;
         atlas_->filterMode = FilterMode::Bilinear;
     } else {
         atlas_->Resize(kAtlasSize, kAtlasSize, Color(1, 1, 1, 0));

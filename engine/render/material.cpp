@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "engine/data/record_file.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace engine {
 

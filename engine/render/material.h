@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/data/asset.h"
+#include "engine/core/asset.h"
 #include "engine/math/math.h"
 #include "engine/render/texture.h"
 

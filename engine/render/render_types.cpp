@@ -5,8 +5,7 @@
 #include "engine/anim/properties.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
-#include "engine/gui/dev_widgets.h"
+#include "engine/core/reflect.h"
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
 #include "engine/render/material.h"
@@ -119,7 +118,6 @@ void RegisterRenderTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterCoreTypes();
-        RegisterGuiTypes();
         RegisterAssetType<Mesh>("Mesh", LoadMeshAsset);
         RegisterAssetType<Texture>("Texture", LoadTextureAsset);
         RegisterAssetType<Material>("Material", LoadMaterialAsset);

@@ -12,7 +12,6 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
-#include "engine/gui/gui.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/gpu.h"
@@ -171,7 +170,7 @@ GLuint Upload(Texture& t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                     t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
-    GLint wrap = t.wrapMode == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    GLint wrap = t.wrapMode == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (mips && AnisotropyWorthIt())
@@ -666,25 +665,29 @@ Renderer* Renderer::Current() { return gCurrent; }
 
 Renderer::Renderer(Window* window, int msaaSamples) : window_(window) {
     gCurrent = this;
-    GUI::Init();
     if (window_ && window_->isOpen()) {
         gl_ = std::make_unique<Gl>();
         gl_->Init(msaaSamples);
         gpu::SetAvailable(true);
-        GUI::InitGraphics();
     } else {
         Log::Info("Renderer: no window; running without a picture");
     }
 }
 
 Renderer::~Renderer() {
+    SetOverlay(nullptr);
     if (gl_) {
-        GUI::ShutdownGraphics();
         gl_->Shutdown();
         gpu::SetAvailable(false);
     }
-    GUI::Shutdown();
     if (gCurrent == this) gCurrent = nullptr;
+}
+
+void Renderer::SetOverlay(RenderOverlay* overlay) {
+    if (overlay == overlay_) return;
+    if (overlay_ && gl_) overlay_->ShutdownGraphics();
+    overlay_ = overlay;
+    if (overlay_ && gl_) overlay_->InitGraphics();
 }
 
 bool Renderer::hasGL() const { return gl_ != nullptr; }
@@ -866,12 +869,12 @@ void Renderer::RenderFrame() {
         }
     }
 
-    // The immediate-mode GUI runs headless too, so scripted clicks reach its buttons.
-    GUI::RunFrame(frameTime_ > 0 ? frameTime_ : 1.0f / 60.0f);
+    // The overlay (the GUI) runs headless too, so scripted clicks reach its buttons.
+    if (overlay_) overlay_->RunFrame(frameTime_ > 0 ? frameTime_ : 1.0f / 60.0f);
     if (gl_) {
         glBindFramebuffer(GL_FRAMEBUFFER, gl_->drawFbo());
         glViewport(0, 0, gl_->width, gl_->height);
-        GUI::RenderDrawData();
+        if (overlay_) overlay_->Draw();
         gl_->Resolve();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }

@@ -37,6 +37,18 @@ struct RenderStats {
     int cameras = 0;
 };
 
+// A pass drawn over every camera's picture: the immediate-mode GUI, which lives in a module
+// above this one and adds itself (engine/gui). It runs headless too, so scripted clicks reach
+// GUI buttons without a picture.
+class RenderOverlay {
+public:
+    virtual ~RenderOverlay() = default;
+    virtual void InitGraphics() = 0;      // the GL context is there
+    virtual void ShutdownGraphics() = 0;  // the GL context is about to go
+    virtual void RunFrame(float deltaTime) = 0;
+    virtual void Draw() = 0;  // into the bound target; only with GL
+};
+
 class Renderer : public System {
 public:
     // With a window that has a GL context, draws; with nullptr (or a window without GL), runs
@@ -65,6 +77,11 @@ public:
 
     static Renderer* Current();
 
+    // The pass over the picture (one at a time; nullptr removes it). Its graphics are set up
+    // here when there is a GL context and shut down when it is replaced or removed.
+    void SetOverlay(RenderOverlay* overlay);
+    RenderOverlay* overlay() const { return overlay_; }
+
     // A ray from the near plane through a screen point (pixels from the bottom-left) of the
     // highest-depth enabled camera whose viewport holds the point; nothing when none does.
     static std::optional<Ray> PointerRay(const Vector2& screenPoint);
@@ -72,6 +89,7 @@ public:
 private:
     friend Renderer& InstallRenderer(World& world, Window* window);
     World* world_ = nullptr;
+    RenderOverlay* overlay_ = nullptr;
     struct Gl;
     std::unique_ptr<Gl> gl_;
     Window* window_ = nullptr;

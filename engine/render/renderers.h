@@ -8,7 +8,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/game_object.h"
-#include "engine/data/asset.h"
+#include "engine/core/asset.h"
 #include "engine/math/math.h"
 #include "engine/render/font.h"
 #include "engine/render/material.h"

@@ -203,7 +203,7 @@ std::shared_ptr<Texture> TargetFace(int size) {
         }
     }
     t->name = "builtin:target";
-    t->wrapMode = WrapMode::Clamp;
+    t->wrapMode = TextureWrap::Clamp;
     t->Apply();
     return t;
 }
@@ -256,7 +256,7 @@ std::shared_ptr<Texture> SoftDot(int size) {
             t->SetPixel(x, y, {1, 1, 1, a * a * (3 - 2 * a)});
         }
     t->name = "builtin:particle";
-    t->wrapMode = WrapMode::Clamp;
+    t->wrapMode = TextureWrap::Clamp;
     t->Apply();
     return t;
 }

@@ -11,7 +11,7 @@
 namespace engine {
 
 enum class FilterMode { Point, Bilinear, Trilinear };
-enum class WrapMode { Repeat, Clamp };
+enum class TextureWrap { Repeat, Clamp };
 
 class Texture {
 public:
@@ -23,7 +23,7 @@ public:
 
     std::string name;
     FilterMode filterMode = FilterMode::Trilinear;
-    WrapMode wrapMode = WrapMode::Repeat;
+    TextureWrap wrapMode = TextureWrap::Repeat;
 
     int width() const { return width_; }
     int height() const { return height_; }

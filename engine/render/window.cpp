@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "engine/core/log.h"
-#include "engine/gui/gui.h"
 #include "engine/platform/screen.h"
 
 namespace engine {
@@ -114,9 +113,6 @@ bool Window::PollEvents(const std::function<void(const SDL_Event&)>& forward) {
                 if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
                                       (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
                     ToggleFullscreen();
-                break;
-            case SDL_TEXTINPUT:
-                GUI::AddInputText(e.text.text);
                 break;
             default:
                 break;

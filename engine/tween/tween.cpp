@@ -8,7 +8,7 @@
 
 #include "engine/anim/properties.h"
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace engine {
 namespace detail {

@@ -6,7 +6,7 @@
 #include <typeindex>
 
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace windshot {
 

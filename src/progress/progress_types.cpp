@@ -1,7 +1,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "progress/level_manager.h"

@@ -4,7 +4,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/platform/device.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/screen.h"

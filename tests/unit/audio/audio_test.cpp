@@ -12,7 +12,7 @@
 #include "engine/audio/backend.h"
 #include "engine/core/application.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

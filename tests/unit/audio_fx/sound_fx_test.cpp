@@ -15,7 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/prefs/prefs.h"
 #include "game/spine_types.h"
 

@@ -9,7 +9,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "game/game_event_manager.h"
 #include "game/spine_types.h"
 

@@ -16,7 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/data/scene_system.h"
 #include "engine/prefs/prefs.h"
 #include "game/game_event_manager.h"

@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/data/scene_file.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/prefs/prefs.h"
 #include "game/spine_types.h"
 #include "progress/level_manager.h"

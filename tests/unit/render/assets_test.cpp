@@ -11,9 +11,10 @@
 #include "engine/core/application.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/data/scene_system.h"
 #include "engine/gui/gui.h"
+#include "engine/gui/gui_system.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
@@ -259,6 +260,7 @@ TEST(GuiHeadless, ButtonOnTheVirtualCanvasClicksAndTextFieldsKeepTheirLimit) {
     Screen::SetSize(960, 640);
     World world;
     InstallRenderer(world, nullptr);
+    InstallGui(world);
     auto* counter = world.CreateGameObject("Gui")->AddComponent<ClickCounter>();
     counter->name = "abcdefgh";
     auto frame = [&] {

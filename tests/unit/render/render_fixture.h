@@ -14,6 +14,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
+#include "engine/gui/gui_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/render/window.h"
@@ -49,6 +50,7 @@ protected:
         world = std::make_unique<engine::World>();
         if (!window.Open(o, error)) GTEST_SKIP() << "no offscreen GL ES 3.0 context: " << error;
         renderer = &engine::InstallRenderer(*world, &window);
+        engine::InstallGui(*world);
         // Screenshots, screen points, picking and joysticks, as the game wires them.
         world->AddSystem(
             std::make_unique<windshot::ModuleHooks>(*world, renderer, windshot::ModuleOptions{}));

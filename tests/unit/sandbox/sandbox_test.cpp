@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
+#include "engine/gui/gui_system.h"
 #include "engine/render/renderer.h"
 #include "sandbox/sandbox.h"
 
@@ -24,6 +25,7 @@ class SandboxTest : public ::testing::Test {
         ReloadProject();
         Screen::SetSize(1280, 720);
         renderer = &InstallRenderer(world, nullptr);
+        InstallGui(world);
         RegisterDataTypes();
         windshot::RegisterSandboxTypes();
         std::vector<LoadError> errors;

@@ -1,4 +1,4 @@
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 #include <cmath>
 #include <cstdio>

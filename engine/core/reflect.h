@@ -31,8 +31,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/message.h"
 #include "engine/core/object.h"
-#include "engine/data/asset.h"
-#include "engine/data/value.h"
+#include "engine/core/asset.h"
+#include "engine/core/value.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -574,4 +574,4 @@ bool CopyComponent(const Component& src, Component& dst);
 
 }  // namespace engine
 
-#include "engine/data/reflect_impl.h"
+#include "engine/core/reflect_impl.h"
