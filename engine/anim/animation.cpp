@@ -600,9 +600,9 @@ void RegisterAnimTypes() {
         // The asset check reads every file under anim/, controllers by their longer suffix.
         auto check = [](auto parse) {
             return [parse](const std::string& path) -> std::vector<LoadError> {
-                std::string full = Application::ResolveAsset(path), text;
-                if (full.empty() || !Application::ReadWholeFile(full, text))
-                    return {{{path, 1, 1}, "cannot read the file"}};
+                std::string full = Application::ResolveAsset(path), text, error;
+                if (full.empty()) return {{{path, 1, 1}, "cannot read the file"}};
+                if (!Application::ReadDataFile(full, text, error)) return FileProblem(full, error);
                 LoadError problem;
                 if (parse(text, full, problem)) return {};
                 return {problem};

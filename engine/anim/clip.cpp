@@ -276,11 +276,11 @@ bool ReadAnimationFile(const std::string& path, const char* kind, std::string& t
         return false;
     }
     std::string full = Application::ResolveAsset(path);
-    if (full.empty() || !Application::ReadWholeFile(full, text)) {
+    if (full.empty()) {
         error = std::string("no ") + kind + " \"" + path + "\" in the asset folders";
         return false;
     }
-    return true;
+    return Application::ReadDataFile(full, text, error);  // refuses oversized files too
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Load(const std::string& path, std::string& error) {

@@ -103,12 +103,8 @@ std::vector<LoadError> ReadRecordText(std::string_view text, const std::string& 
                                       const TypeInfo& type, void* out, RecordMarks* marks) {
     std::vector<LoadError> errors;
     YAML::Node root;
-    try {
-        root = YAML::Load(std::string(text));
-    } catch (const YAML::Exception& e) {
-        errors.push_back({yaml::MarkOf(e.mark, file), e.msg});
-        return errors;
-    }
+    // The scene files' limits: size, nesting, then the YAML itself.
+    if (!yaml::LoadDocument(text, file, errors, root)) return errors;
     if (root.IsNull()) return errors;  // an empty file: every field keeps its default
     Reader(file, errors, marks).Map(root, type, out, "");
     SortByPlace(errors);
@@ -120,8 +116,8 @@ std::vector<LoadError> ReadRecordFile(const std::string& assetPath, const TypeIn
     std::string full = Application::ResolveAsset(assetPath);
     if (full.empty())
         return {{{assetPath, 1, 1}, "no file " + assetPath + " under the asset folder"}};
-    std::string text;
-    if (!Application::ReadWholeFile(full, text)) return {{{full, 1, 1}, "cannot read the file"}};
+    std::string text, error;
+    if (!Application::ReadDataFile(full, text, error)) return FileProblem(full, error);
     return ReadRecordText(text, full, type, out);
 }
 

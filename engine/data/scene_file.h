@@ -34,6 +34,8 @@ struct LoadError {
     // "file:line:col: message"
     std::string ToString() const;
 };
+// A problem with a file as a whole (it cannot be read, it is too large): placed at 1:1.
+std::vector<LoadError> FileProblem(const std::string& file, const std::string& message);
 
 // ---- The plain document ----
 

@@ -13,6 +13,13 @@
 
 namespace engine {
 
+std::vector<LoadError> FileProblem(const std::string& file, const std::string& message) {
+    std::vector<LoadError> out(1);
+    out[0].mark = {file, 1, 1};
+    out[0].message = message;
+    return out;
+}
+
 std::string LoadError::ToString() const {
     return mark.file + ":" + std::to_string(mark.line) + ":" + std::to_string(mark.column) + ": " +
            message;

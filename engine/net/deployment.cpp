@@ -192,9 +192,9 @@ Deployment Deployment::Parse(const std::string& text, const std::string& name,
 }
 
 std::vector<LoadError> Deployment::Check(const std::string& path) {
-    std::string full = Application::ResolveAsset(path), text;
-    if (full.empty() || !Application::ReadWholeFile(full, text))
-        return {{{path, 1, 1}, "cannot read the file"}};
+    std::string full = Application::ResolveAsset(path), text, error;
+    if (full.empty()) return {{{path, 1, 1}, "cannot read the file"}};
+    if (!Application::ReadDataFile(full, text, error)) return FileProblem(full, error);
     std::vector<LoadError> problems;
     Parse(text, full, problems);
     return problems;
@@ -206,9 +206,9 @@ void RegisterNetTypes() {
 }
 
 Deployment Deployment::Load(const std::string& path, std::vector<std::string>& warnings) {
-    std::string text;
-    if (!Application::ReadWholeFile(path, text)) {
-        warnings.push_back(path + ": cannot be read; the defaults are used");
+    std::string text, error;
+    if (!Application::ReadDataFile(path, text, error)) {
+        warnings.push_back(error + "; the defaults are used");
         return {};
     }
     return Parse(text, path, warnings);

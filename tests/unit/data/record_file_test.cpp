@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/application.h"
 #include "engine/data/record_file.h"
 #include "engine/data/scene_system.h"
 #include "test_types.h"
@@ -114,6 +115,11 @@ TEST_F(RecordFile, FilesAreFoundUnderTheAssetFolderAndNamedByTheirPath) {
     EXPECT_EQ(errors[0].mark.file, assets.Path("kits/b.yaml"));
     EXPECT_EQ(FirstProblem(ReadRecordFile("kits/none.yaml", kit)),
               "kits/none.yaml:1:1: no file kits/none.yaml under the asset folder");
+    // Data files share the scene files' size limit, checked before anything is parsed.
+    assets.Write("kits/huge.yaml", "count: 7\n" + std::string(Application::kMaxDataFileBytes, '#'));
+    errors = ReadRecordFile("kits/huge.yaml", kit);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].message.find("limit"), std::string::npos) << errors[0].message;
 }
 
 TEST_F(RecordFile, TheAssetCheckWalksEveryDeclaredFolder) {
