@@ -10,10 +10,13 @@ int main(int argc, char** argv) {
     windshot::LaunchOptions o;
     CLI::App cli{"Windshot: a 3D archery game"};
     cli.set_version_flag("--version", std::string("windshot ") + WINDSHOT_VERSION);
-    cli.add_flag("--headless", o.headless, "Run without window or sound device, at a fixed frame step");
+    cli.add_flag("--headless", o.headless,
+                 "Run without window or sound device, at a fixed frame step");
     cli.add_flag("--offscreen", o.offscreen, "Render without a display (screenshots on CI)");
-    cli.add_flag("--automation", o.automation, "Read commands from standard input (docs/automation.md)");
-    cli.add_option("--script", o.script, "Run automation commands from a file; exit 1 at the first failure");
+    cli.add_flag("--automation", o.automation,
+                 "Read commands from standard input (docs/automation.md)");
+    cli.add_option("--script", o.script,
+                   "Run automation commands from a file; exit 1 at the first failure");
     cli.add_flag("--check-assets", o.checkAssets,
                  "Check every scene, prefab and data file and report problems");
     cli.add_option("--frames", o.frames, "Run this many frames, then quit");

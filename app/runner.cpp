@@ -19,7 +19,6 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/gui/gui.h"
 #include "engine/data/scene_system.h"
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"

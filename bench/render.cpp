@@ -53,7 +53,8 @@ void LitObjects(benchmark::State& state) {
     auto ground = Meshes::Plane(200, 200);
     auto* g = world.CreateGameObject("Ground");
     g->AddComponent<MeshFilter>()->SetMesh(ground);
-    g->AddComponent<MeshRenderer>()->SetMaterial(Material::Make(ShaderKind::Lit, Color(0.4f, 0.7f, 0.3f, 1)));
+    g->AddComponent<MeshRenderer>()->SetMaterial(
+        Material::Make(ShaderKind::Lit, Color(0.4f, 0.7f, 0.3f, 1)));
     auto box = Meshes::Box();
     auto sphere = Meshes::Sphere(0.5f, 16, 8);
     auto mat = Material::Make(ShaderKind::Lit, Color(0.8f, 0.5f, 0.3f, 1));
@@ -76,7 +77,8 @@ void LitObjects(benchmark::State& state) {
         l->range = 6;
     }
     // The first frames upload meshes and textures and build generated textures.
-    for (int i = 0; i < 3; ++i) world.Frame(1.0 / 60);
+    for (int i = 0; i < 3; ++i)
+        world.Frame(1.0 / 60);
     glFinish();
     for (auto _ : state) {
         world.Frame(1.0 / 60);
@@ -106,7 +108,8 @@ void SandboxScene(benchmark::State& state) {
         return;
     }
     // The first frames upload meshes and textures and build generated textures.
-    for (int i = 0; i < 3; ++i) world.Frame(1.0 / 60);
+    for (int i = 0; i < 3; ++i)
+        world.Frame(1.0 / 60);
     glFinish();
     for (auto _ : state) {
         world.Frame(1.0 / 60);

@@ -2,17 +2,17 @@
 // whole switch through the scene manager (what a level load waits for).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "engine/core/application.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/core/reflect.h"
 #include "engine/data/scene_file.h"
 #include "engine/data/scene_system.h"
 
@@ -46,8 +46,8 @@ std::string SceneText(int n) {
     std::string s = "objects:\n";
     for (int i = 0; i < n; ++i) {
         std::string id = std::to_string(i);
-        s += "  - name: Target " + id + "\n    id: t" + id +
-             "\n    transform: {position: [" + id + ", 1.5, 30], rotation: [0, 90, 0]}\n"
+        s += "  - name: Target " + id + "\n    id: t" + id + "\n    transform: {position: [" + id +
+             ", 1.5, 30], rotation: [0, 90, 0]}\n"
              "    components:\n      BenchMarker:\n        points: 10\n        speed: 2.5\n"
              "        offset: [0, 1, 0]\n        tint: \"#FF8000\"\n        next: {ref: t" +
              std::to_string((i + 1) % n) + "}\n    children:\n      - name: Face\n";

@@ -18,7 +18,9 @@
 int main(int argc, char** argv) {
     using namespace engine;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SCENE OUT.png [WIDTHxHEIGHT] [FRAMES] [--assets DIR] [--overlay]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s SCENE OUT.png [WIDTHxHEIGHT] [FRAMES] [--assets DIR] [--overlay]\n",
+                     argv[0]);
         return 2;
     }
     std::string scene = argv[1], out = argv[2], assets;
@@ -28,9 +30,12 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--assets" && i + 1 < argc)
             assets = argv[++i];
-        else if (a == "--overlay") overlay = true;
-        else if (a.find('x') != std::string::npos) std::sscanf(a.c_str(), "%dx%d", &width, &height);
-        else frames = std::atoi(a.c_str());
+        else if (a == "--overlay")
+            overlay = true;
+        else if (a.find('x') != std::string::npos)
+            std::sscanf(a.c_str(), "%dx%d", &width, &height);
+        else
+            frames = std::atoi(a.c_str());
     }
     // The game's own types and asset folders, found the way the game finds them.
     windshot::RegisterAllTypes();

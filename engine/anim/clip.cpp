@@ -47,7 +47,8 @@ std::vector<float> ReadKeyValue(const std::string& file, const YAML::Node& n) {
     if (!n.IsSequence() || n.size() == 0 || n.size() > 4)
         Fail(file, n, "a key's value is a number or a list of 1 to 4 numbers");
     std::vector<float> out;
-    for (const auto& e : n) out.push_back(ReadNumber(file, e));
+    for (const auto& e : n)
+        out.push_back(ReadNumber(file, e));
     return out;
 }
 
@@ -65,10 +66,14 @@ Curve ReadCurve(const std::string& file, const YAML::Node& n) {
         } else if (key == "interpolation") {
             interpolationGiven = true;
             const std::string s = v.Scalar();
-            if (SameIgnoringCase(s, "linear")) c.interpolation = Interpolation::Linear;
-            else if (SameIgnoringCase(s, "step")) c.interpolation = Interpolation::Step;
-            else if (SameIgnoringCase(s, "smooth")) c.interpolation = Interpolation::Smooth;
-            else Fail(file, v, "interpolation is linear, step or smooth, not \"" + s + "\"");
+            if (SameIgnoringCase(s, "linear"))
+                c.interpolation = Interpolation::Linear;
+            else if (SameIgnoringCase(s, "step"))
+                c.interpolation = Interpolation::Step;
+            else if (SameIgnoringCase(s, "smooth"))
+                c.interpolation = Interpolation::Smooth;
+            else
+                Fail(file, v, "interpolation is linear, step or smooth, not \"" + s + "\"");
         } else if (key == "keys") {
             if (!v.IsSequence() || v.size() == 0) Fail(file, v, "keys is a list of [time, value]");
             for (const auto& k : v) {
@@ -78,7 +83,8 @@ Curve ReadCurve(const std::string& file, const YAML::Node& n) {
                 if (!c.times.empty() && t < c.times.back())
                     Fail(file, k[0], "key times must not go back");
                 std::vector<float> value = ReadKeyValue(file, k[1]);
-                if (c.times.empty()) c.size = static_cast<int>(value.size());
+                if (c.times.empty())
+                    c.size = static_cast<int>(value.size());
                 else if (static_cast<int>(value.size()) != c.size)
                     Fail(file, k[1], "every key of a curve has the same number of values");
                 c.times.push_back(t);
@@ -117,13 +123,16 @@ ClipEvent ReadEvent(const std::string& file, const YAML::Node& n) {
             if (!v.IsScalar()) Fail(file, v, "an event's arg is one value");
             const std::string& text = v.Scalar();
             // Plain scalars that read as flags or numbers are those; anything else is text.
-            if (v.Tag() == "!") e.argument = text;
-            else if (text == "true" || text == "false") e.argument = text == "true";
+            if (v.Tag() == "!")
+                e.argument = text;
+            else if (text == "true" || text == "false")
+                e.argument = text == "true";
             else {
                 try {
                     std::size_t used = 0;
                     long whole = std::stol(text, &used);
-                    if (used == text.size()) e.argument = static_cast<int>(whole);
+                    if (used == text.size())
+                        e.argument = static_cast<int>(whole);
                     else {
                         float f = std::stof(text, &used);
                         e.argument = used == text.size() ? MessageArg(f) : MessageArg(text);
@@ -143,8 +152,10 @@ ClipEvent ReadEvent(const std::string& file, const YAML::Node& n) {
 
 bool ParseWrapMode(std::string_view name, WrapMode& out) {
     static constexpr std::pair<const char*, WrapMode> kNames[] = {
-        {"default", WrapMode::Default}, {"once", WrapMode::Once},
-        {"loop", WrapMode::Loop},       {"pingPong", WrapMode::PingPong},
+        {"default", WrapMode::Default},
+        {"once", WrapMode::Once},
+        {"loop", WrapMode::Loop},
+        {"pingPong", WrapMode::PingPong},
         {"clampForever", WrapMode::ClampForever},
     };
     for (const auto& [n, m] : kNames)
@@ -167,14 +178,16 @@ float WrapTime(float time, float length, WrapMode mode) {
             if (t < 0) t += 2 * length;
             return t > length ? 2 * length - t : t;
         }
-        default: return std::clamp(time, 0.0f, length);
+        default:
+            return std::clamp(time, 0.0f, length);
     }
 }
 
 void Curve::Evaluate(float time, float* out) const {
     const std::size_t n = times.size();
     auto copy = [&](std::size_t key) {
-        for (int i = 0; i < size; ++i) out[i] = values[key * size + i];
+        for (int i = 0; i < size; ++i)
+            out[i] = values[key * size + i];
     };
     if (n == 0) return;
     if (time <= times.front()) return copy(0);
@@ -210,22 +223,27 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const
                 if (clip->length < 0) Fail(file, v, "length is not negative");
                 lengthGiven = true;
             } else if (key == "wrap") {
-                if (!ParseWrapMode(v.Scalar(), clip->wrapMode) || clip->wrapMode == WrapMode::Default)
+                if (!ParseWrapMode(v.Scalar(), clip->wrapMode) ||
+                    clip->wrapMode == WrapMode::Default)
                     Fail(file, v, "wrap is once, loop, pingPong or clampForever");
             } else if (key == "events") {
                 if (!v.IsSequence()) Fail(file, v, "events is a list");
-                for (const auto& e : v) clip->events.push_back(ReadEvent(file, e));
-                std::stable_sort(clip->events.begin(), clip->events.end(),
-                                 [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
+                for (const auto& e : v)
+                    clip->events.push_back(ReadEvent(file, e));
+                std::stable_sort(
+                    clip->events.begin(), clip->events.end(),
+                    [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
             } else if (key == "curves") {
                 if (!v.IsSequence()) Fail(file, v, "curves is a list");
-                for (const auto& c : v) clip->curves.push_back(ReadCurve(file, c));
+                for (const auto& c : v)
+                    clip->curves.push_back(ReadCurve(file, c));
             } else {
                 Fail(file, kv.first, "unknown clip key \"" + key + "\"");
             }
         }
         if (!lengthGiven)
-            for (const Curve& c : clip->curves) clip->length = std::max(clip->length, c.times.back());
+            for (const Curve& c : clip->curves)
+                clip->length = std::max(clip->length, c.times.back());
         return clip;
     } catch (const anim::FileError& e) {
         problem = e.error;
@@ -247,7 +265,9 @@ void AnimationClip::FireEvents(GameObject& target, float from, float to, WrapMod
                                bool includeFrom) const {
     if (events.empty() || to < from) return;
     Ref<GameObject> ref(&target);
-    auto passes = [&](float at) { return includeFrom ? at >= from && at <= to : at > from && at <= to; };
+    auto passes = [&](float at) {
+        return includeFrom ? at >= from && at <= to : at > from && at <= to;
+    };
     auto send = [&](const ClipEvent& e) {
         if (GameObject* o = ref.get(); o && !o->isDestroyPending())
             CallByName(*o, e.operation, MessageArgToValue(e.argument), e.origin);

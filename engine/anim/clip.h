@@ -52,7 +52,7 @@ struct ClipEvent {
 };
 
 class AnimationClip {
-public:
+  public:
     std::string name;
     float length = 0;  // seconds; the last key's time unless the file says
     WrapMode wrapMode = WrapMode::Once;
@@ -62,7 +62,8 @@ public:
     // Sends the events that playback passes going from unwrapped time `from` to `to` (both
     // before wrapping, `to` >= `from`); an event at `from` itself counts only when
     // `includeFrom` (the first step after a start or rewind).
-    void FireEvents(GameObject& target, float from, float to, WrapMode mode, bool includeFrom) const;
+    void FireEvents(GameObject& target, float from, float to, WrapMode mode,
+                    bool includeFrom) const;
 
     // False with "file:line: message" on any mistake; nothing half-read is returned.
     static std::shared_ptr<AnimationClip> Parse(std::string_view text, const std::string& file,
@@ -76,7 +77,7 @@ public:
 
 // A clip bound to one object tree: each curve to its property, looked up once.
 class ClipBinding {
-public:
+  public:
     // Curves whose child or property is missing are logged once and skipped.
     void Bind(GameObject& root, std::shared_ptr<const AnimationClip> clip);
     bool boundTo(const GameObject& root, const AnimationClip* clip) const {
@@ -85,7 +86,7 @@ public:
     // Writes every curve's value at clip time `time` (already wrapped).
     void Sample(float time) const;
 
-private:
+  private:
     std::shared_ptr<const AnimationClip> clip_;
     ObjectId root_;
     std::vector<Animated::Binding> bindings_;  // one per curve; empty when unbound

@@ -15,7 +15,8 @@ struct FileError {
     LoadError error;
 };
 
-[[noreturn]] inline void Fail(const std::string& file, const YAML::Node& at, const std::string& message) {
+[[noreturn]] inline void Fail(const std::string& file, const YAML::Node& at,
+                              const std::string& message) {
     throw FileError{{yaml::MarkOf(at, file), message}};
 }
 

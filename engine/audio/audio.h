@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/asset.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
-#include "engine/core/asset.h"
 
 namespace engine {
 

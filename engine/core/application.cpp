@@ -28,41 +28,69 @@ void Quit(int code) {
     S().quit = true;
     S().exitCode = code;
 }
-bool isQuitRequested() { return S().quit; }
-int exitCode() { return S().exitCode; }
+bool isQuitRequested() {
+    return S().quit;
+}
+int exitCode() {
+    return S().exitCode;
+}
 void ResetQuit() {
     S().quit = false;
     S().exitCode = 0;
 }
-int targetFrameRate() { return S().targetFrameRate; }
-void SetTargetFrameRate(int fps) { S().targetFrameRate = fps; }
-const std::string& dataPath() { return S().dataPath; }
-void SetDataPath(std::string path) { S().dataPath = std::move(path); }
-const std::string& assetsPath() { return S().assetsPath; }
-void SetAssetsPath(std::string path) { S().assetsPath = std::move(path); }
-void AddAssetRoot(std::string path) { S().roots.push_back(std::move(path)); }
-void ClearAssetRoots() { S().roots.clear(); }
+int targetFrameRate() {
+    return S().targetFrameRate;
+}
+void SetTargetFrameRate(int fps) {
+    S().targetFrameRate = fps;
+}
+const std::string& dataPath() {
+    return S().dataPath;
+}
+void SetDataPath(std::string path) {
+    S().dataPath = std::move(path);
+}
+const std::string& assetsPath() {
+    return S().assetsPath;
+}
+void SetAssetsPath(std::string path) {
+    S().assetsPath = std::move(path);
+}
+void AddAssetRoot(std::string path) {
+    S().roots.push_back(std::move(path));
+}
+void ClearAssetRoots() {
+    S().roots.clear();
+}
 
 std::string ResolveAsset(const std::string& relative) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::path(relative).is_absolute()) return fs::exists(relative, ec) ? relative : std::string();
+    if (fs::path(relative).is_absolute())
+        return fs::exists(relative, ec) ? relative : std::string();
     if (fs::path p = fs::path(S().assetsPath) / relative; fs::exists(p, ec)) return p.string();
     for (const std::string& root : S().roots)
         if (fs::path p = fs::path(root) / relative; fs::exists(p, ec)) return p.string();
     return {};
 }
 
-const std::string& productName() { return S().productName; }
-const std::string& identifier() { return S().identifier; }
-const std::string& version() { return S().version; }
+const std::string& productName() {
+    return S().productName;
+}
+const std::string& identifier() {
+    return S().identifier;
+}
+const std::string& version() {
+    return S().version;
+}
 void SetIdentity(std::string productName, std::string identifier) {
     S().productName = std::move(productName);
     S().identifier = std::move(identifier);
 }
 
 bool IsAssetPath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos)
+    if (path.empty() || path.front() == '/' ||
+        path.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos)
         return false;
     for (std::size_t start = 0; start <= path.size();) {
         std::size_t end = path.find('/', start);

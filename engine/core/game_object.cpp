@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
-#include "engine/core/world.h"
 #include "engine/core/reflect.h"
+#include "engine/core/world.h"
 
 namespace engine {
 
@@ -13,7 +13,9 @@ GameObject::GameObject(World& world, std::string n)
 
 GameObject::~GameObject() = default;
 
-void GameObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void GameObject::SetLayer(int layer) {
+    layer_ = std::clamp(layer, 0, 31);
+}
 
 bool GameObject::activeInHierarchy() const {
     for (const Transform* t = &transform_; t; t = t->parent())
@@ -71,7 +73,9 @@ Component* GameObject::GetComponent(std::string_view typeName) const {
     return nullptr;
 }
 
-bool GameObject::IsGone(const Component* c) { return c->isDestroyPending(); }
+bool GameObject::IsGone(const Component* c) {
+    return c->isDestroyPending();
+}
 
 void GameObject::SendMessage(std::string_view method, const MessageArg& argument, CallSite from) {
     CallByName(*this, method, MessageArgToValue(argument), OriginOf(from));
@@ -102,7 +106,9 @@ bool GameObject::VisitTree(bool includeInactive, const std::function<bool(GameOb
     return true;
 }
 
-const TypeInfo* Component::type() const { return Types().Find(std::type_index(typeid(*this))); }
+const TypeInfo* Component::type() const {
+    return Types().Find(std::type_index(typeid(*this)));
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;

@@ -8,9 +8,9 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/message.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
-#include "engine/core/message.h"
 
 namespace engine {
 
@@ -24,7 +24,7 @@ struct Collision;
 struct Collision2D;
 
 class GameObject final : public Object {
-public:
+  public:
     std::string name;
     std::string tag = "Untagged";
 
@@ -83,7 +83,8 @@ public:
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) {
         std::vector<T*> out;
         VisitTree(includeInactive, [&](GameObject& o) {
-            for (T* t : o.GetComponents<T>()) out.push_back(t);
+            for (T* t : o.GetComponents<T>())
+                out.push_back(t);
             return true;
         });
         return out;
@@ -111,7 +112,7 @@ public:
     // Inactive subtrees are skipped unless includeInactive.
     bool VisitTree(bool includeInactive, const std::function<bool(GameObject&)>& visit);
 
-private:
+  private:
     friend class World;
     friend class Transform;
     void AttachComponent(std::unique_ptr<Component> c);
@@ -130,7 +131,7 @@ private:
 // The base of everything placed on a game object. The world calls the hooks below at
 // fixed moments; the guarantee of each is written at its declaration.
 class Component : public Object {
-public:
+  public:
     Component() = default;
 
     GameObject* gameObject() const { return gameObject_; }
@@ -193,20 +194,20 @@ public:
 
     // Pointer picking on this object's colliders (mouse or touch).
     virtual void OnPointerDown() {}
-    virtual void OnPointerDrag() {}  // each frame while held after a press here
-    virtual void OnPointerUp() {}    // to the object that was pressed, wherever released
+    virtual void OnPointerDrag() {}        // each frame while held after a press here
+    virtual void OnPointerUp() {}          // to the object that was pressed, wherever released
     virtual void OnPointerUpAsButton() {}  // released over the same object it was pressed on
     virtual void OnPointerEnter() {}
     virtual void OnPointerExit() {}
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool live_ = false;  // OnEnable has been called and OnDisable not yet
+    bool live_ = false;           // OnEnable has been called and OnDisable not yet
     std::size_t worldIndex_ = 0;  // position in the world's component list
 };
 

@@ -20,10 +20,18 @@ struct LogLine {
 
 namespace Log {
 void Write(LogLevel level, std::string_view text);
-inline void Debug(std::string_view t) { Write(LogLevel::Debug, t); }
-inline void Info(std::string_view t) { Write(LogLevel::Info, t); }
-inline void Warning(std::string_view t) { Write(LogLevel::Warning, t); }
-inline void Error(std::string_view t) { Write(LogLevel::Error, t); }
+inline void Debug(std::string_view t) {
+    Write(LogLevel::Debug, t);
+}
+inline void Info(std::string_view t) {
+    Write(LogLevel::Info, t);
+}
+inline void Warning(std::string_view t) {
+    Write(LogLevel::Warning, t);
+}
+inline void Error(std::string_view t) {
+    Write(LogLevel::Error, t);
+}
 
 // Lines below this level are dropped (default Info).
 void SetMinimumLevel(LogLevel level);

@@ -31,10 +31,10 @@ namespace engine {
 
 // Clock values of the current frame.
 struct Clock {
-    double time = 0;               // scaled game time since start
-    double unscaledTime = 0;       // real frame time since start, unscaled
+    double time = 0;          // scaled game time since start
+    double unscaledTime = 0;  // real frame time since start, unscaled
     double realtimeSinceStartup = 0;
-    float deltaTime = 0;           // scaled, this frame
+    float deltaTime = 0;  // scaled, this frame
     float unscaledDeltaTime = 0;
     float timeScale = 1;
     float fixedDeltaTime = 0.02f;
@@ -51,7 +51,7 @@ struct Clock {
 // destroyed by the world, the last added first. Systems run in ascending `order` within
 // each phase.
 class System {
-public:
+  public:
     virtual ~System() = default;
     virtual int order() const { return 0; }
     virtual void BeginFrame() {}
@@ -65,7 +65,7 @@ public:
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -182,7 +182,7 @@ public:
     // Calls a hook on a component, logging instead of propagating an exception.
     static void SafeCall(Component& c, const char* hook, const std::function<void()>& call);
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
 

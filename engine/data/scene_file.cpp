@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "engine/core/application.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/core/reflect.h"
 #include "engine/data/scene_manager.h"
 #include "engine/data/yaml_util.h"
 
@@ -195,8 +195,9 @@ bool Session::ParseObject(File& f, const YAML::Node& node, int depth, ObjectDesc
         }
     if (++objectCount_ > kMaxObjects) {
         if (objectCount_ == kMaxObjects + 1)
-            Error(f, node, "more than " + std::to_string(kMaxObjects) +
-                               " objects (aliases repeating too much?)");
+            Error(f, node,
+                  "more than " + std::to_string(kMaxObjects) +
+                      " objects (aliases repeating too much?)");
         return false;
     }
     objectStack_.push_back(node);

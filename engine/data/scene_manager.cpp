@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <ostream>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <thread>
 #include <tuple>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/data/project.h"
 #include "engine/data/record_file.h"
-#include "engine/core/reflect.h"
 #include "engine/data/scene_system.h"
 
 namespace engine {
@@ -459,8 +459,8 @@ int RunAssetCheck(std::ostream& out) {
     for (const LoadError& e : problems)
         out << e.ToString() << '\n';
     out.flush();
-    Log::Info(Str("check-assets: ", Application::assetsPath(), ": ", problems.size(),
-                  " problem(s)"));
+    Log::Info(
+        Str("check-assets: ", Application::assetsPath(), ": ", problems.size(), " problem(s)"));
     return problems.empty() ? 0 : 1;
 }
 

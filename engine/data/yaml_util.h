@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/data/scene_file.h"
 #include "engine/core/value.h"
+#include "engine/data/scene_file.h"
 
 namespace engine::yaml {
 

@@ -12,8 +12,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/world.h"
 #include "engine/core/reflect.h"
+#include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/joystick/joystick.h"
 #include "engine/platform/screen.h"
@@ -24,7 +24,9 @@
 
 namespace engine {
 
-GuiStyle GuiStyle::Label() { return {}; }
+GuiStyle GuiStyle::Label() {
+    return {};
+}
 GuiStyle GuiStyle::Button() {
     GuiStyle s;
     s.alignment = TextAnchor::MiddleCenter;
@@ -89,7 +91,9 @@ ImU32 ToImColor(const Color& c) {
     return IM_COL32(b(c.r * t.r), b(c.g * t.g), b(c.b * t.b), b(c.a * t.a));
 }
 
-float ScaleY() { return std::fabs(S().matrix[1][1]); }
+float ScaleY() {
+    return std::fabs(S().matrix[1][1]);
+}
 
 ImVec2 ToPixels(const Vector2& p) {
     Vector2 o = S().offsets.empty() ? Vector2(0) : S().offsets.back();
@@ -106,7 +110,9 @@ PixelRect ToPixelRect(const Rect& r) {
     return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
 }
 
-ImDrawList* Canvas() { return ImGui::GetWindowDrawList(); }
+ImDrawList* Canvas() {
+    return ImGui::GetWindowDrawList();
+}
 
 void NotePointer(const PixelRect& p) {
     ImVec2 m = ImGui::GetIO().MousePos;
@@ -138,7 +144,9 @@ void DrawBackground(const PixelRect& p, const Color& c, bool frame) {
                           std::max(1.0f, ScaleY()));
 }
 
-Color Brighten(const Color& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Color Brighten(const Color& c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
 void FeedInput(float dt) {
     ImGuiIO& io = ImGui::GetIO();
@@ -154,14 +162,17 @@ void FeedInput(float dt) {
         touching = true;
     }
     io.MousePos = ImVec2(m.x, io.DisplaySize.y - m.y);
-    for (int b = 0; b < 3; ++b) io.MouseDown[b] = Input::GetMouseButton(b);
+    for (int b = 0; b < 3; ++b)
+        io.MouseDown[b] = Input::GetMouseButton(b);
     if (touching) io.MouseDown[0] = true;
-    for (int k = 0; k < 512; ++k) io.KeysDown[k] = false;
-    static const KeyCode keys[] = {KeyCode::Backspace, KeyCode::Tab,      KeyCode::Return,
+    for (int k = 0; k < 512; ++k)
+        io.KeysDown[k] = false;
+    static const KeyCode keys[] = {KeyCode::Backspace, KeyCode::Tab,       KeyCode::Return,
                                    KeyCode::Delete,    KeyCode::LeftArrow, KeyCode::RightArrow,
                                    KeyCode::UpArrow,   KeyCode::DownArrow, KeyCode::Home,
                                    KeyCode::End,       KeyCode::Escape};
-    for (KeyCode k : keys) io.KeysDown[static_cast<int>(k)] = Input::GetKey(k);
+    for (KeyCode k : keys)
+        io.KeysDown[static_cast<int>(k)] = Input::GetKey(k);
     io.KeyCtrl = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
     io.KeyShift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
 }
@@ -190,11 +201,13 @@ void DrawOverlay() {
                                               go->name.c_str(), go->activeSelf() ? "" : " (off)");
                 if (ImGui::IsItemClicked()) S().selected = go;
                 if (open) {
-                    for (int i = 0; i < t->childCount(); ++i) node(t->GetChild(i));
+                    for (int i = 0; i < t->childCount(); ++i)
+                        node(t->GetChild(i));
                     ImGui::TreePop();
                 }
             };
-            for (GameObject* r : roots) node(&r->transform());
+            for (GameObject* r : roots)
+                node(&r->transform());
             // The selected object's fields, read through the reflection.
             if (selected) {
                 ImGui::Separator();
@@ -253,31 +266,53 @@ std::string notice() {
     return S().notice;
 }
 
-void SetMatrix(const Matrix4& m) { S().matrix = m; }
-const Matrix4& matrix() { return S().matrix; }
+void SetMatrix(const Matrix4& m) {
+    S().matrix = m;
+}
+const Matrix4& matrix() {
+    return S().matrix;
+}
 Matrix4 ScaleMatrix(float x, float y) {
     Matrix4 m(1);
     m[0][0] = x;
     m[1][1] = y;
     return m;
 }
-void SetColor(const Color& c) { S().color = c; }
-Color color() { return S().color; }
-void SetEnabled(bool e) { S().enabled = e; }
-bool enabled() { return S().enabled; }
+void SetColor(const Color& c) {
+    S().color = c;
+}
+Color color() {
+    return S().color;
+}
+void SetEnabled(bool e) {
+    S().enabled = e;
+}
+bool enabled() {
+    return S().enabled;
+}
 
 Rect ToScreen(const Rect& r) {
     PixelRect p = ToPixelRect(r);
     return {p.min.x, p.min.y, p.size().x, p.size().y};
 }
 
-bool pointerOverGui() { return S().pointerOver; }
+bool pointerOverGui() {
+    return S().pointerOver;
+}
 
-void SetNextControlName(const std::string& name) { S().nextName = name; }
-std::string GetNameOfFocusedControl() { return S().focusedName; }
+void SetNextControlName(const std::string& name) {
+    S().nextName = name;
+}
+std::string GetNameOfFocusedControl() {
+    return S().focusedName;
+}
 
-void SetOverlayVisible(bool v) { S().overlay = v; }
-bool overlayVisible() { return S().overlay; }
+void SetOverlayVisible(bool v) {
+    S().overlay = v;
+}
+bool overlayVisible() {
+    return S().overlay;
+}
 
 void Label(const Rect& r, const std::string& text, const GuiStyle& style) {
     if (!S().inFrame) return;
@@ -328,9 +363,12 @@ bool Button(const Rect& r, const std::string& text, const GuiStyle& style) {
     bool clicked = HitButton(p, hovered, held);
     if (style.background) {
         Color bg = style.backgroundColor;
-        if (!S().enabled) bg.a *= 0.5f;
-        else if (held) bg = Brighten(bg, 0.75f);
-        else if (hovered) bg = Brighten(bg, 1.35f);
+        if (!S().enabled)
+            bg.a *= 0.5f;
+        else if (held)
+            bg = Brighten(bg, 0.75f);
+        else if (hovered)
+            bg = Brighten(bg, 1.35f);
         DrawBackground(p, bg, true);
     }
     DrawText(p, text, style, 4 * ScaleY());
@@ -430,7 +468,7 @@ namespace {
 
 // Joysticks report what they show during LateUpdate; the GUI pass draws it over the scene.
 class GuiJoystickPainter : public JoystickPainter {
-public:
+  public:
     void Paint(const JoystickView& view) override {
         if (views.size() < kMaxViews) views.push_back(view);
     }
@@ -441,9 +479,11 @@ public:
             ImVec2 base(v.center.x, height - v.center.y);
             ImVec2 thumb(v.thumb.x, height - v.thumb.y);
             float alpha = v.held ? 0.55f : 0.35f;
-            list->AddCircleFilled(base, v.radius, ImGui::GetColorU32(ImVec4(1, 1, 1, alpha * 0.35f)), 48);
+            list->AddCircleFilled(base, v.radius,
+                                  ImGui::GetColorU32(ImVec4(1, 1, 1, alpha * 0.35f)), 48);
             list->AddCircle(base, v.radius, ImGui::GetColorU32(ImVec4(1, 1, 1, alpha)), 48, 3);
-            list->AddCircleFilled(thumb, v.radius * 0.42f, ImGui::GetColorU32(ImVec4(1, 1, 1, alpha + 0.2f)), 32);
+            list->AddCircleFilled(thumb, v.radius * 0.42f,
+                                  ImGui::GetColorU32(ImVec4(1, 1, 1, alpha + 0.2f)), 32);
         }
         views.clear();
     }

@@ -19,7 +19,7 @@ class JoystickPainter;
 
 // Implemented by components that draw GUI; called only while the component is live.
 class GuiListener {
-public:
+  public:
     virtual ~GuiListener() = default;
     virtual void OnGUI() = 0;
 };

@@ -15,10 +15,18 @@ GuiSystem::~GuiSystem() {
     GUI::Shutdown();
 }
 
-void GuiSystem::InitGraphics() { GUI::InitGraphics(); }
-void GuiSystem::ShutdownGraphics() { GUI::ShutdownGraphics(); }
-void GuiSystem::RunFrame(float deltaTime) { GUI::RunFrame(deltaTime); }
-void GuiSystem::Draw() { GUI::RenderDrawData(); }
+void GuiSystem::InitGraphics() {
+    GUI::InitGraphics();
+}
+void GuiSystem::ShutdownGraphics() {
+    GUI::ShutdownGraphics();
+}
+void GuiSystem::RunFrame(float deltaTime) {
+    GUI::RunFrame(deltaTime);
+}
+void GuiSystem::Draw() {
+    GUI::RenderDrawData();
+}
 
 GuiSystem& InstallGui(World& world) {
     RegisterGuiTypes();

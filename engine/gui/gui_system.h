@@ -9,7 +9,7 @@
 namespace engine {
 
 class GuiSystem : public System, public RenderOverlay {
-public:
+  public:
     explicit GuiSystem(Renderer& renderer);
     ~GuiSystem() override;
 
@@ -18,7 +18,7 @@ public:
     void RunFrame(float deltaTime) override;
     void Draw() override;
 
-private:
+  private:
     Renderer& renderer_;
 };
 

@@ -12,7 +12,7 @@
 namespace engine {
 
 class PhysicsWorld final : public System {
-public:
+  public:
     explicit PhysicsWorld(World& world);
     ~PhysicsWorld() override;
 
@@ -52,7 +52,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     World& world_;
     std::unique_ptr<Impl> impl_;
     Physics::PickRaysProvider pickRays_;

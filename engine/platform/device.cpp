@@ -29,7 +29,9 @@ Vibrator& TheVibrator() {
 }
 }  // namespace
 
-void SetVibrator(Vibrator vibrator) { TheVibrator() = std::move(vibrator); }
+void SetVibrator(Vibrator vibrator) {
+    TheVibrator() = std::move(vibrator);
+}
 
 void Vibrate() {
     if (TheVibrator() && TheVibrator()(kVibrationMilliseconds)) return;

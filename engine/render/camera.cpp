@@ -38,8 +38,8 @@ float Camera::aspect() const {
 
 Matrix4 Camera::worldToCameraMatrix() const {
     // The camera's pose without scale: scaled cameras must not stretch the picture.
-    Matrix4 pose = glm::translate(Matrix4(1), transform().position()) *
-                   glm::mat4_cast(transform().rotation());
+    Matrix4 pose =
+        glm::translate(Matrix4(1), transform().position()) * glm::mat4_cast(transform().rotation());
     return glm::inverse(pose);
 }
 
@@ -70,7 +70,8 @@ Vector3 Camera::ViewportToWorldPoint(const Vector3& vp) const {
 
 Vector3 Camera::ScreenToViewportPoint(const Vector3& s) const {
     Rect r = pixelRect();
-    return {r.width > 0 ? (s.x - r.x) / r.width : 0, r.height > 0 ? (s.y - r.y) / r.height : 0, s.z};
+    return {r.width > 0 ? (s.x - r.x) / r.width : 0, r.height > 0 ? (s.y - r.y) / r.height : 0,
+            s.z};
 }
 
 Vector3 Camera::ViewportToScreenPoint(const Vector3& v) const {

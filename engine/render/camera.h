@@ -14,10 +14,10 @@ namespace engine {
 enum class CameraClearFlags { Sky, SolidColor, Depth, Nothing };
 
 class Camera : public Component {
-public:
+  public:
     bool orthographic = false;
-    float fieldOfView = 60;        // vertical, degrees
-    float orthographicSize = 5;    // half the visible height in world units
+    float fieldOfView = 60;      // vertical, degrees
+    float orthographicSize = 5;  // half the visible height in world units
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
     // Viewport in screen fractions. It may reach beyond the screen: the camera then draws into

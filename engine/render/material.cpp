@@ -2,15 +2,18 @@
 
 #include <mutex>
 
-#include "engine/data/record_file.h"
 #include "engine/core/reflect.h"
+#include "engine/data/record_file.h"
 
 namespace engine {
 
 void Material::SetColor(const std::string& property, const Color& c) {
-    if (property == "_Color" || property == "_TintColor") color = c;
-    else if (property == "_EmissionColor") emission = c;
-    else colors_[property] = c;
+    if (property == "_Color" || property == "_TintColor")
+        color = c;
+    else if (property == "_EmissionColor")
+        emission = c;
+    else
+        colors_[property] = c;
 }
 
 Color Material::GetColor(const std::string& property) const {
@@ -26,8 +29,7 @@ bool Material::HasProperty(const std::string& property) const {
 }
 
 void Material::SetTexture(const std::string& property, std::shared_ptr<Texture> texture) {
-    if (property == "_MainTex" || property.empty())
-        mainTexture = {std::move(texture), ""};
+    if (property == "_MainTex" || property.empty()) mainTexture = {std::move(texture), ""};
 }
 
 std::shared_ptr<Material> Material::Clone() const {
@@ -48,8 +50,10 @@ std::shared_ptr<Material> Material::Make(ShaderKind shader, const Color& color,
 namespace {
 bool ParseShader(const std::string& s, ShaderKind& out) {
     static const std::pair<const char*, ShaderKind> names[] = {
-        {"Lit", ShaderKind::Lit},       {"Unlit", ShaderKind::Unlit},
-        {"Transparent", ShaderKind::Transparent}, {"Sprite", ShaderKind::Sprite},
+        {"Lit", ShaderKind::Lit},
+        {"Unlit", ShaderKind::Unlit},
+        {"Transparent", ShaderKind::Transparent},
+        {"Sprite", ShaderKind::Sprite},
         {"Additive", ShaderKind::Additive}};
     for (auto& [n, k] : names)
         if (s == n) {
@@ -100,7 +104,10 @@ std::shared_ptr<Material> Material::Load(const std::string& path, std::string& e
     const std::string prefix = "builtin:";
     if (path.rfind(prefix, 0) == 0) {
         std::string rest = path.substr(prefix.size());
-        std::string capital = rest.empty() ? rest : std::string(1, static_cast<char>(std::toupper(rest[0]))) + rest.substr(1);
+        std::string capital =
+            rest.empty()
+                ? rest
+                : std::string(1, static_cast<char>(std::toupper(rest[0]))) + rest.substr(1);
         ShaderKind kind;
         if (ParseShader(capital, kind)) {
             auto m = Make(kind);

@@ -17,14 +17,14 @@ namespace engine {
 enum class ShaderKind { Lit, Unlit, Transparent, Sprite, Additive };
 
 class Material {
-public:
+  public:
     std::string name;
     ShaderKind shader = ShaderKind::Lit;
     Color color = Color::White();  // "_Color"
     Asset<Texture> mainTexture;    // white when empty
     Vector2 mainTextureOffset{0, 0};
     Vector2 mainTextureScale{1, 1};
-    float smoothness = 0.25f;  // highlight size and strength (lit shaders)
+    float smoothness = 0.25f;         // highlight size and strength (lit shaders)
     Color emission = Color::Clear();  // added unlit light; alpha unused
     bool doubleSided = false;
     // Higher queues draw later within the opaque or the blended pass.
@@ -54,7 +54,7 @@ public:
     static std::shared_ptr<Material> Make(ShaderKind shader, const Color& color = Color::White(),
                                           std::shared_ptr<Texture> texture = nullptr);
 
-private:
+  private:
     std::map<std::string, Color> colors_;
 };
 

@@ -133,12 +133,17 @@ void RegisterRenderTypes() {
             return full.empty() ? nullptr : Font::Load(full, error);
         });
 
-        Enum<CameraClearFlags>("CameraClearFlags", {{"Sky", 0}, {"SolidColor", 1}, {"Depth", 2},
-                                                    {"Nothing", 3}});
-        Enum<TextAnchor>("TextAnchor",
-                         {{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2},
-                          {"MiddleLeft", 3}, {"MiddleCenter", 4}, {"MiddleRight", 5},
-                          {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}});
+        Enum<CameraClearFlags>("CameraClearFlags",
+                               {{"Sky", 0}, {"SolidColor", 1}, {"Depth", 2}, {"Nothing", 3}});
+        Enum<TextAnchor>("TextAnchor", {{"UpperLeft", 0},
+                                        {"UpperCenter", 1},
+                                        {"UpperRight", 2},
+                                        {"MiddleLeft", 3},
+                                        {"MiddleCenter", 4},
+                                        {"MiddleRight", 5},
+                                        {"LowerLeft", 6},
+                                        {"LowerCenter", 7},
+                                        {"LowerRight", 8}});
         Enum<TextAlignment>("TextAlignment", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
         Enum<LightType>("LightType", {{"Directional", 0}, {"Point", 1}, {"Spot", 2}});
         Enum<LightShadows>("LightShadows", {{"None", 0}, {"Hard", 1}, {"Soft", 2}});

@@ -27,13 +27,17 @@ namespace gpu {
 namespace {
 bool gAvailable = false;
 std::uint64_t gGeneration = 0;
+}  // namespace
+bool Available() {
+    return gAvailable;
 }
-bool Available() { return gAvailable; }
 void SetAvailable(bool a) {
     if (a && !gAvailable) ++gGeneration;
     gAvailable = a;
 }
-std::uint64_t ContextGeneration() { return gGeneration; }
+std::uint64_t ContextGeneration() {
+    return gGeneration;
+}
 
 // Handles made in a context that has since gone are dropped, not deleted.
 template <class T>
@@ -123,7 +127,8 @@ void Upload(Mesh& m) {
     GLenum usage = m.dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW;
     glBindVertexArray(m.gpuVao);
     glBindBuffer(GL_ARRAY_BUFFER, m.gpuVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(Vertex)), data.data(), usage);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(Vertex)),
+                 data.data(), usage);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.gpuIbo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * 4),
                  m.indices.data(), usage);
@@ -179,7 +184,9 @@ GLuint Upload(Texture& t) {
     return t.gpuId;
 }
 
-Vector3 ToVec(const Color& c, float k = 1) { return {c.r * k, c.g * k, c.b * k}; }
+Vector3 ToVec(const Color& c, float k = 1) {
+    return {c.r * k, c.g * k, c.b * k};
+}
 
 // Frustum planes (normals pointing inward) from a view-projection matrix.
 struct Frustum {
@@ -192,7 +199,8 @@ struct Frustum {
         planes[3] = t[3] - t[1];
         planes[4] = t[3] + t[2];
         planes[5] = t[3] - t[2];
-        for (auto& p : planes) p /= glm::length(Vector3(p));
+        for (auto& p : planes)
+            p /= glm::length(Vector3(p));
     }
     bool Visible(const Vector3& c, float r) const {
         for (const auto& p : planes)
@@ -362,7 +370,8 @@ struct Renderer::Gl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glGenFramebuffers(1, &resolveFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor,
+                               0);
         if (samples > 0) {
             glGenRenderbuffers(1, &msColor);
             glBindRenderbuffer(GL_RENDERBUFFER, msColor);
@@ -372,7 +381,8 @@ struct Renderer::Gl {
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
             glGenFramebuffers(1, &msFbo);
             glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      msColor);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                       msDepth);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -398,7 +408,8 @@ struct Renderer::Gl {
         if (samples > 0) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
-            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
         }
         frameDrawn = true;
     }
@@ -412,7 +423,8 @@ struct Renderer::Gl {
     }
 
     // Fits the sun's shadow map around what `camera` sees up to the shadow distance.
-    void RenderShadows(const Camera& camera, const std::vector<DrawItem>& items, RenderStats& stats) {
+    void RenderShadows(const Camera& camera, const std::vector<DrawItem>& items,
+                       RenderStats& stats) {
         shadowValid = false;
         Light* sun = Light::Sun();
         if (!sun || sun->shadows == LightShadows::None || camera.orthographic) return;
@@ -449,7 +461,8 @@ struct Renderer::Gl {
             Matrix4 mvp = lightViewProj * it.model;
             glUniformMatrix4fv(depthMvp, 1, GL_FALSE, &mvp[0][0]);
             glBindVertexArray(it.mesh->gpuVao);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.mesh->indices.size()),
+                           GL_UNSIGNED_INT, nullptr);
             ++stats.drawCalls;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -570,7 +583,8 @@ struct Renderer::Gl {
         Vector3 cam = camera.transform().position();
         glUniformMatrix4fv(skyInv, 1, GL_FALSE, &inv[0][0]);
         glUniform3fv(skyCam, 1, &cam[0]);
-        Vector3 top = ToVec(RenderSettings::skyTopColor), hor = ToVec(RenderSettings::skyHorizonColor),
+        Vector3 top = ToVec(RenderSettings::skyTopColor),
+                hor = ToVec(RenderSettings::skyHorizonColor),
                 gnd = ToVec(RenderSettings::skyGroundColor);
         glUniform3fv(skyTop, 1, &top[0]);
         glUniform3fv(skyHorizon, 1, &hor[0]);
@@ -606,7 +620,8 @@ struct Renderer::Gl {
         for (const DrawItem* it : items) {
             const Material& m = *it->material;
             if (&m != lastMaterial || !(it->tint == lastTint)) {
-                bool lit = lightsOn && (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent);
+                bool lit = lightsOn &&
+                           (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent);
                 glUniform1i(surface.lit, lit ? 1 : 0);
                 glUniform1i(surface.additive, m.shader == ShaderKind::Additive ? 1 : 0);
                 glUniform1i(surface.fogOn, fogOn ? 1 : 0);
@@ -620,15 +635,20 @@ struct Renderer::Gl {
                 glUniform3fv(surface.emission, 1, &e[0]);
                 if (m.isBlended()) {
                     glEnable(GL_BLEND);
-                    if (m.shader == ShaderKind::Additive) glBlendFunc(GL_ONE, GL_ONE);
-                    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                    if (m.shader == ShaderKind::Additive)
+                        glBlendFunc(GL_ONE, GL_ONE);
+                    else
+                        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                            GL_ONE_MINUS_SRC_ALPHA);
                     glDepthMask(GL_FALSE);
                 } else {
                     glDisable(GL_BLEND);
                     glDepthMask(GL_TRUE);
                 }
-                if (m.doubleSided || m.isBlended()) glDisable(GL_CULL_FACE);
-                else glEnable(GL_CULL_FACE);
+                if (m.doubleSided || m.isBlended())
+                    glDisable(GL_CULL_FACE);
+                else
+                    glEnable(GL_CULL_FACE);
                 lastMaterial = &m;
                 lastTint = it->tint;
             }
@@ -659,9 +679,13 @@ struct Renderer::Gl {
 
 // ---- Renderer ----
 
-unsigned gpu::TextureHandle(Texture& t) { return gpu::Available() ? Upload(t) : 0u; }
+unsigned gpu::TextureHandle(Texture& t) {
+    return gpu::Available() ? Upload(t) : 0u;
+}
 
-Renderer* Renderer::Current() { return gCurrent; }
+Renderer* Renderer::Current() {
+    return gCurrent;
+}
 
 Renderer::Renderer(Window* window, int msaaSamples) : window_(window) {
     gCurrent = this;
@@ -690,10 +714,13 @@ void Renderer::SetOverlay(RenderOverlay* overlay) {
     if (overlay_ && gl_) overlay_->InitGraphics();
 }
 
-bool Renderer::hasGL() const { return gl_ != nullptr; }
+bool Renderer::hasGL() const {
+    return gl_ != nullptr;
+}
 
 void Renderer::PostLateUpdate() {
-    double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (lastFrameStart_ >= 0) frameTime_ = static_cast<float>(now - lastFrameStart_);
     lastFrameStart_ = now;
     RenderFrame();
@@ -767,8 +794,10 @@ void Renderer::RenderFrame() {
                 gl_->SetLightUniforms();
             }
             glBindFramebuffer(GL_FRAMEBUFFER, gl_->drawFbo());
-            GLint x = static_cast<GLint>(std::lround(pr.x)), y = static_cast<GLint>(std::lround(pr.y));
-            GLsizei vw = static_cast<GLsizei>(std::lround(pr.width)), vh = static_cast<GLsizei>(std::lround(pr.height));
+            GLint x = static_cast<GLint>(std::lround(pr.x)),
+                  y = static_cast<GLint>(std::lround(pr.y));
+            GLsizei vw = static_cast<GLsizei>(std::lround(pr.width)),
+                    vh = static_cast<GLsizei>(std::lround(pr.height));
             glViewport(x, y, vw, vh);
             glEnable(GL_SCISSOR_TEST);
             glScissor(x, y, vw, vh);
@@ -804,19 +833,22 @@ void Renderer::RenderFrame() {
                 }
                 (it.material->isBlended() ? blended : opaque).push_back(&it);
             }
-            std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
-                if (a->material->renderQueue != b->material->renderQueue)
-                    return a->material->renderQueue < b->material->renderQueue;
-                return a->material < b->material;
-            });
+            std::stable_sort(opaque.begin(), opaque.end(),
+                             [](const DrawItem* a, const DrawItem* b) {
+                                 if (a->material->renderQueue != b->material->renderQueue)
+                                     return a->material->renderQueue < b->material->renderQueue;
+                                 return a->material < b->material;
+                             });
             // Blended things far to near; sorting order breaks ties and can force an order.
-            std::stable_sort(blended.begin(), blended.end(), [&](const DrawItem* a, const DrawItem* b) {
-                if (a->material->renderQueue != b->material->renderQueue)
-                    return a->material->renderQueue < b->material->renderQueue;
-                float da = glm::dot(a->center - camPos, camFwd), db = glm::dot(b->center - camPos, camFwd);
-                if (std::fabs(da - db) > 1e-4f) return da > db;
-                return a->sortingOrder < b->sortingOrder;
-            });
+            std::stable_sort(blended.begin(), blended.end(),
+                             [&](const DrawItem* a, const DrawItem* b) {
+                                 if (a->material->renderQueue != b->material->renderQueue)
+                                     return a->material->renderQueue < b->material->renderQueue;
+                                 float da = glm::dot(a->center - camPos, camFwd),
+                                       db = glm::dot(b->center - camPos, camFwd);
+                                 if (std::fabs(da - db) > 1e-4f) return da > db;
+                                 return a->sortingOrder < b->sortingOrder;
+                             });
             bool fogOn = RenderSettings::fog && !cam->orthographic;
             gl_->DrawItems(opaque, viewProj, camPos, fogOn, true, stats_);
             gl_->DrawItems(blended, viewProj, camPos, fogOn, true, stats_);
@@ -830,7 +862,8 @@ void Renderer::RenderFrame() {
             if (l->isActiveAndEnabled() && !l->text.empty()) labels.push_back(l);
         if (!labels.empty() && Font::Default()) {
             glViewport(0, 0, w, h);
-            Matrix4 pixels = glm::orthoLH_NO(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f, 1.0f);
+            Matrix4 pixels = glm::orthoLH_NO(0.0f, static_cast<float>(w), 0.0f,
+                                             static_cast<float>(h), -1.0f, 1.0f);
             static std::shared_ptr<Material> labelMaterial = [] {
                 auto m = Material::Make(ShaderKind::Sprite);
                 m->smoothness = 0;
@@ -858,7 +891,8 @@ void Renderer::RenderFrame() {
                 labelItems.push_back(it);
             }
             std::vector<const DrawItem*> ptrs;
-            for (auto& it : labelItems) ptrs.push_back(&it);
+            for (auto& it : labelItems)
+                ptrs.push_back(&it);
             Matrix4 none(0);
             std::swap(none, gl_->shadowMatrix);
             bool hadShadow = gl_->shadowValid;
@@ -894,7 +928,8 @@ bool Renderer::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& heig
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the screen is opaque
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;  // the screen is opaque
     return true;
 }
 

@@ -41,7 +41,7 @@ struct RenderStats {
 // above this one and adds itself (engine/gui). It runs headless too, so scripted clicks reach
 // GUI buttons without a picture.
 class RenderOverlay {
-public:
+  public:
     virtual ~RenderOverlay() = default;
     virtual void InitGraphics() = 0;      // the GL context is there
     virtual void ShutdownGraphics() = 0;  // the GL context is about to go
@@ -50,7 +50,7 @@ public:
 };
 
 class Renderer : public System {
-public:
+  public:
     // With a window that has a GL context, draws; with nullptr (or a window without GL), runs
     // as the null renderer. msaaSamples 0 turns antialiasing off.
     explicit Renderer(Window* window, int msaaSamples = 4);
@@ -86,7 +86,7 @@ public:
     // highest-depth enabled camera whose viewport holds the point; nothing when none does.
     static std::optional<Ray> PointerRay(const Vector2& screenPoint);
 
-private:
+  private:
     friend Renderer& InstallRenderer(World& world, Window* window);
     World* world_ = nullptr;
     RenderOverlay* overlay_ = nullptr;

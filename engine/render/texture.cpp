@@ -17,9 +17,13 @@ std::uint8_t ToByte(float v) {
 }
 }  // namespace
 
-Texture::Texture(int width, int height, const Color& fill) { Resize(width, height, fill); }
+Texture::Texture(int width, int height, const Color& fill) {
+    Resize(width, height, fill);
+}
 
-Texture::~Texture() { gpu::ReleaseTexture(*this); }
+Texture::~Texture() {
+    gpu::ReleaseTexture(*this);
+}
 
 void Texture::Resize(int width, int height, const Color& fill) {
     width_ = std::max(0, width);
@@ -61,7 +65,8 @@ std::shared_ptr<Texture> FromStb(unsigned char* data, int w, int h, std::string&
     // stb gives rows top first; textures keep the bottom row first.
     auto& px = t->pixels();
     for (int y = 0; y < h; ++y)
-        std::copy_n(data + static_cast<std::size_t>(h - 1 - y) * w * 4, static_cast<std::size_t>(w) * 4,
+        std::copy_n(data + static_cast<std::size_t>(h - 1 - y) * w * 4,
+                    static_cast<std::size_t>(w) * 4,
                     px.data() + static_cast<std::size_t>(y) * w * 4);
     stbi_image_free(data);
     t->Apply();
@@ -125,7 +130,9 @@ float Fbm(float u, float v, int basePeriod, int octaves, int seed) {
     return sum / norm;
 }
 
-Color Mix(const Color& a, const Color& b, float t) { return Color::Lerp(a, b, t); }
+Color Mix(const Color& a, const Color& b, float t) {
+    return Color::Lerp(a, b, t);
+}
 
 }  // namespace
 
@@ -154,10 +161,9 @@ std::shared_ptr<Texture> TargetFace(int size) {
     auto t = std::make_shared<Texture>(size, size, Color(0, 0, 0, 0));
     // Ring colours from the outside in: two white, two black, two blue, two red, two gold.
     const Color ringColor[10] = {
-        {0.96f, 0.96f, 0.94f}, {0.96f, 0.96f, 0.94f}, {0.08f, 0.08f, 0.09f},
-        {0.08f, 0.08f, 0.09f}, {0.10f, 0.45f, 0.85f}, {0.10f, 0.45f, 0.85f},
-        {0.88f, 0.12f, 0.12f}, {0.88f, 0.12f, 0.12f}, {1.00f, 0.84f, 0.15f},
-        {1.00f, 0.84f, 0.15f}};
+        {0.96f, 0.96f, 0.94f}, {0.96f, 0.96f, 0.94f}, {0.08f, 0.08f, 0.09f}, {0.08f, 0.08f, 0.09f},
+        {0.10f, 0.45f, 0.85f}, {0.10f, 0.45f, 0.85f}, {0.88f, 0.12f, 0.12f}, {0.88f, 0.12f, 0.12f},
+        {1.00f, 0.84f, 0.15f}, {1.00f, 0.84f, 0.15f}};
     const float half = size * 0.5f;
     const float ringWidth = half / 10.0f;
     const float line = std::max(1.5f, size / 400.0f);
@@ -172,8 +178,8 @@ std::shared_ptr<Texture> TargetFace(int size) {
             float edge = std::fmod(half - r, ringWidth);
             float toEdge = std::min(edge, ringWidth - edge);
             if (half - r < ringWidth * 0.5f) toEdge = half - r;  // the rim
-            Color lineColor = (ring == 2 || ring == 3) ? Color(0.85f, 0.85f, 0.85f)
-                                                       : Color(0.05f, 0.05f, 0.05f);
+            Color lineColor =
+                (ring == 2 || ring == 3) ? Color(0.85f, 0.85f, 0.85f) : Color(0.05f, 0.05f, 0.05f);
             float cover = 1.0f - Clamp01((toEdge - line * 0.5f) / 1.0f);
             c = Mix(c, lineColor, cover);
             // The inner ten: a fine cross-ring marks the centre.
@@ -188,8 +194,8 @@ std::shared_ptr<Texture> TargetFace(int size) {
         float px = ringWidth * 0.62f;
         for (int ring = 0; ring < 9; ++ring) {
             int score = ring + 1;
-            Color numberColor = (ring == 2 || ring == 3) ? Color(0.95f, 0.95f, 0.95f)
-                                                         : Color(0.05f, 0.05f, 0.05f);
+            Color numberColor =
+                (ring == 2 || ring == 3) ? Color(0.95f, 0.95f, 0.95f) : Color(0.05f, 0.05f, 0.05f);
             float mid = half - (ring + 0.5f) * ringWidth;
             std::string text = std::to_string(score);
             for (int side = 0; side < 4; ++side) {

@@ -14,7 +14,7 @@ enum class FilterMode { Point, Bilinear, Trilinear };
 enum class TextureWrap { Repeat, Clamp };
 
 class Texture {
-public:
+  public:
     Texture() = default;
     Texture(int width, int height, const Color& fill = Color::White());
     ~Texture();
@@ -48,7 +48,7 @@ public:
     // The GL context the handles belong to; handles from an earlier one are forgotten.
     std::uint64_t gpuContext = 0;
 
-private:
+  private:
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;
     std::uint64_t version_ = 0;

@@ -95,8 +95,10 @@ GameObject* Receiver(const TweenState& s) {
 Value ValueOf(ValueKind kind, const Vector4& v) {
     ResolveContext& ctx = DefaultResolveContext();
     switch (kind) {
-        case ValueKind::Float: return v.x;
-        case ValueKind::Int: return static_cast<int>(std::lround(v.x));
+        case ValueKind::Float:
+            return v.x;
+        case ValueKind::Int:
+            return static_cast<int>(std::lround(v.x));
         case ValueKind::Vector2: {
             Vector2 p(v.x, v.y);
             return ValueTypeOf<Vector2>().ToValue(&p, ctx);
@@ -109,7 +111,8 @@ Value ValueOf(ValueKind kind, const Vector4& v) {
             Color c(v.x, v.y, v.z, v.w);
             return ValueTypeOf<Color>().ToValue(&c, ctx);
         }
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -226,8 +229,12 @@ TweenHandle TransformTween(GameObject* object, Group group, float time,
     return Launch<TweenHandle>(object, std::move(s));
 }
 
-Vector4 V4(const Vector3& v) { return {v.x, v.y, v.z, 0}; }
-Vector3 V3(const Vector4& v) { return {v.x, v.y, v.z}; }
+Vector4 V4(const Vector3& v) {
+    return {v.x, v.y, v.z, 0};
+}
+Vector3 V3(const Vector4& v) {
+    return {v.x, v.y, v.z};
+}
 
 Vector3 ReadPosition(TweenState& s) {
     Transform& t = s.target->transform();
@@ -261,27 +268,42 @@ void WriteEuler(TweenState& s, const Vector4& v) {
 
 template <class T>
 Vector4 Pack(const T& v) {
-    if constexpr (std::is_same_v<T, float>) return {v, 0, 0, 0};
-    else if constexpr (std::is_same_v<T, int>) return {static_cast<float>(v), 0, 0, 0};
-    else if constexpr (std::is_same_v<T, Vector2>) return {v.x, v.y, 0, 0};
-    else if constexpr (std::is_same_v<T, Vector3>) return {v.x, v.y, v.z, 0};
-    else return {v.r, v.g, v.b, v.a};
+    if constexpr (std::is_same_v<T, float>)
+        return {v, 0, 0, 0};
+    else if constexpr (std::is_same_v<T, int>)
+        return {static_cast<float>(v), 0, 0, 0};
+    else if constexpr (std::is_same_v<T, Vector2>)
+        return {v.x, v.y, 0, 0};
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return {v.x, v.y, v.z, 0};
+    else
+        return {v.r, v.g, v.b, v.a};
 }
 template <class T>
 T Unpack(const Vector4& v) {
-    if constexpr (std::is_same_v<T, float>) return v.x;
-    else if constexpr (std::is_same_v<T, int>) return static_cast<int>(std::lround(v.x));
-    else if constexpr (std::is_same_v<T, Vector2>) return {v.x, v.y};
-    else if constexpr (std::is_same_v<T, Vector3>) return {v.x, v.y, v.z};
-    else return Color(v.x, v.y, v.z, v.w);
+    if constexpr (std::is_same_v<T, float>)
+        return v.x;
+    else if constexpr (std::is_same_v<T, int>)
+        return static_cast<int>(std::lround(v.x));
+    else if constexpr (std::is_same_v<T, Vector2>)
+        return {v.x, v.y};
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return {v.x, v.y, v.z};
+    else
+        return Color(v.x, v.y, v.z, v.w);
 }
 template <class T>
 constexpr ValueKind KindOf() {
-    if constexpr (std::is_same_v<T, float>) return ValueKind::Float;
-    else if constexpr (std::is_same_v<T, int>) return ValueKind::Int;
-    else if constexpr (std::is_same_v<T, Vector2>) return ValueKind::Vector2;
-    else if constexpr (std::is_same_v<T, Vector3>) return ValueKind::Vector3;
-    else return ValueKind::Color;
+    if constexpr (std::is_same_v<T, float>)
+        return ValueKind::Float;
+    else if constexpr (std::is_same_v<T, int>)
+        return ValueKind::Int;
+    else if constexpr (std::is_same_v<T, Vector2>)
+        return ValueKind::Vector2;
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return ValueKind::Vector3;
+    else
+        return ValueKind::Color;
 }
 
 template <class T>
@@ -297,17 +319,20 @@ ValueTween<T> MakeValue(GameObject* object, const T& from, const T& to, float ti
 }  // namespace
 
 bool ParseLoopType(std::string_view name, LoopType& out) {
-    if (SameNameIgnoringCase(name, "none")) out = LoopType::None;
-    else if (SameNameIgnoringCase(name, "loop")) out = LoopType::Loop;
-    else if (SameNameIgnoringCase(name, "pingPong")) out = LoopType::PingPong;
-    else return false;
+    if (SameNameIgnoringCase(name, "none"))
+        out = LoopType::None;
+    else if (SameNameIgnoringCase(name, "loop"))
+        out = LoopType::Loop;
+    else if (SameNameIgnoringCase(name, "pingPong"))
+        out = LoopType::PingPong;
+    else
+        return false;
     return true;
 }
 
 // ---- Settings ----
 
-#define WITH_STATE \
-    if (auto s = state_.lock())
+#define WITH_STATE if (auto s = state_.lock())
 template <class Self>
 Self& TweenSettings<Self>::Time(float seconds) {
     WITH_STATE s->time = std::max(0.0f, seconds);
@@ -485,14 +510,16 @@ void TweenSystem::StopOn(const GameObject* object, std::string_view name) {
 }
 
 void TweenSystem::StopAll() {
-    for (auto& s : tweens_) s->done = true;
+    for (auto& s : tweens_)
+        s->done = true;
 }
 
 void RegisterTweenTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         std::vector<std::pair<std::string, int>> eases;
-        for (int i = 0; i < kEaseCount; ++i) eases.emplace_back(EaseName(static_cast<engine::Ease>(i)), i);
+        for (int i = 0; i < kEaseCount; ++i)
+            eases.emplace_back(EaseName(static_cast<engine::Ease>(i)), i);
         Enum<engine::Ease>("Ease", std::move(eases));
         Enum<LoopType>("LoopType", {{"none", 0}, {"loop", 1}, {"pingPong", 2}});
     });
@@ -553,7 +580,8 @@ TweenHandle RotateTo(GameObject* object, const Vector3& eulerDegrees, float time
         [eulerDegrees](TweenState& s) {
             Vector3 from = ReadEuler(s);
             Vector3 to;
-            for (int i = 0; i < 3; ++i) to[i] = from[i] + DeltaAngle(from[i], eulerDegrees[i]);
+            for (int i = 0; i < 3; ++i)
+                to[i] = from[i] + DeltaAngle(from[i], eulerDegrees[i]);
             s.from = V4(from);
             s.to = V4(to);
         },

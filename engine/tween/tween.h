@@ -40,13 +40,13 @@ bool ParseLoopType(std::string_view name, LoopType& out);
 namespace detail {
 struct TweenState;
 struct TweenAccess;
-}
+}  // namespace detail
 
 // Settings shared by every kind of tween; each returns the handle so calls chain. A handle
 // whose tween has ended ignores them.
 template <class Self>
 class TweenSettings {
-public:
+  public:
     Self& Time(float seconds);
     Self& Delay(float seconds);
     Self& Ease(engine::Ease ease);
@@ -71,14 +71,14 @@ public:
     bool isRunning() const;
     void Stop();
 
-protected:
+  protected:
     std::weak_ptr<detail::TweenState> state_;
     Self& self() { return static_cast<Self&>(*this); }
     friend struct detail::TweenAccess;
 };
 
 class TweenHandle : public TweenSettings<TweenHandle> {
-public:
+  public:
     using TweenSettings::OnUpdate;
     TweenHandle& OnUpdate(std::function<void()> call);
 };
@@ -86,13 +86,13 @@ public:
 // A value tween of T (float, int, Vector2, Vector3, Color); update callbacks get the value.
 template <class T>
 class ValueTween : public TweenSettings<ValueTween<T>> {
-public:
+  public:
     using TweenSettings<ValueTween<T>>::OnUpdate;
     ValueTween& OnUpdate(std::function<void(const T&)> call);
 };
 
 class TweenSystem : public System {
-public:
+  public:
     explicit TweenSystem(World& world) : world_(world) {}
     int order() const override { return 100; }
     void PostUpdate() override;
@@ -105,7 +105,7 @@ public:
     // Used by the Tween functions.
     std::shared_ptr<detail::TweenState> Add(std::shared_ptr<detail::TweenState> state);
 
-private:
+  private:
     World& world_;
     std::vector<std::shared_ptr<detail::TweenState>> tweens_;
 };

@@ -21,7 +21,7 @@ bool IsUnderAssetFolder(const std::string& path) {
 }
 
 class SoundClipValueType final : public engine::ValueType {
-public:
+  public:
     SoundClipValueType() : ValueType(Kind::Asset, "AudioClip") {}
 
     engine::Value ToValue(const void* p, engine::ResolveContext&) const override {

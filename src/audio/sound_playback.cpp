@@ -4,8 +4,8 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/world.h"
 #include "engine/core/reflect.h"
+#include "engine/core/world.h"
 #include "engine/data/scene_manager.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
@@ -23,13 +23,17 @@ const T* PickOne(const std::vector<T>& list) {
 
 // ---- LoopingSoundPlayback ----
 
-void LoopingSoundPlayback::Awake() { audioSources.assign(sounds.size(), {}); }
+void LoopingSoundPlayback::Awake() {
+    audioSources.assign(sounds.size(), {});
+}
 
 void LoopingSoundPlayback::Start() {
     if (shouldAutostart) Play();
 }
 
-void LoopingSoundPlayback::OnDestroy() { Stop(); }
+void LoopingSoundPlayback::OnDestroy() {
+    Stop();
+}
 
 void LoopingSoundPlayback::Play() {
     audioSources.resize(sounds.size());
@@ -66,7 +70,9 @@ void RandomDelaySoundPlayback::PlaySound() {
 
 // ---- Small players ----
 
-void TrapDoorSound::OnCollisionEnter(const engine::Collision&) { PlayOnce(); }
+void TrapDoorSound::OnCollisionEnter(const engine::Collision&) {
+    PlayOnce();
+}
 
 void TrapDoorSound::PlayOnce() {
     if (hasPlayed) return;
@@ -80,7 +86,9 @@ void SASPlaySound::Start() {
     if (SoundFxManager* manager = SoundFxManager::GetInstance()) manager->Play(*PickOne(audioList));
 }
 
-void SASToggleSound::Awake() { currentIndex = engine::Prefs::GetInt(playerPref, currentIndex); }
+void SASToggleSound::Awake() {
+    currentIndex = engine::Prefs::GetInt(playerPref, currentIndex);
+}
 
 void SASToggleSound::Press() {
     if (soundSource)

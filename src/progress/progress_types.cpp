@@ -91,9 +91,12 @@ void RegisterProgressTypes() {
 
         Class<Debug2>("Debug2")
             .StaticField("isDebugBuild", &Debug2::isDebugBuild)
-            .StaticMethod("Log", +[](std::string message) { Debug2::Log(message); })
-            .StaticMethod("LogWarning", +[](std::string message) { Debug2::LogWarning(message); })
-            .StaticMethod("LogError", +[](std::string message) { Debug2::LogError(message); });
+            .StaticMethod(
+                "Log", +[](std::string message) { Debug2::Log(message); })
+            .StaticMethod(
+                "LogWarning", +[](std::string message) { Debug2::LogWarning(message); })
+            .StaticMethod(
+                "LogError", +[](std::string message) { Debug2::LogError(message); });
     });
 }
 

@@ -82,7 +82,8 @@ TEST_F(AutomationE2E, FixtureSceneIsReachableThroughTheProtocol) {
     for (const FindCase& c : finds) {
         Json objects = Ok(game, c.request)["objects"];
         std::vector<std::string> paths;
-        for (const Json& o : objects) paths.push_back(o["path"]);
+        for (const Json& o : objects)
+            paths.push_back(o["path"]);
         std::multiset<std::string> got(paths.begin(), paths.end());
         std::multiset<std::string> want(c.paths.begin(), c.paths.end());
         EXPECT_EQ(got, want) << c.request;
@@ -93,12 +94,14 @@ TEST_F(AutomationE2E, FixtureSceneIsReachableThroughTheProtocol) {
     EXPECT_EQ(player["components"], Json::array({"InputProbe"}));
 
     // A key tap: down in the next frame, up in the one after.
-    Ok(game, R"({"cmd": "call", "path": "Player", "component": "InputProbe", "method": "ResetCounts"})");
+    Ok(game,
+       R"({"cmd": "call", "path": "Player", "component": "InputProbe", "method": "ResetCounts"})");
     Ok(game, R"({"cmd": "key", "code": 13, "state": "tap"})");
     Ok(game, R"({"cmd": "step", "frames": 2})");
     auto probe = [&game](const std::string& field) {
-        return Ok(game, R"({"cmd": "get", "path": "Player", "component": "InputProbe", "field": ")" +
-                            field + "\"}")["value"];
+        return Ok(game,
+                  R"({"cmd": "get", "path": "Player", "component": "InputProbe", "field": ")" +
+                      field + "\"}")["value"];
     };
     EXPECT_EQ(probe("keyDowns"), 1);
     EXPECT_EQ(probe("keyUps"), 1);
@@ -115,14 +118,20 @@ TEST_F(AutomationE2E, FixtureSceneIsReachableThroughTheProtocol) {
     EXPECT_EQ(probe("lastPress"), Json::array({30.0, 40.0}));
 
     // Fields and statics, read and written by name.
-    Ok(game, R"({"cmd": "set", "path": "Player", "component": "InputProbe", "field": "keyDowns", "value": 41})");
+    Ok(game,
+       R"({"cmd": "set", "path": "Player", "component": "InputProbe", "field": "keyDowns", "value": 41})");
     EXPECT_EQ(probe("keyDowns"), 41);
     EXPECT_GE(Ok(game, R"({"cmd": "get", "static": "InputProbe.created"})")["value"].get<int>(), 2);
-    EXPECT_EQ(Ok(game, R"({"cmd": "set", "static": "InputProbe.created", "value": 100})")["value"], 100);
+    EXPECT_EQ(Ok(game, R"({"cmd": "set", "static": "InputProbe.created", "value": 100})")["value"],
+              100);
     EXPECT_EQ(Ok(game, R"({"cmd": "get", "static": "InputProbe.created"})")["value"], 100);
-    Ok(game, R"({"cmd": "set", "path": "Player", "component": "Transform", "field": "position", "value": [0, 5, 0]})");
-    EXPECT_EQ(Ok(game, R"({"cmd": "get", "path": "Player", "component": "Transform", "field": "position"})")["value"],
-              Json::array({0.0, 5.0, 0.0}));
+    Ok(game,
+       R"({"cmd": "set", "path": "Player", "component": "Transform", "field": "position", "value": [0, 5, 0]})");
+    EXPECT_EQ(
+        Ok(game,
+           R"({"cmd": "get", "path": "Player", "component": "Transform", "field": "position"})")
+            ["value"],
+        Json::array({0.0, 5.0, 0.0}));
     // An unknown scene keeps the current one.
     EXPECT_EQ(game.Ask(R"({"cmd": "load", "scene": "Nowhere"})")["ok"], false);
     EXPECT_EQ(Ok(game, R"({"cmd": "scene"})")["scene"], "Fixture");
@@ -145,8 +154,14 @@ TEST_F(AutomationE2E, SettingsSurviveQuitAndARestart) {
     Json v = Ok(game, R"({"cmd": "prefs", "op": "get", "key": "levelNo", "type": "int"})");
     EXPECT_EQ(v["value"], 7);
     EXPECT_EQ(v["exists"], true);
-    EXPECT_EQ(Ok(game, R"({"cmd": "prefs", "op": "get", "key": "soundVolume", "type": "float"})")["value"], 0.25);
-    EXPECT_EQ(Ok(game, R"({"cmd": "prefs", "op": "get", "key": "playerName", "type": "string"})")["value"], "Robin");
+    EXPECT_EQ(
+        Ok(game,
+           R"({"cmd": "prefs", "op": "get", "key": "soundVolume", "type": "float"})")["value"],
+        0.25);
+    EXPECT_EQ(
+        Ok(game,
+           R"({"cmd": "prefs", "op": "get", "key": "playerName", "type": "string"})")["value"],
+        "Robin");
     EXPECT_EQ(Ok(game, R"({"cmd": "prefs", "op": "has", "key": "gone"})")["exists"], false);
     Ok(game, R"({"cmd": "quit"})");
     EXPECT_EQ(game.Wait(), 0);
@@ -189,10 +204,11 @@ TEST_F(AutomationE2E, ScriptStopsWithExitOneAtTheFirstFailure) {
     EXPECT_EQ(RunToEnd(Args({"--script", good}), &out, StderrFile()), 0);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
 
-    std::string bad = WriteScript("bad.txt",
-                                  "{\"cmd\": \"step\"}\n"
-                                  "{\"cmd\": \"get\", \"static\": \"Nobody.field\"}\n"
-                                  "{\"cmd\": \"prefs\", \"op\": \"set\", \"key\": \"after\", \"value\": 1}\n");
+    std::string bad =
+        WriteScript("bad.txt",
+                    "{\"cmd\": \"step\"}\n"
+                    "{\"cmd\": \"get\", \"static\": \"Nobody.field\"}\n"
+                    "{\"cmd\": \"prefs\", \"op\": \"set\", \"key\": \"after\", \"value\": 1}\n");
     EXPECT_EQ(RunToEnd(Args({"--script", bad}), &out, StderrFile()), 1);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
     std::string err = ReadFile(StderrFile());
@@ -200,7 +216,8 @@ TEST_F(AutomationE2E, ScriptStopsWithExitOneAtTheFirstFailure) {
     EXPECT_NE(err.find("Nobody.field"), std::string::npos) << err;
 
     // The line after the failure never ran.
-    std::string check = WriteScript("check.txt", "{\"cmd\": \"prefs\", \"op\": \"has\", \"key\": \"after\"}\n");
+    std::string check =
+        WriteScript("check.txt", "{\"cmd\": \"prefs\", \"op\": \"has\", \"key\": \"after\"}\n");
     EXPECT_EQ(RunToEnd(Args({"--script", check}), &out, StderrFile()), 0);
     EXPECT_EQ(Json::parse(out)["exists"], false);
     EXPECT_EQ(RunToEnd(Args({"--script", work.path() + "/missing.txt"}), &out, StderrFile()), 1);
@@ -211,7 +228,8 @@ TEST_F(AutomationE2E, SameScriptAndSeedGiveTheSameAnswers) {
                                      "{\"cmd\": \"load\", \"scene\": \"Fixture\"}\n"
                                      "{\"cmd\": \"key\", \"code\": 32}\n"
                                      "{\"cmd\": \"step\", \"frames\": 5}\n"
-                                     "{\"cmd\": \"get\", \"path\": \"Player\", \"component\": \"InputProbe\", \"field\": \"noise\"}\n"
+                                     "{\"cmd\": \"get\", \"path\": \"Player\", \"component\": "
+                                     "\"InputProbe\", \"field\": \"noise\"}\n"
                                      "{\"cmd\": \"find\", \"component\": \"InputProbe\"}\n"
                                      "{\"cmd\": \"time\"}\n");
     auto run = [&](const std::string& seed) {

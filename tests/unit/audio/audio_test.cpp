@@ -11,8 +11,8 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/backend.h"
 #include "engine/core/application.h"
-#include "engine/core/world.h"
 #include "engine/core/reflect.h"
+#include "engine/core/world.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

@@ -25,7 +25,7 @@ Asset<AudioClip> Track(const std::string& name, float seconds = 10) {
 }
 
 class Music : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         RegisterGameSpineTypes();
@@ -53,7 +53,8 @@ protected:
         return m;
     }
     void Advance(double seconds, double step = 0.05) {
-        for (double t = 0; t < seconds - 1e-9; t += step) world.Frame(step);
+        for (double t = 0; t < seconds - 1e-9; t += step)
+            world.Frame(step);
     }
     engine::World world;
     engine::AudioSystem* audio = nullptr;
@@ -77,7 +78,8 @@ TEST_F(Music, TurningOnAgainNeverRestartsTheTrack) {
     Advance(2.0);
     float position = m->GetAudioSource()->time();
     EXPECT_GT(position, 1.5f);
-    for (int i = 0; i < 3; ++i) m->TurnOn(true, false);
+    for (int i = 0; i < 3; ++i)
+        m->TurnOn(true, false);
     EXPECT_GE(m->GetAudioSource()->time(), position);
     EXPECT_TRUE(m->GetAudioSource()->isPlaying());
 }

@@ -5,9 +5,9 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/core/reflect.h"
 
 using namespace engine;
 
@@ -16,7 +16,7 @@ namespace {
 std::vector<std::string> gEvents;
 
 class Recorder : public Behaviour {
-public:
+  public:
     std::string label = "r";
     Ref<GameObject> other;
     void Awake() override { gEvents.push_back(label + ".Awake"); }
@@ -43,13 +43,14 @@ void RegisterTestTypes() {
 std::vector<std::string> Filter(const std::string& suffix) {
     std::vector<std::string> out;
     for (auto& e : gEvents)
-        if (e.size() >= suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (e.size() >= suffix.size() &&
+            e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0)
             out.push_back(e);
     return out;
 }
 
 class Lifecycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         RegisterTestTypes();
@@ -73,11 +74,10 @@ TEST_F(Lifecycle, ObjectsCreatedTogetherAwakeBeforeAnyStart) {
     }
     world.EndCreation();
     world.Frame(1.0 / 30);
-    std::vector<std::string> expected = {"a.Awake", "b.Awake", "c.Awake", "a.OnEnable", "b.OnEnable",
-                                         "c.OnEnable", "a.Start", "b.Start", "c.Start",
-                                         "a.FixedUpdate", "b.FixedUpdate", "c.FixedUpdate",
-                                         "a.Update", "b.Update", "c.Update",
-                                         "a.LateUpdate", "b.LateUpdate", "c.LateUpdate"};
+    std::vector<std::string> expected = {
+        "a.Awake",  "b.Awake",  "c.Awake",  "a.OnEnable",    "b.OnEnable",    "c.OnEnable",
+        "a.Start",  "b.Start",  "c.Start",  "a.FixedUpdate", "b.FixedUpdate", "c.FixedUpdate",
+        "a.Update", "b.Update", "c.Update", "a.LateUpdate",  "b.LateUpdate",  "c.LateUpdate"};
     EXPECT_EQ(gEvents, expected);
 }
 
@@ -142,9 +142,11 @@ TEST_F(Lifecycle, DelayedDestroyWaitsForGameTime) {
     auto* o = world.CreateGameObject("o");
     Ref<GameObject> ref(o);
     world.Destroy(o, 0.5f);
-    for (int i = 0; i < 10; ++i) world.Frame(0.04);
+    for (int i = 0; i < 10; ++i)
+        world.Frame(0.04);
     EXPECT_TRUE(ref);
-    for (int i = 0; i < 5; ++i) world.Frame(0.04);
+    for (int i = 0; i < 5; ++i)
+        world.Frame(0.04);
     EXPECT_FALSE(ref);
 }
 

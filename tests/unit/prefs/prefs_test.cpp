@@ -343,7 +343,8 @@ TEST_F(PrefsTest, SurvivesBeingKilledWhileSaving) {
         if (generation > 0) {
             // One whole generation: no key from an older or newer save.
             for (int k = 0; k < kKeys; ++k)
-                ASSERT_EQ(Prefs::GetInt(std::string("k").append(std::to_string(k)), -1), generation) << "k" << k;
+                ASSERT_EQ(Prefs::GetInt(std::string("k").append(std::to_string(k)), -1), generation)
+                    << "k" << k;
             ASSERT_EQ(Prefs::GetString("label"), "generation " + std::to_string(generation));
             ASSERT_EQ(Prefs::GetFloat("half"), generation * 0.5f);
             ASSERT_EQ(Prefs::Keys().size(), static_cast<std::size_t>(kKeys + 3));

@@ -13,9 +13,10 @@ using namespace engine;
 namespace {
 
 class CameraTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Screen::SetSize(800, 600); }
-    Camera* Make(bool ortho, const Vector3& pos, const Vector3& euler, const Rect& rect = {0, 0, 1, 1}) {
+    Camera* Make(bool ortho, const Vector3& pos, const Vector3& euler,
+                 const Rect& rect = {0, 0, 1, 1}) {
         auto* go = world.CreateGameObject("Camera");
         go->transform().SetPosition(pos);
         go->transform().SetEulerAngles(euler);
@@ -127,7 +128,8 @@ TEST_F(CameraTest, PointerRayComesFromTheTopCameraUnderThePointer) {
     ASSERT_EQ(rays.size(), 2u);
     EXPECT_EQ(rays[0].camera, overlay);
     EXPECT_EQ(rays[1].camera, left);
-    EXPECT_NEAR(Renderer::PointerRay({50, 300})->origin.y, overlay->ScreenPointToRay({50, 300, 0}).origin.y, 1e-5f);
+    EXPECT_NEAR(Renderer::PointerRay({50, 300})->origin.y,
+                overlay->ScreenPointToRay({50, 300, 0}).origin.y, 1e-5f);
     EXPECT_TRUE(CameraRaysThrough({700, 300}).empty());  // right half: no camera there
 }
 

@@ -89,7 +89,10 @@ TEST_F(PixelsTest, CamerasDrawInDepthOrderAndDepthClearKeepsColour) {
 
 TEST_F(PixelsTest, LitFaceTowardTheSunIsBrighterThanAShadedOne) {
     AddCamera({0, 0, -4});
-    AddBox({0, 0, 0}, Color(1, 1, 1, 1), ShaderKind::Lit)->gameObject()->transform().SetEulerAngles({0, 45, 0});
+    AddBox({0, 0, 0}, Color(1, 1, 1, 1), ShaderKind::Lit)
+        ->gameObject()
+        ->transform()
+        .SetEulerAngles({0, 45, 0});
     auto* sun = world->CreateGameObject("Sun");
     sun->transform().SetEulerAngles({0, 90, 0});  // shines along +X: lights the box's -X face
     sun->AddComponent<Light>()->shadows = LightShadows::None;
@@ -201,8 +204,8 @@ TEST_F(PixelsTest, TextureOffsetAndScaleMoveTheImage) {
     };
     const Case cases[] = {
         {{0, 0}, {1, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}},
-        {{0.5f, 0}, {1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}},   // shifted by half: swapped
-        {{0, 0}, {0.5f, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}},   // only the left half stretched
+        {{0.5f, 0}, {1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}},  // shifted by half: swapped
+        {{0, 0}, {0.5f, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}},  // only the left half stretched
         {{0.5f, 0}, {0.5f, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}},
     };
     for (const Case& c : cases) {
@@ -284,7 +287,8 @@ TEST_F(PixelsTest, TextMeshDrawsInTheWorldUntilDisabled) {
         auto p = Render();
         int lit = 0;
         for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x) lit += p.At(x, y).r > 0.6f;
+            for (int x = 0; x < p.width; ++x)
+                lit += p.At(x, y).r > 0.6f;
         return lit;
     };
     EXPECT_GT(count(), 30);
@@ -329,7 +333,7 @@ TEST_F(PixelsTest, AutomationTakesScreenshotsAndFindsObjectsOnScreen) {
 }
 
 class GuiBox : public Behaviour, public GuiListener {
-public:
+  public:
     void OnGUI() override {
         GUI::SetMatrix(GUI::ScaleMatrix(Screen::width() / 480.0f, Screen::height() / 320.0f));
         GuiStyle s = GuiStyle::Box();

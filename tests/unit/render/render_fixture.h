@@ -12,9 +12,9 @@
 
 #include "app/module_hooks.h"
 #include "engine/core/world.h"
+#include "engine/gui/gui_system.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
-#include "engine/gui/gui_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/render/window.h"
@@ -37,7 +37,7 @@ inline bool Near(const engine::Color& a, const engine::Color& b, float tolerance
 }
 
 class OffscreenTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kWidth = 96, kHeight = 64;
 
     void SetUp() override {
@@ -93,7 +93,8 @@ protected:
         EXPECT_TRUE(renderer->ReadPixels(p.rgba, p.width, p.height, error)) << error;
         if (const char* dump = std::getenv("RENDER_TEST_DUMP")) {
             std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-            renderer->SaveScreenshot(std::string(dump) + "/" + name + std::to_string(dumps_++) + ".png", error);
+            renderer->SaveScreenshot(
+                std::string(dump) + "/" + name + std::to_string(dumps_++) + ".png", error);
         }
         return p;
     }

@@ -5,10 +5,10 @@
 #include "engine/core/world.h"
 #include "engine/data/project.h"
 #include "engine/data/scene_system.h"
+#include "engine/gui/gui_system.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
-#include "engine/gui/gui_system.h"
 #include "engine/render/renderer.h"
 #include "sandbox/sandbox.h"
 
