@@ -636,7 +636,7 @@ void RegisterAnimTypes() {
         auto check = [](auto parse) {
             return [parse](const std::string& path) -> std::vector<LoadError> {
                 std::string full = Application::ResolveAsset(path), text, error;
-                if (full.empty()) return {{{path, 1, 1}, "cannot read the file"}};
+                if (full.empty()) return FileProblem(path, "cannot read the file");
                 if (!Application::ReadDataFile(full, text, error)) return FileProblem(full, error);
                 LoadError problem;
                 if (parse(text, full, problem)) return {};

@@ -115,7 +115,7 @@ std::vector<LoadError> ReadRecordFile(const std::string& assetPath, const TypeIn
                                       void* out) {
     std::string full = Application::ResolveAsset(assetPath);
     if (full.empty())
-        return {{{assetPath, 1, 1}, "no file " + assetPath + " under the asset folder"}};
+        return FileProblem(assetPath, "no file " + assetPath + " under the asset folder");
     std::string text, error;
     if (!Application::ReadDataFile(full, text, error)) return FileProblem(full, error);
     return ReadRecordText(text, full, type, out);

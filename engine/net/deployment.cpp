@@ -193,7 +193,7 @@ Deployment Deployment::Parse(const std::string& text, const std::string& name,
 
 std::vector<LoadError> Deployment::Check(const std::string& path) {
     std::string full = Application::ResolveAsset(path), text, error;
-    if (full.empty()) return {{{path, 1, 1}, "cannot read the file"}};
+    if (full.empty()) return FileProblem(path, "cannot read the file");
     if (!Application::ReadDataFile(full, text, error)) return FileProblem(full, error);
     std::vector<LoadError> problems;
     Parse(text, full, problems);

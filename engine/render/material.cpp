@@ -104,10 +104,10 @@ std::shared_ptr<Material> Material::Load(const std::string& path, std::string& e
     const std::string prefix = "builtin:";
     if (path.rfind(prefix, 0) == 0) {
         std::string rest = path.substr(prefix.size());
-        std::string capital =
-            rest.empty()
-                ? rest
-                : std::string(1, static_cast<char>(std::toupper(rest[0]))) + rest.substr(1);
+        // Capitalised in place: GCC 12 warns falsely about string concatenation here.
+        std::string capital = rest;
+        if (!capital.empty())
+            capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
         ShaderKind kind;
         if (ParseShader(capital, kind)) {
             auto m = Make(kind);

@@ -124,9 +124,8 @@ TEST_F(RecordFile, FilesAreFoundUnderTheAssetFolderAndNamedByTheirPath) {
 
 TEST_F(RecordFile, TheAssetCheckWalksEveryDeclaredFolder) {
     // Two kinds of file in one folder, told apart by the end of their names.
-    RegisterDataFolder("kits", ".big.yaml", [](const std::string& path) {
-        return std::vector<LoadError>{{{path, 1, 1}, "big"}};
-    });
+    RegisterDataFolder("kits", ".big.yaml",
+                       [](const std::string& path) { return FileProblem(path, "big"); });
     RegisterDataFolder("kits", ".yaml", [](const std::string& path) {
         Kit kit;
         return ReadRecordFile(path, kit);
