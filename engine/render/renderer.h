@@ -12,6 +12,7 @@
 
 #include "engine/core/world.h"
 #include "engine/math/math.h"
+#include "engine/render/quality.h"
 
 namespace engine {
 
@@ -75,6 +76,15 @@ class Renderer : public System {
     // Seconds the last frame took from one PostLateUpdate to the next.
     float frameTime() const { return frameTime_; }
 
+    // The quality ladder (engine/render/quality.h): the setting this renderer follows and the
+    // level it draws at now. Under Auto it measures its own work each frame (waiting for the
+    // GPU to finish it) and steps the level; a fixed setting pins the level.
+    QualitySetting qualitySetting() const { return qualitySetting_; }
+    QualityLevel qualityLevel() const { return governor_.level(); }
+    void SetQuality(QualitySetting setting);
+    // Seconds the renderer's own work took last frame (GPU included only under Auto).
+    float renderCost() const { return renderCost_; }
+
     static Renderer* Current();
 
     // The pass over the picture (one at a time; nullptr removes it). Its graphics are set up
@@ -95,6 +105,10 @@ class Renderer : public System {
     Window* window_ = nullptr;
     RenderStats stats_;
     float frameTime_ = 0;
+    float renderCost_ = 0;
+    QualitySetting qualitySetting_ = QualitySetting::High;
+    QualityGovernor governor_{QualityLevel::High};
+    void ApplyQualityLevel();
     double lastFrameStart_ = -1;
 };
 

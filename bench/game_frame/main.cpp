@@ -1,0 +1,146 @@
+// The whole game's frame: a scene run offscreen (or headless) for N frames with every system
+// the game installs, printing the median and p99 frame times, the first frame's time from the
+// start of the process, and the peak memory. Each frame ends with glFinish so the software
+// rasteriser's threads are inside the measurement. Run it pinned to two cores as well
+// (bench/game_frame.sh) to stand in for a low-end device.
+//   bench_game_frame [--scene NAME] [--frames N] [--size WxH] [--quality low|medium|high|auto]
+//                    [--headless] [--assets DIR]
+#include <epoxy/gl.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/asset_folders.h"
+#include "app/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/data/scene_system.h"
+#include "engine/input/input.h"
+#include "engine/render/quality.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+const WallClock::time_point kStart = WallClock::now();
+
+double MsSince(WallClock::time_point t) {
+    return std::chrono::duration<double, std::milli>(WallClock::now() - t).count();
+}
+
+double PeakMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace engine;
+    std::string scene = "Range", assets, quality = "auto";
+    int width = 1280, height = 720, frames = 300;
+    bool headless = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--scene")
+            scene = next();
+        else if (a == "--frames")
+            frames = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--size")
+            std::sscanf(next().c_str(), "%dx%d", &width, &height);
+        else if (a == "--quality")
+            quality = next();
+        else if (a == "--headless")
+            headless = true;
+        else if (a == "--assets")
+            assets = next();
+        else {
+            std::fprintf(stderr,
+                         "usage: %s [--scene NAME] [--frames N] [--size WxH] "
+                         "[--quality low|medium|high|auto] [--headless] [--assets DIR]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    auto setting = ParseQualitySetting(quality);
+    if (!setting) {
+        std::fprintf(stderr, "unknown quality \"%s\"\n", quality.c_str());
+        return 2;
+    }
+    Log::SetEcho(false);
+    windshot::RegisterAllTypes();
+    if (std::string error; !windshot::UseAssetFolders(assets, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    SetQualitySetting(*setting);
+    std::unique_ptr<Window> window;
+    if (!headless) {
+        WindowOptions o;
+        o.offscreen = true;
+        o.width = width;
+        o.height = height;
+        window = std::make_unique<Window>();
+        if (std::string error; !window->Open(o, error)) {
+            std::fprintf(stderr, "no offscreen GL: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    double peakBefore = 0;
+    {
+        World world;
+        windshot::ModuleOptions modules;
+        modules.headless = true;  // no sound device
+        modules.window = window.get();
+        windshot::InstallModules(world, modules);
+        Renderer* renderer = world.GetSystem<Renderer>();
+        std::vector<LoadError> errors;
+        if (!world.GetSystem<SceneManagerSystem>()->LoadSceneNow(scene, &errors)) {
+            for (const LoadError& e : errors)
+                std::fprintf(stderr, "%s\n", e.ToString().c_str());
+            return 1;
+        }
+        std::vector<double> times;
+        times.reserve(static_cast<std::size_t>(frames));
+        double firstFrame = 0;
+        for (int f = 0; f < frames; ++f) {
+            auto t = WallClock::now();
+            Input::NewFrame();
+            world.Frame(1.0 / 30.0);
+            if (renderer && renderer->hasGL()) glFinish();
+            times.push_back(MsSince(t));
+            if (f == 0) firstFrame = MsSince(kStart);
+        }
+        peakBefore = PeakMiB();
+        std::string level = renderer ? QualityLevelName(renderer->qualityLevel()) : "-";
+        const RenderStats& s = renderer ? renderer->stats() : RenderStats{};
+        std::vector<double> settled(times.begin() + std::min<std::ptrdiff_t>(1, frames - 1),
+                                    times.end());
+        std::printf(
+            "scene %s %s %dx%d quality %s (level at the end %s): %d frames, median %.3f ms, "
+            "p99 %.3f ms, max %.3f ms; first frame %.1f ms after start; peak %.1f MiB; "
+            "%d draws, %d triangles\n",
+            scene.c_str(), headless ? "headless" : "offscreen", width, height, quality.c_str(),
+            level.c_str(), frames, Percentile(settled, 0.5), Percentile(settled, 0.99),
+            Percentile(settled, 1.0), firstFrame, peakBefore, s.drawCalls, s.triangles);
+        world.Clear();
+        world.RemoveSystems();
+    }
+    window.reset();
+    return 0;
+}
