@@ -18,6 +18,7 @@
 #include "engine/joystick/joystick.h"
 #include "engine/platform/screen.h"
 #include "engine/render/gpu.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 
 #include <imgui_impl_opengl3.h>
@@ -185,6 +186,9 @@ void DrawOverlay() {
     ImGui::SetNextWindowBgAlpha(0.8f);
     if (ImGui::Begin("Developer")) {
         ImGui::Text("frame %.2f ms (%.0f fps)", S().lastDelta * 1000, 1.0f / S().lastDelta);
+        if (Renderer* r = Renderer::Current(); r && r->hasGL())
+            ImGui::Text("quality %s (%s), render %.2f ms", QualityLevelName(r->qualityLevel()),
+                        QualitySettingName(r->qualitySetting()), r->renderCost() * 1000);
         if (World::HasCurrent()) {
             std::vector<GameObject*> roots = World::Current().rootObjects();
             ImGui::Text("%d root objects", static_cast<int>(roots.size()));

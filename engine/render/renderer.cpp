@@ -691,7 +691,8 @@ struct Renderer::Gl {
         glUniform3fv(skySun, 1, &toSun[0]);
         glUniform3fv(skySunColor, 1, &sunColor[0]);
         glUniform1f(skySunSize, RenderSettings::sunSize);
-        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_DEPTH_TEST);  // at the far plane, behind whatever is drawn
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
@@ -862,18 +863,16 @@ void Renderer::PostLateUpdate() {
     if (lastFrameStart_ >= 0) frameTime_ = static_cast<float>(now - lastFrameStart_);
     lastFrameStart_ = now;
     RenderFrame();
-    if (gl_ && qualitySetting_ == QualitySetting::Auto) {
-        // Wait for the GPU (the rasteriser's threads on a software GL) so the cost is real.
-        glFinish();
-        double end =
-            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        renderCost_ = static_cast<float>(end - now);
-        if (governor_.AddFrame(renderCost_)) {
-            ApplyQualityLevel();
-            Log::Info(Str("Renderer: quality ", QualityLevelName(governor_.level()), " (",
-                          renderCost_ * 1000, " ms a frame)"));
-        }
+    const bool automatic = gl_ && qualitySetting_ == QualitySetting::Auto;
+    // Wait for the GPU (the rasteriser's threads on a software GL) so the cost is real.
+    if (automatic) glFinish();
+    renderCost_ = static_cast<float>(
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() -
+        now);
+    if (automatic && governor_.AddFrame(renderCost_)) {
+        ApplyQualityLevel();
+        Log::Info(Str("Renderer: quality ", QualityLevelName(governor_.level()), " (",
+                      renderCost_ * 1000, " ms a frame)"));
     }
     if (gl_ && presentEnabled && window_) {
         gl_->Present(window_->pixelWidth(), window_->pixelHeight());
@@ -957,8 +956,7 @@ void Renderer::RenderFrame() {
             Matrix4 viewProj = cam->projectionMatrix() * view;
             switch (cam->clearFlags) {
                 case CameraClearFlags::Sky:
-                    glClear(GL_DEPTH_BUFFER_BIT);
-                    gl_->DrawSky(*cam, viewProj);
+                    glClear(GL_DEPTH_BUFFER_BIT);  // the sky is drawn behind the opaque things
                     break;
                 case CameraClearFlags::SolidColor: {
                     const Color& b = cam->backgroundColor;
@@ -1003,6 +1001,12 @@ void Renderer::RenderFrame() {
                              });
             bool fogOn = RenderSettings::fog && !cam->orthographic;
             gl_->DrawItems(opaque, viewProj, camPos, fogOn, true, stats_);
+            // Only where nothing opaque was drawn: the ground covers half the screen, and a
+            // software rasteriser pays for every sky pixel it would have shaded under it.
+            if (cam->clearFlags == CameraClearFlags::Sky) {
+                gl_->DrawSky(*cam, viewProj);
+                glEnable(GL_DEPTH_TEST);
+            }
             gl_->DrawItems(blended, viewProj, camPos, fogOn, true, stats_);
         }
         glDisable(GL_SCISSOR_TEST);
