@@ -100,8 +100,7 @@ bool QualityGovernor::AddFrame(double seconds) {
     if (level_ != QualityLevel::Low && n >= kDownWindow && Median(kDownWindow) > 0.9 * budget_) {
         // A fall soon after a rise: that level is too much for now; wait longer next time.
         if (frame_ - lastUpFrame_ < 2 * kUpWindow)
-            upBackoff_ =
-                std::min(upBackoff_ == 0 ? 2 * kUpWindow : upBackoff_ * 2, 64 * kUpWindow);
+            upBackoff_ = std::min(upBackoff_ == 0 ? 2 * kUpWindow : upBackoff_ * 2, 64 * kUpWindow);
         level_ = static_cast<QualityLevel>(static_cast<int>(level_) - 1);
         recent_.clear();
         holdUp_ = upBackoff_;
