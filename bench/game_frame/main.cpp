@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    const double windowOpen = MsSince(kStart);
     double peakBefore = 0;
     {
         World world;
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s\n", e.ToString().c_str());
             return 1;
         }
+        const double sceneLoaded = MsSince(kStart);
         std::vector<double> times;
         times.reserve(static_cast<std::size_t>(frames));
         double firstFrame = 0;
@@ -133,11 +135,12 @@ int main(int argc, char** argv) {
                                     times.end());
         std::printf(
             "scene %s %s %dx%d quality %s (level at the end %s): %d frames, median %.3f ms, "
-            "p99 %.3f ms, max %.3f ms; first frame %.1f ms after start; peak %.1f MiB; "
-            "%d draws, %d triangles\n",
+            "p99 %.3f ms, max %.3f ms; first frame %.1f ms after start (window %.1f, scene "
+            "%.1f); peak %.1f MiB; %d draws, %d triangles\n",
             scene.c_str(), headless ? "headless" : "offscreen", width, height, quality.c_str(),
             level.c_str(), frames, Percentile(settled, 0.5), Percentile(settled, 0.99),
-            Percentile(settled, 1.0), firstFrame, peakBefore, s.drawCalls, s.triangles);
+            Percentile(settled, 1.0), firstFrame, windowOpen, sceneLoaded, peakBefore, s.drawCalls,
+            s.triangles);
         world.Clear();
         world.RemoveSystems();
     }
