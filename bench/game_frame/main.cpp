@@ -4,7 +4,7 @@
 // rasteriser's threads are inside the measurement. Run it pinned to two cores as well
 // (bench/game_frame.sh) to stand in for a low-end device.
 //   bench_game_frame [--scene NAME] [--frames N] [--size WxH] [--quality low|medium|high|auto]
-//                    [--headless] [--assets DIR]
+//                    [--headless] [--passes] [--assets DIR]
 #include <epoxy/gl.h>
 #include <sys/resource.h>
 
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     using namespace engine;
     std::string scene = "Range", assets, quality = "auto";
     int width = 1280, height = 720, frames = 300;
-    bool headless = false;
+    bool headless = false, passes = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -67,13 +67,16 @@ int main(int argc, char** argv) {
             quality = next();
         else if (a == "--headless")
             headless = true;
+        else if (a == "--passes")
+            passes = true;
         else if (a == "--assets")
             assets = next();
         else {
-            std::fprintf(stderr,
-                         "usage: %s [--scene NAME] [--frames N] [--size WxH] "
-                         "[--quality low|medium|high|auto] [--headless] [--assets DIR]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--scene NAME] [--frames N] [--size WxH] "
+                "[--quality low|medium|high|auto] [--headless] [--passes] [--assets DIR]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -117,6 +120,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double sceneLoaded = MsSince(kStart);
+        // --passes: each pass waits for the GPU and is timed (the frame loses its overlap).
+        if (renderer) renderer->measurePasses = passes;
+        RenderStats sum;
         std::vector<double> times;
         times.reserve(static_cast<std::size_t>(frames));
         double firstFrame = 0;
@@ -126,6 +132,14 @@ int main(int argc, char** argv) {
             world.Frame(1.0 / 30.0);
             if (renderer && renderer->hasGL()) glFinish();
             times.push_back(MsSince(t));
+            if (renderer && f > 0) {
+                const RenderStats& s = renderer->stats();
+                sum.shadowMs += s.shadowMs;
+                sum.sceneMs += s.sceneMs;
+                sum.postMs += s.postMs;
+                sum.screenMs += s.screenMs;
+                sum.presentMs += s.presentMs;
+            }
             if (f == 0) firstFrame = MsSince(kStart);
         }
         peakBefore = PeakMiB();
@@ -141,6 +155,14 @@ int main(int argc, char** argv) {
             level.c_str(), frames, Percentile(settled, 0.5), Percentile(settled, 0.99),
             Percentile(settled, 1.0), firstFrame, windowOpen, sceneLoaded, peakBefore, s.drawCalls,
             s.triangles);
+        if (passes && frames > 1) {
+            double n = frames - 1;
+            std::printf(
+                "  per pass (mean ms): shadow %.2f (%d draws), scene %.2f, post %.2f, "
+                "labels and GUI %.2f, present %.2f\n",
+                sum.shadowMs / n, s.shadowDraws, sum.sceneMs / n, sum.postMs / n, sum.screenMs / n,
+                sum.presentMs / n);
+        }
         world.Clear();
         world.RemoveSystems();
     }

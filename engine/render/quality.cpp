@@ -18,7 +18,7 @@ QualityParams ParamsFor(QualityLevel level) {
         case QualityLevel::Low:
             break;
     }
-    return {0, true, 1024, 1, 0.75f};
+    return {0, false, 1024, 1, 0.5f};
 }
 
 const char* QualityLevelName(QualityLevel level) {

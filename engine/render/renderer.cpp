@@ -71,6 +71,19 @@ namespace {
 
 Renderer* gCurrent = nullptr;
 
+// Milliseconds since the last call, after the GPU is done; nothing unless `on`.
+struct PassClock {
+    bool on = false;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    void Lap(double& into) {
+        if (!on) return;
+        glFinish();
+        auto now = std::chrono::steady_clock::now();
+        into += std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+    }
+};
+
 GLuint Compile(GLenum kind, const char* source) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &source, nullptr);
@@ -232,8 +245,8 @@ struct Renderer::Gl {
         GLuint id = 0;
         GLint model, viewProj, normalMat, texST, shadowMat, tex, shadowMap, color, lit, additive,
             shadowOn, fogOn, toLight, lightColor, ambientSky, ambientGround, fogColor, fogDensity,
-            camPos, shadowStrength, shadowTaps, smoothness, emission, localCount, localPos,
-            localColor, localSpot, localSpotInner;
+            camPos, shadowStrength, smoothness, emission, localCount, localPos, localColor,
+            localSpot, localSpotInner;
     } surface;
     GLuint depthProgram = 0;
     GLint depthMvp = -1;
@@ -242,7 +255,8 @@ struct Renderer::Gl {
     GLuint emptyVao = 0;
 
     GLuint postProgram = 0;
-    GLint postScene = -1, postTexel = -1, postAA = -1;
+    GLint postScene = -1, postTexel = -1;
+    int surfaceTaps = 0;
 
     // The quality level's choices (QualityParams), applied when the targets are next made.
     int maxSamples = 0;  // what the window offers
@@ -279,8 +293,16 @@ struct Renderer::Gl {
     std::array<int, Light::kMaxLightsPerDraw> uploaded{};
     int uploadedCount = -1;
 
-    void Init(int requestedSamples) {
-        surface.id = Link(shaders::kSurfaceVertex, shaders::kSurfaceFragment);
+    // The surface program for the level's shadow filter. The tap count is compiled in: a
+    // software rasteriser runs both sides of a branch on a uniform, so it would pay for all.
+    void LinkSurface() {
+        if (surface.id && surfaceTaps == params.shadowTaps) return;
+        if (surface.id) glDeleteProgram(surface.id);
+        surfaceTaps = params.shadowTaps;
+        std::string fragment = shaders::kSurfaceFragment;
+        fragment.insert(fragment.find('\n') + 1, Str("#define SHADOW_TAPS ", surfaceTaps, "\n"));
+        surface = {};
+        surface.id = Link(shaders::kSurfaceVertex, fragment.c_str());
         auto u = [&](const char* n) { return glGetUniformLocation(surface.id, n); };
         surface.model = u("uModel");
         surface.viewProj = u("uViewProj");
@@ -309,6 +331,11 @@ struct Renderer::Gl {
         surface.localColor = u("uLocalColor");
         surface.localSpot = u("uLocalSpot");
         surface.localSpotInner = u("uLocalSpotInner");
+        uploadedCount = -1;
+    }
+
+    void Init(int requestedSamples) {
+        LinkSurface();
         depthProgram = Link(shaders::kDepthVertex, shaders::kDepthFragment);
         depthMvp = glGetUniformLocation(depthProgram, "uLightMvp");
         skyProgram = Link(shaders::kSkyVertex, shaders::kSkyFragment);
@@ -324,8 +351,6 @@ struct Renderer::Gl {
         postProgram = Link(shaders::kPostVertex, shaders::kPostFragment);
         postScene = glGetUniformLocation(postProgram, "uScene");
         postTexel = glGetUniformLocation(postProgram, "uTexel");
-        postAA = glGetUniformLocation(postProgram, "uAA");
-        surface.shadowTaps = u("uShadowTaps");
         glGenVertexArrays(1, &emptyVao);
 
         GLint contextSamples = 0;
@@ -485,7 +510,13 @@ struct Renderer::Gl {
             glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight,
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
-        if (separateScene) {
+        if (separateScene && !(params.postAA && samples == 0)) {
+            // Only scaled up: a filtered blit is the cheapest way there.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+            glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, width, height,
+                              GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        } else if (separateScene) {
             glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
             glViewport(0, 0, width, height);
             glDisable(GL_SCISSOR_TEST);
@@ -498,7 +529,6 @@ struct Renderer::Gl {
             glUniform1i(postScene, 0);
             glUniform2f(postTexel, 1.0f / static_cast<float>(sceneWidth),
                         1.0f / static_cast<float>(sceneHeight));
-            glUniform1i(postAA, params.postAA && samples == 0 ? 1 : 0);
             glBindVertexArray(emptyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             glBindVertexArray(0);
@@ -708,7 +738,6 @@ struct Renderer::Gl {
         glUniform3fv(surface.camPos, 1, &camPos[0]);
         glUniformMatrix4fv(surface.shadowMat, 1, GL_FALSE, &shadowMatrix[0][0]);
         glUniform1f(surface.shadowStrength, shadowStrength);
-        glUniform1i(surface.shadowTaps, params.shadowTaps);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
         glActiveTexture(GL_TEXTURE0);
@@ -875,13 +904,16 @@ void Renderer::PostLateUpdate() {
                       renderCost_ * 1000, " ms a frame)"));
     }
     if (gl_ && presentEnabled && window_) {
+        PassClock clock{measurePasses};
         gl_->Present(window_->pixelWidth(), window_->pixelHeight());
         window_->SwapBuffers();
+        clock.Lap(stats_.presentMs);
     }
 }
 
 void Renderer::RenderFrame() {
     stats_ = {};
+    PassClock clock{measurePasses && gl_};
     std::vector<Camera*> cameras = Camera::allCameras();
     stats_.cameras = static_cast<int>(cameras.size());
     if (gl_ && World::HasCurrent()) {
@@ -905,6 +937,7 @@ void Renderer::RenderFrame() {
         for (RendererComponent* r : World::Current().FindObjectsOfType<RendererComponent>())
             if (r->isActiveAndEnabled()) renderers.push_back(r);
 
+        gl_->LinkSurface();
         gl_->SetLightUniforms();
         Camera* shadowCamera = Camera::main();
         if (!shadowCamera || shadowCamera->orthographic)
@@ -940,7 +973,11 @@ void Renderer::RenderFrame() {
                     }
                 }
             if (!shadowsDone && cam == shadowCamera) {
+                clock.Lap(stats_.sceneMs);
+                int before = stats_.drawCalls;
                 gl_->RenderShadows(*cam, items, stats_);
+                stats_.shadowDraws = stats_.drawCalls - before;
+                clock.Lap(stats_.shadowMs);
                 shadowsDone = true;
                 gl_->SetLightUniforms();
             }
@@ -1011,7 +1048,9 @@ void Renderer::RenderFrame() {
         }
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_DEPTH_TEST);
+        clock.Lap(stats_.sceneMs);
         gl_->FinishScene(stats_);
+        clock.Lap(stats_.postMs);
 
         // Screen labels: pixels from the bottom-left, over every camera.
         std::vector<TextLabel*> labels;
@@ -1066,6 +1105,7 @@ void Renderer::RenderFrame() {
         glBindFramebuffer(GL_FRAMEBUFFER, gl_->resolveFbo);
         glViewport(0, 0, gl_->width, gl_->height);
         if (overlay_) overlay_->Draw();
+        clock.Lap(stats_.screenMs);
         gl_->Resolve();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }

@@ -36,6 +36,10 @@ struct RenderStats {
     int triangles = 0;
     int culled = 0;
     int cameras = 0;
+    int shadowDraws = 0;
+    // Milliseconds per pass, filled only while Renderer::measurePasses is on (benchmarks): each
+    // pass then waits for the GPU, which costs the frame its overlap.
+    double shadowMs = 0, sceneMs = 0, postMs = 0, screenMs = 0, presentMs = 0;
 };
 
 // A pass drawn over every camera's picture: the immediate-mode GUI, which lives in a module
@@ -65,6 +69,8 @@ class Renderer : public System {
     bool hasGL() const;
     // Presents after drawing (on by default; tests turn it off to keep a frame still).
     bool presentEnabled = true;
+    // Times each pass into stats() (waiting for the GPU after each; for benchmarks).
+    bool measurePasses = false;
 
     // Writes the last drawn frame as a PNG. False with a reason when nothing can be read
     // (no GL: --headless) or the file cannot be written.

@@ -52,7 +52,6 @@ uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform vec3 uCamPos;
 uniform float uShadowStrength;
-uniform int uShadowTaps;
 uniform float uSmoothness;
 uniform vec3 uEmission;
 // The point and spot lights that reach this draw most: position and 1 / range, colour times
@@ -79,21 +78,24 @@ float ShadowAt(vec3 n) {
     float facing = clamp(dot(n, uToLight), 0.0, 1.0);
     float bias = mix(0.0030, 0.0007, facing);
     float z = p.z - bias;
-    // Each tap is a hardware-filtered 2 x 2 compare; the level chooses how many.
-    if (uShadowTaps <= 1) return texture(uShadowMap, vec3(p.xy, z));
+    // Each tap is a hardware-filtered 2 x 2 compare; the level chooses how many (SHADOW_TAPS,
+    // defined when the program is made).
+#if SHADOW_TAPS <= 1
+    return texture(uShadowMap, vec3(p.xy, z));
+#elif SHADOW_TAPS <= 4
+    vec2 d = 0.9 / vec2(textureSize(uShadowMap, 0));
+    return 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), z)) +
+                   texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), z)) +
+                   texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), z)) +
+                   texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), z)));
+#else
     vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-    if (uShadowTaps <= 4) {
-        vec2 d = texel * 0.9;
-        return 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), z)) +
-                       texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), z)) +
-                       texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), z)) +
-                       texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), z)));
-    }
     float sum = 0.0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y)
             sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * texel * 1.25, z));
     return sum / 9.0;
+#endif
 }
 
 void main() {
@@ -188,9 +190,9 @@ void main() {
 }
 )";
 
-// The scene's picture into the frame: scaled up with linear filtering, and where uAA is on,
-// antialiased by blending across edges found from the luma of four diagonal half-texel
-// samples (an edge-directed blur; a few taps, far cheaper than multisampling).
+// The scene's picture into the frame, antialiased by blending along edges found from the luma
+// of four diagonal half-texel samples (an edge-directed blur: nine taps a pixel, far cheaper
+// than multisampling on a software rasteriser; scaled up too when the scene is smaller).
 inline constexpr const char* kPostVertex = R"(#version 300 es
 out vec2 vUv;
 void main() {
@@ -205,15 +207,10 @@ precision highp float;
 in vec2 vUv;
 uniform sampler2D uScene;
 uniform vec2 uTexel;
-uniform int uAA;
 out vec4 fragColor;
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
     vec3 m = texture(uScene, vUv).rgb;
-    if (uAA == 0) {
-        fragColor = vec4(m, 1.0);
-        return;
-    }
     float nw = Luma(texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb);
     float ne = Luma(texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb);
     float sw = Luma(texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb);

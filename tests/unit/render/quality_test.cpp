@@ -54,11 +54,11 @@ TEST(Quality, LevelsGetCheaperDownTheLadder) {
                   low = ParamsFor(QualityLevel::Low);
     EXPECT_GT(high.msaaSamples, 0);
     EXPECT_EQ(medium.msaaSamples, 0);
-    EXPECT_TRUE(medium.postAA && low.postAA);
+    EXPECT_TRUE(medium.postAA);
     EXPECT_GT(high.shadowTaps, medium.shadowTaps);
     EXPECT_GT(medium.shadowTaps, low.shadowTaps);
     EXPECT_GE(medium.shadowSize, low.shadowSize);
-    EXPECT_LT(low.renderScale, 1.0f);
+    EXPECT_LT(low.renderScale, medium.renderScale);
 }
 
 TEST(Quality, GovernorStepsDownOnSlowFramesAndStopsAtLow) {
