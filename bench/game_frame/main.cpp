@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
         }
     }
     const double windowOpen = MsSince(kStart);
+    const double windowMiB = PeakMiB();
     double peakBefore = 0;
     {
         World world;
@@ -143,18 +144,19 @@ int main(int argc, char** argv) {
             if (f == 0) firstFrame = MsSince(kStart);
         }
         peakBefore = PeakMiB();
-        std::string level = renderer ? QualityLevelName(renderer->qualityLevel()) : "-";
+        std::string level =
+            renderer && renderer->hasGL() ? QualityLevelName(renderer->qualityLevel()) : "none";
         const RenderStats& s = renderer ? renderer->stats() : RenderStats{};
         std::vector<double> settled(times.begin() + std::min<std::ptrdiff_t>(1, frames - 1),
                                     times.end());
         std::printf(
             "scene %s %s %dx%d quality %s (level at the end %s): %d frames, median %.3f ms, "
             "p99 %.3f ms, max %.3f ms; first frame %.1f ms after start (window %.1f, scene "
-            "%.1f); peak %.1f MiB; %d draws, %d triangles\n",
+            "%.1f); peak %.1f MiB (%.1f with the window open); %d draws, %d triangles\n",
             scene.c_str(), headless ? "headless" : "offscreen", width, height, quality.c_str(),
             level.c_str(), frames, Percentile(settled, 0.5), Percentile(settled, 0.99),
-            Percentile(settled, 1.0), firstFrame, windowOpen, sceneLoaded, peakBefore, s.drawCalls,
-            s.triangles);
+            Percentile(settled, 1.0), firstFrame, windowOpen, sceneLoaded, peakBefore, windowMiB,
+            s.drawCalls, s.triangles);
         if (passes && frames > 1) {
             double n = frames - 1;
             std::printf(

@@ -566,6 +566,17 @@ void RunFrame(float deltaTime) {
     if (!s.context) return;
     s.lastDelta = deltaTime > 0 ? deltaTime : s.lastDelta;
     if (Input::GetKeyDown(KeyCode::F3)) s.overlay = !s.overlay;
+    std::vector<GuiListener*> listeners;
+    if (World::HasCurrent()) listeners = World::Current().FindObjectsOfType<GuiListener>();
+    // Headless with nothing to run (no listener, joystick, notice or overlay): no frame at all,
+    // so the bot's levels do not build GUI frames nobody sees. With a listener the frame
+    // runs, drawn or not, so scripted clicks still reach its buttons.
+    if (!s.graphics && listeners.empty() && Painter().views.empty() && s.notice.empty() &&
+        !s.overlay) {
+        s.pointerOver = false;
+        s.focusedName.clear();
+        return;
+    }
     if (s.graphics) ImGui_ImplOpenGL3_NewFrame();
     FeedInput(deltaTime);
     ImGui::NewFrame();
@@ -589,8 +600,8 @@ void RunFrame(float deltaTime) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
                      ImGuiWindowFlags_NoFocusOnAppearing);
     s.inFrame = true;
-    if (World::HasCurrent()) {
-        for (GuiListener* l : World::Current().FindObjectsOfType<GuiListener>()) {
+    {
+        for (GuiListener* l : listeners) {
             auto* c = dynamic_cast<Component*>(l);
             if (!c || !c->isActiveAndEnabled()) continue;
             try {
