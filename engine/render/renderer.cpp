@@ -277,6 +277,9 @@ struct Renderer::Gl {
 
     int shadowSize = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
+    // What the map was last drawn with, so an unchanged frame need not draw it again.
+    bool shadowDrawn = false;
+    std::uint64_t shadowSignature = 0;
     bool shadowValid = false;
     Matrix4 shadowMatrix{1};
     Vector3 toLight{0, 1, 0};
@@ -373,6 +376,7 @@ struct Renderer::Gl {
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
         if (shadowTex) glDeleteTextures(1, &shadowTex);
         shadowSize = params.shadowSize;
+        shadowDrawn = false;
         glGenTextures(1, &shadowTex);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
@@ -568,6 +572,24 @@ struct Renderer::Gl {
         Matrix4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
                                        lc.z - radius * 4, lc.z + radius * 2);
         Matrix4 lightViewProj = proj * view;
+        Frustum frustum(lightViewProj);
+        std::vector<const DrawItem*> casters;
+        for (const DrawItem& it : items) {
+            if (!it.castShadows || it.material->isBlended()) continue;
+            if (it.radius > 0 && !frustum.Visible(it.center, it.radius)) continue;
+            casters.push_back(&it);
+        }
+        // Nothing moved, the sun and the fit are the same: the map drawn last frame still
+        // holds (the sun and the scenery stand still while the player aims).
+        std::uint64_t signature = ShadowSignature(lightViewProj, casters);
+        shadowMatrix = lightViewProj;
+        shadowStrength = sun->shadowStrength;
+        if (shadowDrawn && signature == shadowSignature) {
+            shadowValid = true;
+            return;
+        }
+        shadowSignature = signature;
+        shadowDrawn = true;
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, shadowSize, shadowSize);
         glDisable(GL_SCISSOR_TEST);
@@ -579,10 +601,8 @@ struct Renderer::Gl {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(depthProgram);
-        Frustum frustum(lightViewProj);
-        for (const DrawItem& it : items) {
-            if (!it.castShadows || it.material->isBlended()) continue;
-            if (it.radius > 0 && !frustum.Visible(it.center, it.radius)) continue;
+        for (const DrawItem* caster : casters) {
+            const DrawItem& it = *caster;
             Upload(*it.mesh);
             Matrix4 mvp = lightViewProj * it.model;
             glUniformMatrix4fv(depthMvp, 1, GL_FALSE, &mvp[0][0]);
@@ -593,9 +613,28 @@ struct Renderer::Gl {
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         // Clip space to texture space happens in the shader (x0.5 + 0.5).
-        shadowMatrix = lightViewProj;
         shadowValid = true;
-        shadowStrength = sun->shadowStrength;
+    }
+
+    // What the shadow map shows: the light's matrix and every caster's mesh (and its
+    // version) and place, hashed (FNV-1a).
+    static std::uint64_t ShadowSignature(const Matrix4& lightViewProj,
+                                         const std::vector<const DrawItem*>& casters) {
+        std::uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](const void* data, std::size_t size) {
+            const auto* b = static_cast<const unsigned char*>(data);
+            for (std::size_t i = 0; i < size; ++i)
+                h = (h ^ b[i]) * 1099511628211ull;
+        };
+        mix(&lightViewProj[0][0], sizeof(Matrix4));
+        for (const DrawItem* it : casters) {
+            const Mesh* mesh = it->mesh;
+            std::uint64_t version = mesh->version();
+            mix(&mesh, sizeof mesh);
+            mix(&version, sizeof version);
+            mix(&it->model[0][0], sizeof(Matrix4));
+        }
+        return h;
     }
 
     void SetLightUniforms() {

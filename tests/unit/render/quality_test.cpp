@@ -130,3 +130,32 @@ TEST_F(QualityPixelsTest, EveryLevelDrawsTheSceneAndKeepsScreenTextSharp) {
     EXPECT_GT(lit, 10);
     EXPECT_EQ(differ, 0);
 }
+
+// The shadow map is drawn again only when something in it changes: a still frame reuses it,
+// and a caster that moves takes its shadow along.
+TEST_F(QualityPixelsTest, ShadowsFollowAMovedCasterAndAreNotRedrawnWhenStill) {
+    Camera* cam = AddCamera({0, 10, 0});          // sun shadows follow perspective cameras
+    cam->transform().SetEulerAngles({90, 0, 0});  // straight down; +Z is up the screen
+    auto* sun = world->CreateGameObject("Sun");
+    sun->transform().SetEulerAngles({45, 0, 0});  // down and towards +Z
+    sun->AddComponent<Light>()->shadowStrength = 1;
+    auto* floor = world->CreateGameObject("Floor");
+    floor->AddComponent<MeshFilter>()->SetMesh(Meshes::Plane(20, 20));
+    floor->AddComponent<MeshRenderer>()->SetMaterial(
+        Material::Make(ShaderKind::Lit, Color(1, 1, 1, 1)));
+    MeshRenderer* box = AddBox({-2, 1, 0}, Color(1, 1, 1, 1), ShaderKind::Lit);
+    // Brightness of the floor where a box at x casts its shadow (beyond it along +Z).
+    auto floorAt = [&](const rendertest::Pixels& p, float x) {
+        Vector3 s = cam->WorldToScreenPoint({x, 0, 1.6f});
+        return p.At(static_cast<int>(s.x), static_cast<int>(s.y)).r;
+    };
+    auto first = Render();
+    EXPECT_GT(renderer->stats().shadowDraws, 0);
+    EXPECT_LT(floorAt(first, -2), floorAt(first, 2) - 0.15f);
+    Render();
+    EXPECT_EQ(renderer->stats().shadowDraws, 0);  // nothing moved
+    box->transform().SetPosition({2, 1, 0});
+    auto moved = Render();
+    EXPECT_GT(renderer->stats().shadowDraws, 0);
+    EXPECT_LT(floorAt(moved, 2), floorAt(moved, -2) - 0.15f);
+}
