@@ -33,12 +33,14 @@ Texture::~Texture() {
 void Texture::Resize(int width, int height, const Color& fill) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    pixels_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
-    for (std::size_t i = 0; i < pixels_.size(); i += 4) {
-        pixels_[i] = ToByte(fill.r);
-        pixels_[i + 1] = ToByte(fill.g);
-        pixels_[i + 2] = ToByte(fill.b);
-        pixels_[i + 3] = ToByte(fill.a);
+    const std::uint8_t texel[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
+    const std::size_t bytes = static_cast<std::size_t>(width_) * height_ * 4;
+    if (texel[0] == texel[1] && texel[1] == texel[2] && texel[2] == texel[3]) {
+        pixels_.assign(bytes, texel[0]);
+    } else {
+        pixels_.resize(bytes);
+        for (std::size_t i = 0; i < bytes; i += 4)
+            std::memcpy(&pixels_[i], texel, 4);
     }
     Apply();
 }
