@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/asset_folders.h"
+#include "app/modules.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -18,7 +20,6 @@
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/render/window.h"
-#include "src/sandbox/sandbox.h"
 
 using namespace engine;
 
@@ -134,12 +135,16 @@ BENCHMARK(LitObjects)
 void SandboxScene(benchmark::State& state) {
     auto window = OpenWindow(state, 1280, 720);
     if (!window) return;
-    Application::SetAssetsPath(WINDSHOT_ASSETS_DIR);
+    // Every type the scene names (sounds, the sandbox's bow and camera), and the assets the
+    // game finds (the baked textures and generated sounds among them).
+    windshot::RegisterAllTypes();
+    if (std::string error; !windshot::UseAssetFolders(WINDSHOT_ASSETS_DIR, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     World world;
     Renderer* renderer = &InstallRenderer(world, window.get());
     renderer->presentEnabled = false;
-    RegisterDataTypes();
-    windshot::RegisterSandboxTypes();  // the sandbox's bow and camera
     if (!InstallSceneManager(world).LoadSceneNow("Sandbox")) {
         state.SkipWithError("the sandbox scene does not load");
         return;
