@@ -273,7 +273,11 @@ struct Renderer::Gl {
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
-    bool frameDrawn = false;
+    bool frameDrawn = false;  // the frame target holds the last frame
+    // This frame goes straight into the window (no copy to present): when it is shown, has the
+    // frame's size and the scene has a target of its own to be resolved or scaled from.
+    bool direct = false;
+    GLuint frameFbo() const { return direct ? 0 : resolveFbo; }
 
     int shadowSize = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
@@ -510,18 +514,18 @@ struct Renderer::Gl {
     void FinishScene(RenderStats& stats) {
         if (samples > 0) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, separateScene ? sceneFbo : resolveFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, separateScene ? sceneFbo : frameFbo());
             glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight,
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
         if (separateScene && !(params.postAA && samples == 0)) {
             // Only scaled up: a filtered blit is the cheapest way there.
             glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo());
             glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, width, height,
                               GL_COLOR_BUFFER_BIT, GL_LINEAR);
         } else if (separateScene) {
-            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
             glViewport(0, 0, width, height);
             glDisable(GL_SCISSOR_TEST);
             glDisable(GL_DEPTH_TEST);
@@ -538,10 +542,10 @@ struct Renderer::Gl {
             glBindVertexArray(0);
             ++stats.drawCalls;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
     }
 
-    void Resolve() { frameDrawn = true; }
+    void Resolve() { frameDrawn = !direct; }
 
     void Present(int windowWidth, int windowHeight) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo);
@@ -930,7 +934,8 @@ void Renderer::PostLateUpdate() {
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (lastFrameStart_ >= 0) frameTime_ = static_cast<float>(now - lastFrameStart_);
     lastFrameStart_ = now;
-    RenderFrame();
+    const bool shown = gl_ && presentEnabled && window_;
+    DrawFrame(shown, true);
     const bool automatic = gl_ && qualitySetting_ == QualitySetting::Auto;
     // Wait for the GPU (the rasteriser's threads on a software GL) so the cost is real.
     if (automatic) glFinish();
@@ -942,15 +947,19 @@ void Renderer::PostLateUpdate() {
         Log::Info(Str("Renderer: quality ", QualityLevelName(governor_.level()), " (",
                       renderCost_ * 1000, " ms a frame)"));
     }
-    if (gl_ && presentEnabled && window_) {
+    if (shown) {
         PassClock clock{measurePasses};
-        gl_->Present(window_->pixelWidth(), window_->pixelHeight());
+        if (!gl_->direct) gl_->Present(window_->pixelWidth(), window_->pixelHeight());
         window_->SwapBuffers();
         clock.Lap(stats_.presentMs);
     }
 }
 
 void Renderer::RenderFrame() {
+    DrawFrame(false, true);
+}
+
+void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
     stats_ = {};
     PassClock clock{measurePasses && gl_};
     std::vector<Camera*> cameras = Camera::allCameras();
@@ -972,6 +981,8 @@ void Renderer::RenderFrame() {
             h = fit.height;
         }
         gl_->EnsureTargets(w, h);
+        gl_->direct = toWindow && window_ && window_->pixelWidth() == w &&
+                      window_->pixelHeight() == h && (gl_->separateScene || gl_->samples > 0);
         std::vector<RendererComponent*> renderers;
         for (RendererComponent* r : World::Current().FindObjectsOfType<RendererComponent>())
             if (r->isActiveAndEnabled()) renderers.push_back(r);
@@ -1139,9 +1150,12 @@ void Renderer::RenderFrame() {
     }
 
     // The overlay (the GUI) runs headless too, so scripted clicks reach its buttons.
-    if (overlay_) overlay_->RunFrame(frameTime_ > 0 ? frameTime_ : 1.0f / 60.0f);
+    if (overlay_ && (runOverlay || !overlayRan_)) {
+        overlay_->RunFrame(frameTime_ > 0 ? frameTime_ : 1.0f / 60.0f);
+        overlayRan_ = true;
+    }
     if (gl_) {
-        glBindFramebuffer(GL_FRAMEBUFFER, gl_->resolveFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, gl_->frameFbo());
         glViewport(0, 0, gl_->width, gl_->height);
         if (overlay_) overlay_->Draw();
         clock.Lap(stats_.screenMs);
@@ -1156,7 +1170,9 @@ bool Renderer::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& heig
         error = "no picture to read: running without GL (--headless)";
         return false;
     }
-    if (!gl_->frameDrawn) RenderFrame();
+    // A frame shown straight in the window is drawn again into the target (the same frame:
+    // the GUI's logic does not run twice).
+    if (!gl_->frameDrawn) DrawFrame(false, false);
     width = gl_->width;
     height = gl_->height;
     rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);

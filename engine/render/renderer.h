@@ -115,6 +115,10 @@ class Renderer : public System {
     QualitySetting qualitySetting_ = QualitySetting::High;
     QualityGovernor governor_{QualityLevel::High};
     void ApplyQualityLevel();
+    // Draws the frame, into the window itself when `toWindow` allows it; the overlay's logic
+    // runs when `runOverlay` (or when it never has, so there is something to draw).
+    void DrawFrame(bool toWindow, bool runOverlay);
+    bool overlayRan_ = false;
     double lastFrameStart_ = -1;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/gui/gui.h"
 #include "engine/render/quality.h"
 #include "tests/unit/render/render_fixture.h"
 
@@ -158,4 +159,33 @@ TEST_F(QualityPixelsTest, ShadowsFollowAMovedCasterAndAreNotRedrawnWhenStill) {
     auto moved = Render();
     EXPECT_GT(renderer->stats().shadowDraws, 0);
     EXPECT_LT(floorAt(moved, 2), floorAt(moved, -2) - 0.15f);
+}
+
+namespace {
+class GuiCounter : public Behaviour, public GuiListener {
+  public:
+    int calls = 0;
+    void OnGUI() override { ++calls; }
+};
+}  // namespace
+
+// A shown frame goes straight into the window when it can; a screenshot then draws the same
+// frame again into the renderer's target, without running the GUI's logic a second time.
+TEST_F(QualityPixelsTest, ScreenshotOfAFrameDrawnStraightIntoTheWindow) {
+    AddCamera({0, 0, -4});
+    AddBox({0, 0, 0}, Color(1, 0, 0, 1));
+    auto* gui = world->CreateGameObject("Gui")->AddComponent<GuiCounter>();
+    for (QualitySetting s : {QualitySetting::Low, QualitySetting::Medium}) {
+        SCOPED_TRACE(QualitySettingName(s));
+        renderer->SetQuality(s);
+        renderer->presentEnabled = true;
+        int before = gui->calls;
+        renderer->PostLateUpdate();
+        rendertest::Pixels p;
+        std::string error;
+        ASSERT_TRUE(renderer->ReadPixels(p.rgba, p.width, p.height, error)) << error;
+        EXPECT_EQ(gui->calls, before + 1);
+        EXPECT_TRUE(rendertest::Near(p.At(kWidth / 2, kHeight / 2), Color(1, 0, 0, 1)));
+        EXPECT_TRUE(rendertest::Near(p.At(3, 3), Color(0, 0, 1, 1)));
+    }
 }
