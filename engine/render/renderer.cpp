@@ -275,7 +275,9 @@ struct Renderer::Gl {
     GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
     bool frameDrawn = false;  // the frame target holds the last frame
     // This frame goes straight into the window (no copy to present): when it is shown, has the
-    // frame's size and the scene has a target of its own to be resolved or scaled from.
+    // frame's size and the scene has a single-sampled target of its own to be scaled or
+    // antialiased from (a multisampled one resolves only into a buffer of its exact format,
+    // which the window's need not be).
     bool direct = false;
     GLuint frameFbo() const { return direct ? 0 : resolveFbo; }
 
@@ -982,7 +984,7 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
         }
         gl_->EnsureTargets(w, h);
         gl_->direct = toWindow && window_ && window_->pixelWidth() == w &&
-                      window_->pixelHeight() == h && (gl_->separateScene || gl_->samples > 0);
+                      window_->pixelHeight() == h && gl_->separateScene;
         std::vector<RendererComponent*> renderers;
         for (RendererComponent* r : World::Current().FindObjectsOfType<RendererComponent>())
             if (r->isActiveAndEnabled()) renderers.push_back(r);
