@@ -189,3 +189,25 @@ TEST_F(QualityPixelsTest, ScreenshotOfAFrameDrawnStraightIntoTheWindow) {
         EXPECT_TRUE(rendertest::Near(p.At(3, 3), Color(0, 0, 1, 1)));
     }
 }
+
+// A screen label keeps its mesh (no upload each frame) until its text, size or place changes.
+TEST_F(QualityPixelsTest, LabelMeshIsKeptUntilTheLabelChanges) {
+    auto* label = world->CreateGameObject("Label")->AddComponent<TextLabel>();
+    label->text = "Score";
+    Rect first, again, changed;
+    auto mesh = label->BuildMesh(first);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(label->BuildMesh(again), mesh);
+    EXPECT_EQ(again.width, first.width);
+    label->text = "Score 120";
+    EXPECT_NE(label->BuildMesh(changed), mesh);
+    EXPECT_GT(changed.width, first.width);
+    label->position = {0.1f, 0.1f};
+    Rect moved;
+    label->BuildMesh(moved);
+    EXPECT_LT(moved.x, changed.x);
+    label->fontSize *= 2;
+    Rect bigger;
+    label->BuildMesh(bigger);
+    EXPECT_GT(bigger.height, moved.height);
+}
