@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
     cli.add_option("--safe-area", o.safeArea, "Simulate a safe area, x,y,w,h in pixels");
     cli.add_option("--dpi", o.dpi, "Simulate the screen's dots per inch");
     cli.add_flag("--fullscreen", o.fullscreen, "Start in full screen");
+    cli.add_option("--quality", o.quality,
+                   "Rendering quality: low, medium, high, or auto (chosen by the renderer)")
+        ->check(CLI::IsMember({"low", "medium", "high", "auto"}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -23,6 +23,7 @@ struct LaunchOptions {
     std::string safeArea;     // "x,y,w,h" in pixels
     float dpi = 0;
     bool fullscreen = false;
+    std::string quality = "auto";  // the renderer's level: low, medium, high or auto
 };
 
 }  // namespace windshot

@@ -26,6 +26,7 @@
 #include "engine/net/deployment.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/quality.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 
@@ -135,6 +136,7 @@ int Run(const LaunchOptions& o) {
     // The picture: a window (or SDL's offscreen driver) unless headless; without a GL
     // context the renderer runs as the null renderer and the game goes on. The window is
     // made first and closed last: the renderer's GL objects live in its context.
+    if (auto quality = ParseQualitySetting(o.quality)) SetQualitySetting(*quality);
     std::unique_ptr<Window> window;
     if (!o.headless) {
         WindowOptions wo;

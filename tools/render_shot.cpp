@@ -1,6 +1,7 @@
 // Renders a scene offscreen and writes one frame as a PNG: how the sandbox and other scenes
 // are checked on machines without a display.
 //   windshot_shot SCENE OUT.png [WIDTHxHEIGHT] [FRAMES] [--assets DIR] [--overlay]
+//                 [--quality low|medium|high]   (high unless given, so shots repeat)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/data/scene_system.h"
 #include "engine/input/input.h"
+#include "engine/render/quality.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 
@@ -19,7 +21,8 @@ int main(int argc, char** argv) {
     using namespace engine;
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: %s SCENE OUT.png [WIDTHxHEIGHT] [FRAMES] [--assets DIR] [--overlay]\n",
+                     "usage: %s SCENE OUT.png [WIDTHxHEIGHT] [FRAMES] [--assets DIR] [--overlay] "
+                     "[--quality low|medium|high]\n",
                      argv[0]);
         return 2;
     }
@@ -32,7 +35,14 @@ int main(int argc, char** argv) {
             assets = argv[++i];
         else if (a == "--overlay")
             overlay = true;
-        else if (a.find('x') != std::string::npos)
+        else if (a == "--quality" && i + 1 < argc) {
+            auto q = ParseQualitySetting(argv[++i]);
+            if (!q) {
+                std::fprintf(stderr, "unknown quality \"%s\"\n", argv[i]);
+                return 2;
+            }
+            SetQualitySetting(*q);
+        } else if (a.find('x') != std::string::npos)
             std::sscanf(a.c_str(), "%dx%d", &width, &height);
         else
             frames = std::atoi(a.c_str());

@@ -18,6 +18,7 @@
 #include "engine/joystick/joystick.h"
 #include "engine/platform/screen.h"
 #include "engine/render/gpu.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 
 #include <imgui_impl_opengl3.h>
@@ -185,6 +186,9 @@ void DrawOverlay() {
     ImGui::SetNextWindowBgAlpha(0.8f);
     if (ImGui::Begin("Developer")) {
         ImGui::Text("frame %.2f ms (%.0f fps)", S().lastDelta * 1000, 1.0f / S().lastDelta);
+        if (Renderer* r = Renderer::Current(); r && r->hasGL())
+            ImGui::Text("quality %s (%s), render %.2f ms", QualityLevelName(r->qualityLevel()),
+                        QualitySettingName(r->qualitySetting()), r->renderCost() * 1000);
         if (World::HasCurrent()) {
             std::vector<GameObject*> roots = World::Current().rootObjects();
             ImGui::Text("%d root objects", static_cast<int>(roots.size()));
@@ -562,6 +566,17 @@ void RunFrame(float deltaTime) {
     if (!s.context) return;
     s.lastDelta = deltaTime > 0 ? deltaTime : s.lastDelta;
     if (Input::GetKeyDown(KeyCode::F3)) s.overlay = !s.overlay;
+    std::vector<GuiListener*> listeners;
+    if (World::HasCurrent()) listeners = World::Current().FindObjectsOfType<GuiListener>();
+    // Headless with nothing to run (no listener, joystick, notice or overlay): no frame at all,
+    // so the bot's levels do not build GUI frames nobody sees. With a listener the frame
+    // runs, drawn or not, so scripted clicks still reach its buttons.
+    if (!s.graphics && listeners.empty() && Painter().views.empty() && s.notice.empty() &&
+        !s.overlay) {
+        s.pointerOver = false;
+        s.focusedName.clear();
+        return;
+    }
     if (s.graphics) ImGui_ImplOpenGL3_NewFrame();
     FeedInput(deltaTime);
     ImGui::NewFrame();
@@ -585,8 +600,8 @@ void RunFrame(float deltaTime) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
                      ImGuiWindowFlags_NoFocusOnAppearing);
     s.inFrame = true;
-    if (World::HasCurrent()) {
-        for (GuiListener* l : World::Current().FindObjectsOfType<GuiListener>()) {
+    {
+        for (GuiListener* l : listeners) {
             auto* c = dynamic_cast<Component*>(l);
             if (!c || !c->isActiveAndEnabled()) continue;
             try {

@@ -12,6 +12,7 @@
 
 #include "engine/core/world.h"
 #include "engine/math/math.h"
+#include "engine/render/quality.h"
 
 namespace engine {
 
@@ -35,6 +36,10 @@ struct RenderStats {
     int triangles = 0;
     int culled = 0;
     int cameras = 0;
+    int shadowDraws = 0;
+    // Milliseconds per pass, filled only while Renderer::measurePasses is on (benchmarks): each
+    // pass then waits for the GPU, which costs the frame its overlap.
+    double shadowMs = 0, sceneMs = 0, postMs = 0, screenMs = 0, presentMs = 0;
 };
 
 // A pass drawn over every camera's picture: the immediate-mode GUI, which lives in a module
@@ -64,6 +69,8 @@ class Renderer : public System {
     bool hasGL() const;
     // Presents after drawing (on by default; tests turn it off to keep a frame still).
     bool presentEnabled = true;
+    // Times each pass into stats() (waiting for the GPU after each; for benchmarks).
+    bool measurePasses = false;
 
     // Writes the last drawn frame as a PNG. False with a reason when nothing can be read
     // (no GL: --headless) or the file cannot be written.
@@ -74,6 +81,15 @@ class Renderer : public System {
     const RenderStats& stats() const { return stats_; }
     // Seconds the last frame took from one PostLateUpdate to the next.
     float frameTime() const { return frameTime_; }
+
+    // The quality ladder (engine/render/quality.h): the setting this renderer follows and the
+    // level it draws at now. Under Auto it measures its own work each frame (waiting for the
+    // GPU to finish it) and steps the level; a fixed setting pins the level.
+    QualitySetting qualitySetting() const { return qualitySetting_; }
+    QualityLevel qualityLevel() const { return governor_.level(); }
+    void SetQuality(QualitySetting setting);
+    // Seconds the renderer's own work took last frame (GPU included only under Auto).
+    float renderCost() const { return renderCost_; }
 
     static Renderer* Current();
 
@@ -95,6 +111,14 @@ class Renderer : public System {
     Window* window_ = nullptr;
     RenderStats stats_;
     float frameTime_ = 0;
+    float renderCost_ = 0;
+    QualitySetting qualitySetting_ = QualitySetting::High;
+    QualityGovernor governor_{QualityLevel::High};
+    void ApplyQualityLevel();
+    // Draws the frame, into the window itself when `toWindow` allows it; the overlay's logic
+    // runs when `runOverlay` (or when it never has, so there is something to draw).
+    void DrawFrame(bool toWindow, bool runOverlay);
+    bool overlayRan_ = false;
     double lastFrameStart_ = -1;
 };
 

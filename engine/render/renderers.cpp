@@ -263,14 +263,26 @@ void TextMesh::Collect(const Camera&, std::vector<DrawItem>& out) {
 std::shared_ptr<Mesh> TextLabel::BuildMesh(Rect& rect) {
     Font* font = Font::Default();
     if (!font) return nullptr;
-    TextLayout layout = font->Layout(text, fontSize, anchor, alignment, lineSpacing);
     Vector2 at(position.x * static_cast<float>(Screen::width()),
                position.y * static_cast<float>(Screen::height()));
     at += pixelOffset;
     at = glm::round(at);  // whole pixels keep small text crisp
+    // The atlas version too: new glyphs may move the old ones in it.
+    MeshKey key{text,      fontSize, lineSpacing, anchor,
+                alignment, at,       font,        font->atlas() ? font->atlas()->version() : 0};
+    if (mesh_ && key == meshKey_) {
+        rect = meshRect_;
+        return mesh_;
+    }
+    TextLayout layout = font->Layout(text, fontSize, anchor, alignment, lineSpacing);
     rect = Rect(layout.bounds.x + at.x, layout.bounds.y + at.y, layout.bounds.width,
                 layout.bounds.height);
-    return MeshFromLayout(layout, 1.0f, at, nullptr);
+    mesh_ = MeshFromLayout(layout, 1.0f, at, nullptr);
+    // Laid out after the key was taken: the layout may have added glyphs to the atlas.
+    key.atlasVersion = font->atlas() ? font->atlas()->version() : 0;
+    meshKey_ = key;
+    meshRect_ = rect;
+    return mesh_;
 }
 
 Rect TextLabel::screenRect() {

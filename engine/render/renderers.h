@@ -159,7 +159,24 @@ class TextLabel : public Component {
 
     // Where the text block lands on the screen, in pixels from the bottom-left.
     Rect screenRect();
+    // The label's mesh, kept while nothing it is made from changes (so it is not uploaded
+    // again every frame).
     std::shared_ptr<Mesh> BuildMesh(Rect& screenRect);
+
+  private:
+    struct MeshKey {
+        std::string text;
+        float fontSize = 0, lineSpacing = 0;
+        TextAnchor anchor = TextAnchor::MiddleCenter;
+        TextAlignment alignment = TextAlignment::Center;
+        Vector2 at{0};
+        const void* font = nullptr;
+        std::uint64_t atlasVersion = 0;
+        bool operator==(const MeshKey&) const = default;
+    };
+    MeshKey meshKey_;
+    std::shared_ptr<Mesh> mesh_;
+    Rect meshRect_;
 };
 
 enum class LightType { Directional, Point, Spot };

@@ -119,6 +119,44 @@ TEST_F(CameraTest, MainIsTheEnabledCameraTaggedMainCamera) {
     EXPECT_EQ(all.back(), plain);  // drawn last: highest depth
 }
 
+// The cameras are a kept list, not a search: it must follow every way a camera stops or
+// starts being live, keep creation order for ties, and hold only the current world's.
+TEST_F(CameraTest, CameraListFollowsObjectsComingAndGoing) {
+    Camera* a = Make(false, {}, {});
+    Camera* b = Make(false, {}, {});
+    Camera* c = Make(false, {}, {});
+    for (Camera* cam : {a, b, c})
+        cam->gameObject()->tag = "MainCamera";
+    EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{a, b, c}));
+    // Re-enabled cameras keep their place in creation order.
+    a->SetEnabled(false);
+    b->gameObject()->SetActive(false);
+    EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{c}));
+    EXPECT_EQ(Camera::main(), c);
+    b->gameObject()->SetActive(true);
+    a->SetEnabled(true);
+    EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{a, b, c}));
+    EXPECT_EQ(Camera::main(), a);
+    // Destroyed: gone at once, and once freed.
+    world.Destroy(a->gameObject());
+    EXPECT_EQ(Camera::main(), b);
+    world.Frame(0.02);
+    EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{b, c}));
+    // Only the current world's cameras count.
+    {
+        World other;
+        Camera* elsewhere = other.CreateGameObject("Elsewhere")->AddComponent<Camera>();
+        ASSERT_EQ(&World::Current(), &other);
+        EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{elsewhere}));
+    }
+    if (World::HasCurrent() && &World::Current() == &world) {
+        EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{b, c}));
+    }
+    world.Clear();
+    EXPECT_TRUE(Camera::allCameras().empty());
+    EXPECT_EQ(Camera::main(), nullptr);
+}
+
 TEST_F(CameraTest, PointerRayComesFromTheTopCameraUnderThePointer) {
     EXPECT_FALSE(Renderer::PointerRay({10, 10}).has_value());
     Camera* left = Make(false, {0, 0, -10}, {0, 0, 0}, {0, 0, 0.5f, 1});
