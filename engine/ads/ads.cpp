@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"
 #include "engine/net/deployment.h"
@@ -739,16 +739,14 @@ void ResetForTesting() {
 
 }  // namespace AdNetwork
 
-AdSystem::AdSystem(World& world) : world_(world) {
-    world_.AddSystem(this);
-}
+AdSystem::AdSystem(World& world) : world_(world) {}
 AdSystem::~AdSystem() {
-    world_.RemoveSystem(this);
     AdNetwork::ForgetWorld();
 }
 
-std::unique_ptr<AdSystem> InstallAds(World& world) {
-    return std::make_unique<AdSystem>(world);
+AdSystem& InstallAds(World& world) {
+    if (auto* existing = world.GetSystem<AdSystem>()) return *existing;
+    return *world.AddSystem(std::make_unique<AdSystem>(world));
 }
 
 void RegisterAdsTypes() {

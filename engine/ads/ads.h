@@ -1,7 +1,7 @@
 // The advertising network the game talks to: our own stand-in with the shape of a mobile ad
 // SDK. It serves made-up ads that it draws itself and never opens a network connection.
 //
-//   InstallAds(world);                                  // once; keep it alive with the world
+//   InstallAds(world);                                  // once; the world owns it
 //   AdNetwork::Initialize([](const AdInitStatus&) {});
 //   auto banner = std::make_shared<BannerView>(unit, AdSize::SmartBanner(), AdPosition::Bottom);
 //   banner->OnAdLoaded.Add("mine", [] { ... });
@@ -315,8 +315,9 @@ class AdSystem : public System {
     World& world_;
 };
 
-// Installs the network's frame work in the world. Keep the result alive while the world runs.
-std::unique_ptr<AdSystem> InstallAds(World& world);
+// Installs the network's frame work in the world, which owns it; a second call returns the
+// one already there.
+AdSystem& InstallAds(World& world);
 
 // Declares the overlay component ("AdOverlay", on the hidden object "AdNetwork" that the
 // network makes when it first has something to draw) and the AdNetwork statics to the reflection.

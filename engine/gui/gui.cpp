@@ -12,12 +12,13 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/input/input.h"
 #include "engine/joystick/joystick.h"
 #include "engine/platform/screen.h"
 #include "engine/render/gpu.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 
 #include <imgui_impl_opengl3.h>
@@ -77,6 +78,8 @@ struct State {
     bool overlay = false;
     GameObject* selected = nullptr;  // in the overlay; only compared until seen in the tree
     float lastDelta = 1.0f / 60.0f;
+    std::string notice;
+    float noticeLeft = 0;  // seconds
 };
 State& S() {
     static State s;
@@ -183,6 +186,9 @@ void DrawOverlay() {
     ImGui::SetNextWindowBgAlpha(0.8f);
     if (ImGui::Begin("Developer")) {
         ImGui::Text("frame %.2f ms (%.0f fps)", S().lastDelta * 1000, 1.0f / S().lastDelta);
+        if (Renderer* r = Renderer::Current(); r && r->hasGL())
+            ImGui::Text("quality %s (%s), render %.2f ms", QualityLevelName(r->qualityLevel()),
+                        QualitySettingName(r->qualitySetting()), r->renderCost() * 1000);
         if (World::HasCurrent()) {
             std::vector<GameObject*> roots = World::Current().rootObjects();
             ImGui::Text("%d root objects", static_cast<int>(roots.size()));
@@ -231,7 +237,38 @@ void DrawOverlay() {
     ImGui::End();
 }
 
+// Readable on a phone and from a sofa: text a thirtieth of the screen high, white on a
+// dark band, centred in the lower part of the screen.
+void DrawNotice(float dt) {
+    State& s = S();
+    if (s.notice.empty()) return;
+    ImVec2 display = ImGui::GetIO().DisplaySize;
+    float size = std::max(16.0f, display.y / 30);
+    ImVec2 text = s.font->CalcTextSizeA(size, display.x * 0.9f, display.x * 0.9f, s.notice.c_str());
+    float pad = size * 0.5f;
+    // Its bottom edge at 84% of the height: above the hint lines games keep at the very bottom.
+    ImVec2 min((display.x - text.x) / 2 - pad, display.y * 0.84f - text.y - 2 * pad);
+    ImVec2 max(min.x + text.x + 2 * pad, min.y + text.y + 2 * pad);
+    // Fades out over its last half second.
+    float alpha = std::clamp(s.noticeLeft * 2, 0.0f, 1.0f);
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    draw->AddRectFilled(min, max, ToImColor({0.1f, 0.12f, 0.16f, 0.9f * alpha}), size * 0.3f);
+    draw->AddText(s.font, size, ImVec2(min.x + pad, min.y + pad), ToImColor({1, 1, 1, alpha}),
+                  s.notice.c_str(), nullptr, display.x * 0.9f);
+    s.noticeLeft -= dt;
+    if (s.noticeLeft <= 0) s.notice.clear();
+}
+
 }  // namespace
+
+void ShowNotice(const std::string& text, float seconds) {
+    S().notice = text;
+    S().noticeLeft = seconds;
+}
+
+std::string notice() {
+    return S().notice;
+}
 
 void SetMatrix(const Matrix4& m) {
     S().matrix = m;
@@ -465,6 +502,10 @@ GuiJoystickPainter& Painter() {
 
 }  // namespace
 
+JoystickPainter& JoystickOverlay() {
+    return Painter();
+}
+
 void Init() {
     State& s = S();
     if (s.context) return;
@@ -485,7 +526,6 @@ void Init() {
     io.KeyMap[ImGuiKey_End] = static_cast<int>(KeyCode::End);
     io.KeyMap[ImGuiKey_Escape] = static_cast<int>(KeyCode::Escape);
     ImGui::StyleColorsDark();
-    if (!GetJoystickPainter()) SetJoystickPainter(&Painter());
     ImFontConfig config;
     config.OversampleH = 2;
     s.font = io.Fonts->AddFontFromFileTTF(kFontPath, kAtlasFontSize, &config);
@@ -503,7 +543,6 @@ void Init() {
 void Shutdown() {
     State& s = S();
     if (!s.context) return;
-    if (GetJoystickPainter() == &Painter()) SetJoystickPainter(nullptr);
     Painter().views.clear();
     if (s.graphics) ShutdownGraphics();
     ImGui::DestroyContext(s.context);
@@ -527,6 +566,20 @@ void RunFrame(float deltaTime) {
     if (!s.context) return;
     s.lastDelta = deltaTime > 0 ? deltaTime : s.lastDelta;
     if (Input::GetKeyDown(KeyCode::F3)) s.overlay = !s.overlay;
+    std::vector<GuiListener*> listeners;
+    if (World::HasCurrent()) listeners = World::Current().FindObjectsOfType<GuiListener>();
+    std::stable_sort(
+        listeners.begin(), listeners.end(),
+        [](const GuiListener* a, const GuiListener* b) { return a->guiLayer() < b->guiLayer(); });
+    // Headless with nothing to run (no listener, joystick, notice or overlay): no frame at all,
+    // so the bot's levels do not build GUI frames nobody sees. With a listener the frame
+    // runs, drawn or not, so scripted clicks still reach its buttons.
+    if (!s.graphics && listeners.empty() && Painter().views.empty() && s.notice.empty() &&
+        !s.overlay) {
+        s.pointerOver = false;
+        s.focusedName.clear();
+        return;
+    }
     if (s.graphics) ImGui_ImplOpenGL3_NewFrame();
     FeedInput(deltaTime);
     ImGui::NewFrame();
@@ -550,12 +603,7 @@ void RunFrame(float deltaTime) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
                      ImGuiWindowFlags_NoFocusOnAppearing);
     s.inFrame = true;
-    if (World::HasCurrent()) {
-        std::vector<GuiListener*> listeners = World::Current().FindObjectsOfType<GuiListener>();
-        std::stable_sort(listeners.begin(), listeners.end(),
-                         [](const GuiListener* a, const GuiListener* b) {
-                             return a->guiLayer() < b->guiLayer();
-                         });
+    {
         for (GuiListener* l : listeners) {
             auto* c = dynamic_cast<Component*>(l);
             if (!c || !c->isActiveAndEnabled()) continue;
@@ -575,6 +623,7 @@ void RunFrame(float deltaTime) {
     ImGui::End();
     ImGui::PopStyleVar(2);
     Painter().Draw();
+    DrawNotice(deltaTime);
     if (s.overlay) DrawOverlay();
     s.focusedName = s.focusedThisFrame;
     ImGui::Render();

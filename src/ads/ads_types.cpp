@@ -4,7 +4,7 @@
 #include "ads/ad_showcase.h"
 #include "ads/admob_controller.h"
 #include "engine/ads/ads.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace windshot {
 

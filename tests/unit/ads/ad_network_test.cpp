@@ -7,9 +7,9 @@
 
 #include "engine/ads/ads.h"
 #include "engine/core/behaviour.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/input/input.h"
 #include "engine/net/deployment.h"
 #include "engine/platform/screen.h"
@@ -41,11 +41,10 @@ class AdNetworkTest : public ::testing::Test {
         Screen::SetSafeArea({});
         Screen::SetDpi(160);
         Configure(1, {}, 3);
-        system_ = InstallAds(world_);
+        InstallAds(world_);
     }
     void TearDown() override {
         world_.Clear();
-        system_.reset();
         AdNetwork::ResetForTesting();
         Deployment::Reset();
         Screen::SetDpi(96);
@@ -85,7 +84,6 @@ class AdNetworkTest : public ::testing::Test {
     }
 
     World world_;
-    std::unique_ptr<AdSystem> system_;
 };
 
 TEST_F(AdNetworkTest, LoadsCompleteSomeFramesLaterAndEveryRequestIsRecorded) {
@@ -468,7 +466,7 @@ TEST(AdNetworkWorlds, AnAdUpWhenItsWorldEndsDoesNotFollowIntoTheNext) {
     InterstitialAd ad("i");
     {
         World first;
-        auto system = InstallAds(first);
+        InstallAds(first);
         ad.LoadAd(AdRequest::Builder().Build());
         first.Frame(0.1);
         first.Frame(0.1);
@@ -479,7 +477,7 @@ TEST(AdNetworkWorlds, AnAdUpWhenItsWorldEndsDoesNotFollowIntoTheNext) {
     EXPECT_FALSE(AdNetwork::isFullScreenOpen());
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
     World second;
-    auto system = InstallAds(second);
+    InstallAds(second);
     second.Frame(0.1);
     EXPECT_EQ(second.clock().timeScale, 1);
     AdNetwork::ResetForTesting();

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ads/admob_controller.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
-#include "engine/data/reflect.h"
 #include "engine/platform/screen.h"
 #include "engine/prefs/prefs.h"
 #include "unit/ads_game/ads_fixture.h"

@@ -23,12 +23,11 @@ class AdsFixture : public ::testing::Test {
     void SetUp() override {
         engine::Prefs::DeleteAll();
         Configure([](engine::Deployment&) {});
-        system_ = engine::InstallAds(world_);
+        engine::InstallAds(world_);
         Step();  // the game clock is past 0, as it is by any screen's first frame
     }
     void TearDown() override {
         world_.Clear();
-        system_.reset();
         AdMobController::ResetForTesting();
         engine::AdNetwork::ResetForTesting();
         engine::Deployment::Reset();
@@ -72,7 +71,6 @@ class AdsFixture : public ::testing::Test {
     }
 
     engine::World world_;
-    std::unique_ptr<engine::AdSystem> system_;
 };
 
 }  // namespace windshot::testing

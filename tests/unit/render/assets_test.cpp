@@ -9,11 +9,12 @@
 #include <stb_image_write.h>
 
 #include "engine/core/application.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
 #include "engine/gui/gui.h"
+#include "engine/gui/gui_system.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
@@ -130,6 +131,24 @@ TEST_F(AssetFolder, AssetKindsLoadBuiltInsAndFilesAndNameWhatIsMissing) {
         error.clear();
         EXPECT_FALSE(load()) << path;
         EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+}
+
+TEST_F(AssetFolder, MaterialMistakesAreRefusedWithTheirPlace) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"smothness: 0.3\n", ":1:1: unknown key \"smothness\" (did you mean \"smoothness\"?)"},
+        {"shader: Glossy\n", ":1:9: shader: "},
+        {"color: red\n", ":1:8: color: "},
+        {"doubleSided: 2\n", ":1:14: doubleSided: "},
+        {"shader: Lit\ntexture: textures/bark.png\n", ":2:10: texture: no texture"},
+    };
+    for (const auto& [text, expected] : cases) {
+        Write("materials/bad.yaml", text);
+        ClearAssetCache();
+        std::string error;
+        EXPECT_FALSE(LoadAsset<Material>("materials/bad.yaml", error)) << text;
+        EXPECT_EQ(error.rfind((dir / "materials/bad.yaml").string() + expected, 0), 0u)
+            << text << " -> " << error;
     }
 }
 
@@ -252,7 +271,8 @@ class ClickCounter : public Behaviour, public GuiListener {
 TEST(GuiHeadless, ButtonOnTheVirtualCanvasClicksAndTextFieldsKeepTheirLimit) {
     Screen::SetSize(960, 640);
     World world;
-    auto renderer = InstallRenderer(world, nullptr);
+    InstallRenderer(world, nullptr);
+    InstallGui(world);
     auto* counter = world.CreateGameObject("Gui")->AddComponent<ClickCounter>();
     counter->name = "abcdefgh";
     auto frame = [&] {
@@ -292,7 +312,8 @@ class OrderProbe : public Behaviour, public GuiListener {
 
 TEST(GuiHeadless, ListenersDrawByLayerThenInCreationOrder) {
     World world;
-    auto renderer = InstallRenderer(world, nullptr);
+    InstallRenderer(world, nullptr);
+    InstallGui(world);
     const std::pair<const char*, int> made[] = {
         {"top", 1000}, {"first", 0}, {"under", -5}, {"second", 0}};
     for (const auto& [name, layer] : made)
