@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ads/ads.h"
+#include "engine/audio/audio.h"
 #include "engine/automation/automation.h"
 #include "engine/gui/gui.h"
 #include "engine/joystick/joystick.h"
@@ -15,6 +17,8 @@ ModuleHooks::ModuleHooks(engine::World& world, engine::Renderer* renderer,
                          const ModuleOptions& options)
     : world_(world) {
     using namespace engine;
+    // A full-screen ad silences the game with it, with or without a picture.
+    AdNetwork::SetPauseHandler([](bool paused) { AudioListener::SetPause(paused); });
     if (!renderer) return;
     // Headless there is no picture: the protocol then says screenshots are unavailable.
     if (renderer->hasGL())
@@ -38,6 +42,7 @@ ModuleHooks::ModuleHooks(engine::World& world, engine::Renderer* renderer,
 
 ModuleHooks::~ModuleHooks() {
     using namespace engine;
+    AdNetwork::SetPauseHandler({});
     if (!installed_) return;
     GUI::SetOverlayVisible(false);
     if (GetJoystickPainter() == &GUI::JoystickOverlay()) SetJoystickPainter(nullptr);

@@ -13,7 +13,7 @@ namespace windshot {
 // The automation protocol's screenshots and screen points through the renderer, pointer
 // picking through the cameras, the joysticks and the developer overlay drawn by the GUI. It
 // is installed after every system it calls, so it is the first to go and no hook outlives
-// what it reaches. Without a renderer it sets nothing.
+// what it reaches. Without a renderer it sets only the ad network's pause of the audio.
 class ModuleHooks : public engine::System {
   public:
     ModuleHooks(engine::World& world, engine::Renderer* renderer, const ModuleOptions& options);

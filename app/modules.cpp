@@ -1,6 +1,7 @@
 #include "app/modules.h"
 
 #include "app/module_hooks.h"
+#include "engine/ads/ads.h"
 #include "engine/anim/animation.h"
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
@@ -17,6 +18,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
+#include "src/ads/admob_controller.h"
 #include "src/game/spine_types.h"
 #include "src/progress/util.h"
 #include "src/sandbox/sandbox.h"
@@ -33,8 +35,10 @@ void RegisterAllTypes() {
     engine::RegisterJoystickTypes();
     engine::RegisterNetTypes();
     engine::RegisterRenderTypes();
+    engine::RegisterAdsTypes();
     engine::RegisterGuiTypes();
     RegisterGameSpineTypes();
+    RegisterAdsGameTypes();
     RegisterSandboxTypes();
 }
 
@@ -50,6 +54,7 @@ void InstallModules(engine::World& world, const ModuleOptions& options) {
     engine::InstallPhysics(world);
     engine::InstallAudio(world, options.headless);
     engine::InstallNet(world);
+    engine::InstallAds(world);
     engine::InstallTweens(world);
     engine::InstallAnimation(world);
     engine::Renderer* renderer =

@@ -568,6 +568,9 @@ void RunFrame(float deltaTime) {
     if (Input::GetKeyDown(KeyCode::F3)) s.overlay = !s.overlay;
     std::vector<GuiListener*> listeners;
     if (World::HasCurrent()) listeners = World::Current().FindObjectsOfType<GuiListener>();
+    std::stable_sort(
+        listeners.begin(), listeners.end(),
+        [](const GuiListener* a, const GuiListener* b) { return a->guiLayer() < b->guiLayer(); });
     // Headless with nothing to run (no listener, joystick, notice or overlay): no frame at all,
     // so the bot's levels do not build GUI frames nobody sees. With a listener the frame
     // runs, drawn or not, so scripted clicks still reach its buttons.

@@ -22,6 +22,9 @@ class GuiListener {
   public:
     virtual ~GuiListener() = default;
     virtual void OnGUI() = 0;
+    // Listeners draw in ascending layer, in creation order within a layer; a higher layer
+    // lands on top (the ad network's full-screen ads).
+    virtual int guiLayer() const { return 0; }
 };
 
 struct GuiStyle {

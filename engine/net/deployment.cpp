@@ -37,6 +37,11 @@ void RegisterDeploymentRecords() {
         Record<D::Links>("DeploymentLinks")
             .Field("twitter", &D::Links::twitter)
             .Field("facebook", &D::Links::facebook);
+        Record<D::Ads::Network>("DeploymentAdsNetwork")
+            .Field("fill", &D::Ads::Network::fill)
+            .Field("latencyFrames", &D::Ads::Network::latencyFrames)
+            .Field("fail", &D::Ads::Network::fail)
+            .Field("closeAfterSeconds", &D::Ads::Network::closeAfterSeconds);
         Record<D::Ads>("DeploymentAds")
             .Field("androidAppId", &D::Ads::androidAppId)
             .Field("iosAppId", &D::Ads::iosAppId)
@@ -46,7 +51,8 @@ void RegisterDeploymentRecords() {
             .Field("iosBannerId", &D::Ads::iosBannerId)
             .Field("iosInterstitialId", &D::Ads::iosInterstitialId)
             .Field("iosRewardedId", &D::Ads::iosRewardedId)
-            .Field("testDevices", &D::Ads::testDevices);
+            .Field("testDevices", &D::Ads::testDevices)
+            .Field("network", &D::Ads::network);
         Record<D::GameServices>("DeploymentGameServices")
             .Field("achievements", &D::GameServices::achievements);
         Record<D>("Deployment")
@@ -163,6 +169,28 @@ Deployment Deployment::Parse(const std::string& text, const std::string& name,
         }
     };
     cut(d.ads.testDevices, 10, "ads.testDevices");
+    // The stand-in ad network: a value out of range keeps its default.
+    const Deployment::Ads::Network defaults;
+    auto within = [&](auto& value, auto low, auto high, auto fallback, const char* path) {
+        if (value >= low && value <= high) return;
+        warn(path, Str("\"", path, "\" must be from ", low, " to ", high, "; the default is used"));
+        value = fallback;
+    };
+    within(d.ads.network.fill, 0.0f, 1.0f, defaults.fill, "ads.network.fill");
+    within(d.ads.network.latencyFrames, 1, 100000, defaults.latencyFrames,
+           "ads.network.latencyFrames");
+    within(d.ads.network.closeAfterSeconds, 0.0f, 60.0f, defaults.closeAfterSeconds,
+           "ads.network.closeAfterSeconds");
+    std::vector<std::string> kinds;
+    for (const std::string& word : d.ads.network.fail) {
+        std::string kind = Trim(word);
+        if (kind == "banner" || kind == "interstitial" || kind == "rewarded" ||
+            kind == "initialise")
+            kinds.push_back(kind);
+        else
+            warn("ads.network.fail", "\"ads.network.fail\": unknown kind \"" + kind + "\" ignored");
+    }
+    d.ads.network.fail = kinds;
     d.gameServices = read.gameServices;
     cut(d.gameServices.achievements, 5, "gameServices.achievements");
     d.gameServices.achievements.resize(5);

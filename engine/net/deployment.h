@@ -51,6 +51,15 @@ struct Deployment {
         std::string iosRewardedId;
         // The developers' test devices (32 upper-case hex digits each); up to ten.
         std::vector<std::string> testDevices;
+        // How the stand-in ad network (engine/ads) behaves; nothing connects anywhere.
+        struct Network {
+            float fill = 1;          // share of loads that get an ad, 0..1 (0: every load fails)
+            int latencyFrames = 15;  // frames from a load to its result, at least 1
+            // Kinds whose loads always fail: "banner", "interstitial", "rewarded"; and
+            // "initialise", which makes initialisation report an error.
+            std::vector<std::string> fail;
+            float closeAfterSeconds = 3;  // full-screen ads can be closed after this (real time)
+        } network;
     } ads;
 
     struct GameServices {

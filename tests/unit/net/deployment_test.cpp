@@ -135,3 +135,30 @@ TEST(Deployment, GetReadsTheAssetFolderOnceAndCanBeReplaced) {
     Deployment::Reset();
     Log::SetEcho(true);
 }
+
+TEST(Deployment, AdNetworkSettingsAreReadAndBadOnesKeepTheirDefaults) {
+    std::vector<std::string> warnings;
+    Deployment d = Deployment::Parse(R"(
+ads:
+  network: {fill: 0, latencyFrames: 3, fail: [banner, initialise], closeAfterSeconds: 1.5}
+)",
+                                     "good", warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(d.ads.network.fill, 0);
+    EXPECT_EQ(d.ads.network.latencyFrames, 3);
+    EXPECT_EQ(d.ads.network.fail, (std::vector<std::string>{"banner", "initialise"}));
+    EXPECT_EQ(d.ads.network.closeAfterSeconds, 1.5f);
+
+    warnings.clear();
+    d = Deployment::Parse(R"(
+ads:
+  network: {fill: 2, latencyFrames: 0, fail: [banner, video], closeAfterSeconds: soon}
+)",
+                          "bad", warnings);
+    EXPECT_EQ(d.ads.network.fill, 1);
+    EXPECT_EQ(d.ads.network.latencyFrames, 15);
+    EXPECT_EQ(d.ads.network.fail, std::vector<std::string>{"banner"});
+    EXPECT_EQ(d.ads.network.closeAfterSeconds, 3);
+    EXPECT_EQ(warnings.size(), 4u);
+    EXPECT_TRUE(AnyContains(warnings, "unknown kind \"video\""));
+}

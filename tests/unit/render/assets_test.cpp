@@ -301,4 +301,27 @@ TEST(GuiHeadless, ButtonOnTheVirtualCanvasClicksAndTextFieldsKeepTheirLimit) {
     Input::Reset();
 }
 
+// Listeners draw by layer, then in creation order: the ad overlay relies on landing on top.
+class OrderProbe : public Behaviour, public GuiListener {
+  public:
+    static inline std::vector<std::string> calls;
+    int layer = 0;
+    void OnGUI() override { calls.push_back(gameObject()->name); }
+    int guiLayer() const override { return layer; }
+};
+
+TEST(GuiHeadless, ListenersDrawByLayerThenInCreationOrder) {
+    World world;
+    InstallRenderer(world, nullptr);
+    InstallGui(world);
+    const std::pair<const char*, int> made[] = {
+        {"top", 1000}, {"first", 0}, {"under", -5}, {"second", 0}};
+    for (const auto& [name, layer] : made)
+        world.CreateGameObject(name)->AddComponent<OrderProbe>()->layer = layer;
+    OrderProbe::calls.clear();
+    Input::NewFrame();
+    world.Frame(1.0 / 30);
+    EXPECT_EQ(OrderProbe::calls, (std::vector<std::string>{"under", "first", "second", "top"}));
+}
+
 }  // namespace
