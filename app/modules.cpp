@@ -14,6 +14,7 @@
 #include "engine/tween/tween.h"
 #include "src/game/spine_types.h"
 #include "src/progress/util.h"
+#include "src/ui/ui_types.h"
 
 namespace windshot {
 
@@ -27,6 +28,7 @@ void RegisterAllTypes() {
     engine::RegisterJoystickTypes();
     engine::RegisterRenderTypes();
     RegisterGameSpineTypes();
+    RegisterUiTypes();
 }
 
 InstalledModules::InstalledModules() = default;
