@@ -1,0 +1,157 @@
+// Key and remote navigation: the dominant axis and the diagonals, the 0.2 s repeat gate,
+// disabled candidates, the dialog guard, and switching between touch and key modes.
+#include "ui/button_controller.h"
+#include "ui_fixture.h"
+
+namespace uitest {
+namespace {
+
+// Five buttons in a cross under one controller; the centre links to each arm, each arm back.
+class Navigation : public UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        handler = MakeHandler();
+        world.BeginCreation();
+        GameObject* section = world.CreateGameObject("Section");
+        for (const char* name : {"Center", "Left", "Right", "Up", "Down"}) {
+            GameObject* o = world.CreateGameObject(name, &section->transform());
+            world.CreateGameObject("Highlighter", &o->transform());
+            auto* b = o->AddComponent<GenericButton>();
+            b->mController = handler;
+            buttons[name] = b;
+        }
+        nav = section->AddComponent<ButtonController>();
+        world.EndCreation();
+        GenericButton* c = buttons["Center"];
+        c->tabbingLeft = {buttons["Left"]};
+        c->tabbingRight = {buttons["Right"]};
+        c->tabbingUp = {buttons["Up"]};
+        c->tabbingDown = {buttons["Down"]};
+        for (const char* arm : {"Left", "Right", "Up", "Down"}) {
+            GenericButton* b = buttons[arm];
+            b->tabbingLeft = b->tabbingRight = b->tabbingUp = b->tabbingDown = {c};
+        }
+        Frame();
+    }
+    std::string Focused() const { return nav->activeButton ? nav->activeButton->name() : ""; }
+    int Highlighted() {
+        int n = 0;
+        for (auto& [name, b] : buttons)
+            n += LayerOn(b, "Highlighter");
+        return n;
+    }
+    void Stick(float h, float v) {
+        Input::SetVirtualAxis("Horizontal", h);
+        Input::SetVirtualAxis("Vertical", v);
+    }
+    RecordingHandler* handler = nullptr;
+    ButtonController* nav = nullptr;
+    std::map<std::string, GenericButton*> buttons;
+};
+
+TEST_F(Navigation, StartsOnTheFirstButtonWithExactlyOneHighlight) {
+    EXPECT_EQ(Focused(), "Center");
+    EXPECT_EQ(Highlighted(), 1);
+}
+
+TEST_F(Navigation, TheDominantAxisDecidesAndTheBackwardTestWinsTies) {
+    struct Case {
+        float h, v;
+        const char* to;
+    };
+    const Case cases[] = {
+        {0.8f, 0.6f, "Right"},  {0.6f, 0.8f, "Up"},    {0.8f, 0.8f, "Up"},
+        {-0.9f, 0.2f, "Left"},  {0.1f, -0.9f, "Down"}, {-0.8f, -0.8f, "Left"},
+        {0.5f, 0.0f, "Center"},  // below the 0.75 threshold: no move
+    };
+    for (const Case& c : cases) {
+        nav->SetActiveButton(buttons["Center"]);
+        Stick(c.h, c.v);
+        Frame();
+        EXPECT_EQ(Focused(), c.to) << c.h << ", " << c.v;
+        EXPECT_EQ(Highlighted(), 1) << c.h << ", " << c.v;
+        Stick(0, 0);
+        Frame();
+    }
+}
+
+TEST_F(Navigation, AHeldStickMovesOnceAndThenEveryFifthOfASecond) {
+    buttons["Right"]->tabbingRight = {buttons["Center"]};
+    Stick(1, 0);
+    Frame(0.05);
+    EXPECT_EQ(Focused(), "Right");
+    Frame(0.05);
+    Frame(0.05);
+    EXPECT_EQ(Focused(), "Right");  // 0.1 s: held, gated
+    Advance(0.15, 0.05);
+    EXPECT_EQ(Focused(), "Center");  // past 0.2 s: moves again
+    // Let go and push again at once: the sign went through 0, so it moves at once.
+    Stick(0, 0);
+    Frame(0.05);
+    Stick(1, 0);
+    Frame(0.05);
+    EXPECT_EQ(Focused(), "Right");
+}
+
+TEST_F(Navigation, AllCandidatesDisabledLeavesNoHighlightAndEnterActivatesTheOldFocus) {
+    buttons["Right"]->Enable(false);
+    buttons["Down"]->gameObject()->SetActive(false);
+    TapKey(KeyCode::RightArrow);
+    EXPECT_EQ(Focused(), "Center");
+    EXPECT_EQ(Highlighted(), 0);
+    TapKey(KeyCode::Return);
+    ASSERT_EQ(handler->Count("Click"), 1);
+    EXPECT_EQ(handler->events[0].button, "Center");
+}
+
+TEST_F(Navigation, AMoveAndEnterInOneFrameActivateTheNewFocus) {
+    Input::FeedKey(KeyCode::LeftArrow, true);
+    Input::FeedKey(KeyCode::Return, true);
+    Frame();
+    ASSERT_EQ(handler->Count("Click"), 1);
+    EXPECT_EQ(handler->events[0].button, "Left");
+}
+
+TEST_F(Navigation, ADialogUpFreezesTheScreenBehindIt) {
+    world.BeginCreation();
+    GameObject* o = world.CreateGameObject("Dialog");
+    auto* dialog = o->AddComponent<GenericDialogController>();
+    world.EndCreation();
+    Frame();
+    dialog->Show(true, true);
+    TapKey(KeyCode::RightArrow);
+    TapKey(KeyCode::Return);
+    EXPECT_EQ(Focused(), "Center");
+    EXPECT_EQ(handler->Count("Click"), 0);
+    dialog->Show(false, false);
+    TapKey(KeyCode::RightArrow);
+    EXPECT_EQ(Focused(), "Right");
+}
+
+TEST_F(Navigation, ATapSwitchesNavigationOffUntilADirectionKeyClearsIt) {
+    world.CreateGameObject("Util")->AddComponent<Util>();
+    Frame();
+    PointAt({0, 0, 0});
+    buttons["Up"]->OnPointerDown();
+    Advance(0.1);
+    ASSERT_TRUE(Util::isTouchDetected);
+    handler->events.clear();
+    Frame();
+    // Touch mode: Enter and SetActiveButton do nothing.
+    TapKey(KeyCode::Return);
+    nav->SetActiveButton(buttons["Down"]);
+    EXPECT_EQ(handler->Count("Click"), 0);
+    EXPECT_EQ(Focused(), "Center");
+    // A direction key clears the flag; the first frame that sees it cleared drops every
+    // highlight, and navigation goes on from the old focus.
+    TapKey(KeyCode::RightArrow);
+    EXPECT_FALSE(Util::isTouchDetected);
+    Frame();
+    TapKey(KeyCode::RightArrow);
+    EXPECT_EQ(Focused(), "Right");
+    EXPECT_EQ(Highlighted(), 1);
+}
+
+}  // namespace
+}  // namespace uitest
