@@ -22,7 +22,7 @@ TEST(SwipeTarget, ThresholdsAreStrictAndLongSwipesJumpFourClamped) {
         {2, -12.0f, 3},                   // exactly three quarters: one item only
         {2, -12.01f, 6}, {2, 12.01f, 0},  // four items back, clamped at the first
         {6, -3.0f, 6},                    // past the last: springs back to it
-        {1, -30.0f, 6},                   // clamped at the last
+        {3, -30.0f, 6},                   // clamped at the last
     };
     for (const Case& c : cases)
         EXPECT_EQ(SwipingPlane::SwipeTarget(c.from, c.d, W, 7), c.to) << c.from << " " << c.d;
