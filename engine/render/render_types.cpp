@@ -99,13 +99,15 @@ namespace {
 // current when they are asked.
 void InstallAutomationHooks(bool pictures) {
     // Headless there is no picture: the protocol then answers that screenshots are unavailable.
-    if (!pictures) Automation::SetScreenshotHook({});
-    else Automation::SetScreenshotHook([](const std::string& path) -> std::string {
-        Renderer* r = Renderer::Current();
-        std::string error;
-        if (!r) return "no renderer";
-        return r->SaveScreenshot(path, error) ? std::string() : error;
-    });
+    if (!pictures)
+        Automation::SetScreenshotHook({});
+    else
+        Automation::SetScreenshotHook([](const std::string& path) -> std::string {
+            Renderer* r = Renderer::Current();
+            std::string error;
+            if (!r) return "no renderer";
+            return r->SaveScreenshot(path, error) ? std::string() : error;
+        });
     Automation::SetScreenPointHook([](GameObject& object, Vector2& point) -> std::string {
         // The main camera when it sees the object's layer, else the top camera that does.
         std::vector<Camera*> cams = Camera::allCameras();
@@ -130,7 +132,8 @@ std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window) {
     // Pointer picking: every camera under the pointer, the top one first.
     Physics::SetPickRaysProvider([](Vector2 p) {
         std::vector<PickRay> rays;
-        for (const CameraRay& c : CameraRaysThrough(p)) rays.push_back({c.ray, c.maxDistance, c.layerMask});
+        for (const CameraRay& c : CameraRaysThrough(p))
+            rays.push_back({c.ray, c.maxDistance, c.layerMask});
         return rays;
     });
     r->world_ = &world;
@@ -157,12 +160,17 @@ void RegisterRenderTypes() {
             return full.empty() ? nullptr : Font::Load(full, error);
         });
 
-        Enum<CameraClearFlags>("CameraClearFlags", {{"Sky", 0}, {"SolidColor", 1}, {"Depth", 2},
-                                                    {"Nothing", 3}});
-        Enum<TextAnchor>("TextAnchor",
-                         {{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2},
-                          {"MiddleLeft", 3}, {"MiddleCenter", 4}, {"MiddleRight", 5},
-                          {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}});
+        Enum<CameraClearFlags>("CameraClearFlags",
+                               {{"Sky", 0}, {"SolidColor", 1}, {"Depth", 2}, {"Nothing", 3}});
+        Enum<TextAnchor>("TextAnchor", {{"UpperLeft", 0},
+                                        {"UpperCenter", 1},
+                                        {"UpperRight", 2},
+                                        {"MiddleLeft", 3},
+                                        {"MiddleCenter", 4},
+                                        {"MiddleRight", 5},
+                                        {"LowerLeft", 6},
+                                        {"LowerCenter", 7},
+                                        {"LowerRight", 8}});
         Enum<TextAlignment>("TextAlignment", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
         Enum<LightType>("LightType", {{"Directional", 0}, {"Point", 1}});
         Enum<LightShadows>("LightShadows", {{"None", 0}, {"Hard", 1}, {"Soft", 2}});
@@ -207,7 +215,8 @@ void RegisterRenderTypes() {
             .Field("lineSpacing", &TextMesh::lineSpacing)
             .Field("anchor", &TextMesh::anchor)
             .Field("alignment", &TextMesh::alignment)
-            .Field("color", &TextMesh::color);
+            .Field("color", &TextMesh::color)
+            .Field("font", &TextMesh::font);
         Class<TextLabel, Component>("TextLabel")
             .Field("text", &TextLabel::text)
             .Field("position", &TextLabel::position)
