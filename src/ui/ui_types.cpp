@@ -14,6 +14,7 @@
 #include "ui/planes.h"
 #include "ui/screen_controller.h"
 #include "ui/toggle_button.h"
+#include "ui/viewport_clip.h"
 
 namespace windshot {
 
@@ -321,6 +322,7 @@ void RegisterUiTypes() {
     RegisterPlaneTypes();
     RegisterFitTypes();
     RegisterGalleryTypes();
+    RegisterViewportClipTypes();
 }
 
 }  // namespace windshot
