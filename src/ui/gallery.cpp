@@ -1,11 +1,20 @@
 #include "ui/gallery.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/render/renderers.h"
+#include "progress/util.h"
+#include "ui/button_controller.h"
 
 namespace windshot {
 
 using namespace engine;
+
+void GallerySwipingPlane::Update() {
+    if (keysActive) HandleKeys();
+    EvaluateSwipe();
+}
 
 void UiGalleryController::Start() {
     ScreenController::Start();
@@ -14,9 +23,59 @@ void UiGalleryController::Start() {
     ShowStatus();
 }
 
+ButtonController* UiGalleryController::Navigation() {
+    return GetComponent<ButtonController>();
+}
+
+void UiGalleryController::Update() {
+    ScreenController::Update();
+    // Back from the pages returns to the buttons; a dialog up takes the key itself.
+    if (pages && pages->keysActive && !GenericDialogController::isDialogVisible &&
+        BackKeyCloser::BackKeyDown())
+        LeavePages();
+}
+
 void UiGalleryController::HandleButtonClick(GenericButton* button) {
     lastClicked = button && button->gameObject() ? button->name() : "";
     ScreenController::HandleButtonClick(button);
+    if (button && button->CompareTag("Item")) {
+        lastAction = lastClicked;
+        ShowStatus();
+    }
+}
+
+bool UiGalleryController::HandleTabbingDown(GenericButton* button) {
+    if (!button || !button->tabbingDown.empty() || !pages) return false;
+    returnTo_ = button;
+    EnterPages();
+    return true;
+}
+
+void UiGalleryController::EnterPages() {
+    GallerySwipingPlane* row = pages.get();
+    if (!row) return;
+    if (ButtonController* nav = Navigation()) {
+        nav->UnhighlightAll();
+        nav->isControllerAvailable = false;
+    }
+    row->keysActive = true;
+    row->isPageNavActive = false;
+    row->targetItemIndex = row->currentItemIndex < 0 ? 0 : row->currentItemIndex;
+    row->currentItemIndex = -1;  // shows the focus on the current page again
+    row->focusToItem(row->GetItemAtIndex(row->targetItemIndex));
+}
+
+void UiGalleryController::LeavePages() {
+    GallerySwipingPlane* row = pages.get();
+    if (!row) return;
+    row->keysActive = false;
+    row->isPageNavActive = false;
+    row->UnhighlightAll();
+    if (row->backButton) row->backButton->Unhighlight();
+    if (ButtonController* nav = Navigation()) {
+        nav->isControllerAvailable = true;
+        nav->SetActiveButton(returnTo_ ? returnTo_.get() : nav->activeButton.get());
+    }
 }
 
 void UiGalleryController::OnKitButton(std::string buttonName) {
@@ -25,6 +84,15 @@ void UiGalleryController::OnKitButton(std::string buttonName) {
     if (buttonName == "DialogButton" && scaleDialog) scaleDialog->Show(true, true);
     if (buttonName == "SlideButton" && slideDialog) slideDialog->Show(true, false);
     if (buttonName == "QuestionButton" && yesNoDialog) yesNoDialog->Show(true, true, "");
+    if (buttonName == "HomeButton" && pages && pages->keysActive) LeavePages();
+    if (GallerySwipingPlane* row = pages.get(); row && !row->isTweening) {
+        int step = buttonName == "NextButton" ? 1 : buttonName == "PrevButton" ? -1 : 0;
+        if (step != 0) {
+            int from = row->currentItemIndex < 0 ? 0 : row->currentItemIndex;
+            row->targetItemIndex = std::clamp(from + step, 0, row->itemCount() - 1);
+            row->focusToItem(row->GetItemAtIndex(row->targetItemIndex));
+        }
+    }
     ShowStatus();
 }
 
@@ -39,7 +107,8 @@ void UiGalleryController::OnGalleryDialogClosed(float which) {
 void UiGalleryController::ShowStatus() {
     if (TextMesh* label = statusLabel.get()) {
         std::string text = "Presses: " + std::to_string(pressCount);
-        if (!lastAnswer.empty()) text += lastAnswer == "yes" ? "   Answer: Yes" : "   Answer: No";
+        if (!lastAnswer.empty()) text += lastAnswer == "yes" ? "   Answer: yes" : "   Answer: no";
+        if (!lastAction.empty()) text += "   Last: " + lastAction;
         label->text = text;
     }
 }

@@ -202,19 +202,21 @@ void SwipingPlane::Update() {
 
 // ---- ScrollingPlane ----
 
+// The list's place is measured in its parent's space, so a list inside a board or dialog that
+// moves (slides in, scales up) keeps its resting place; at the root that is the world.
 void ScrollingPlane::Start() {
-    v3TopPos = transform().position();
+    v3TopPos = transform().localPosition();
     planeHit = Plane(Vector3(0, 0, 1), transform().position());
     AdjustPositions();
 }
 
 void ScrollingPlane::AdjustPositions() {
-    v3TopPos = transform().position();
+    v3TopPos = transform().localPosition();
     PassThroughPlane::Start();
     float stored = Prefs::GetFloat(SCROLL_POSITION_KEY, 0);
     if (stored != 0) {
-        Vector3 p = transform().position();
-        Tween::MoveTo(gameObject(), {p.x, stored, p.z}, 0.5f).Ease("easeOutBack");
+        Vector3 p = transform().localPosition();
+        Tween::MoveTo(gameObject(), {p.x, stored, p.z}, 0.5f).Ease("easeOutBack").Local();
     }
 }
 
@@ -227,17 +229,29 @@ float ScrollingPlane::ListHeight() const {
     return 0;
 }
 
+float ScrollingPlane::BarY(GameObject* bar) const {
+    Vector3 world = bar->transform().position();
+    Transform* parent = transform().parent();
+    return parent ? parent->InverseTransformPoint(world).y : world.y;
+}
+
+void ScrollingPlane::MoveBy(float dy) {
+    Vector3 p = transform().localPosition();
+    p.y += dy;
+    transform().SetLocalPosition(p);
+}
+
 void ScrollingPlane::OnPointerDown() {
     bTranslating = false;
+    // A list in a sliding board is hit where it is now.
+    planeHit = Plane(Vector3(0, 0, 1), transform().position());
     v3StartPos = v3LastPos = GetHitPoint();
     fStartTime = Time::time();
 }
 
 void ScrollingPlane::OnPointerDrag() {
     Vector3 hit = GetHitPoint();
-    Vector3 p = transform().position();
-    p.y += hit.y - v3LastPos.y;
-    transform().SetPosition(p);
+    MoveBy(hit.y - v3LastPos.y);
     v3LastPos.y = hit.y;
 }
 
@@ -256,22 +270,19 @@ void ScrollingPlane::OnPointerUp() {
 
 void ScrollingPlane::Update() {
     if (!bTranslating) return;
-    Vector3 p = transform().position();
-    p.y += mousePosDiff;
-    transform().SetPosition(p);
+    MoveBy(mousePosDiff);
     if (mousePosDiff != 0) {
         mousePosDiff *= kInertia;
         if (mousePosDiff > -0.00001f && mousePosDiff < 0.00001f) bTranslating = false;
     }
     float H = ListHeight();
-    float y = p.y;
+    float y = transform().localPosition().y;
     float gap = 0;
     if (y < v3TopPos.y) {
         gap = v3TopPos.y - y;
-    } else if (GameObject* bar = bottomBar.get();
-               bar && bar->transform().position().y < y - 0.5f * H) {
+    } else if (GameObject* bar = bottomBar.get(); bar && BarY(bar) < y - 0.5f * H) {
         Log::Info("hitting bottom");
-        gap = bar->transform().position().y + 0.5f * H - y;
+        gap = BarY(bar) + 0.5f * H - y;
     }
     if (gap != 0) {
         mousePosDiff = gap / 20;

@@ -47,7 +47,7 @@ class SwipingPlane : public PassThroughPlane {
     // The swipe evaluation on its own: the target index for a swipe of d world units.
     static int SwipeTarget(int currentTarget, float d, float halfScreen, int count);
 
-  private:
+  protected:
     void HandleKeys();
     void EvaluateSwipe();
 };
@@ -76,6 +76,11 @@ class ScrollingPlane : public PassThroughPlane {
     engine::Vector3 GetHitPoint();
     // The list's height: its box collider's.
     float ListHeight() const;
+
+  private:
+    void MoveBy(float dy);
+    // The bottom bar's height in the list's parent space.
+    float BarY(engine::GameObject* bar) const;
 };
 
 void RegisterPlaneTypes();

@@ -303,9 +303,14 @@ void RegisterGalleryTypes() {
         .Field("scaleDialog", &UiGalleryController::scaleDialog)
         .Field("slideDialog", &UiGalleryController::slideDialog)
         .Field("yesNoDialog", &UiGalleryController::yesNoDialog)
+        .Field("pages", &UiGalleryController::pages)
         .Field("statusLabel", &UiGalleryController::statusLabel)
         .Method("OnKitButton", &UiGalleryController::OnKitButton)
-        .Method("OnGalleryDialogClosed", &UiGalleryController::OnGalleryDialogClosed);
+        .Method("OnGalleryDialogClosed", &UiGalleryController::OnGalleryDialogClosed)
+        .Method("EnterPages", &UiGalleryController::EnterPages)
+        .Method("LeavePages", &UiGalleryController::LeavePages);
+    Class<GallerySwipingPlane, SwipingPlane>("GallerySwipingPlane")
+        .Field("keysActive", &GallerySwipingPlane::keysActive);
 }
 
 void RegisterUiTypes() {

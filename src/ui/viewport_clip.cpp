@@ -38,7 +38,12 @@ void ViewportClip::Follow() {
     Vector2 min(b.min().x, b.min().y), max(b.max().x, b.max().y);
     camera->orthographic = true;
     camera->orthographicSize = (max.y - min.y) * 0.5f;
-    camera->rect = ViewportOf(*from, min, max);
+    Rect view = ViewportOf(*from, min, max);
+    camera->rect = view;
+    // A window parked off screen (a board waiting to slide in) draws nothing at all.
+    bool onScreen = view.xMax() > 0 && view.x < 1 && view.yMax() > 0 && view.y < 1 &&
+                    view.width > 0 && view.height > 0 && window->activeInHierarchy();
+    camera->SetEnabled(onScreen);
     Vector3 eye = from->transform().position();
     transform().SetPosition({(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, eye.z});
     transform().SetRotation(from->transform().rotation());
