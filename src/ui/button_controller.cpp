@@ -93,6 +93,8 @@ bool ButtonController::FrozenByDialog() const {
 
 void ButtonController::Update() {
     if (Util::isTouchDetected) {
+        // Touch hides the focus at once, not only when the keys come back.
+        if (!isTouchDetected) UnhighlightAll();
         isTouchDetected = true;
         return;
     }

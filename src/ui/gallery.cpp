@@ -21,6 +21,16 @@ void UiGalleryController::Start() {
     // The gallery starts fresh, as every top screen does.
     GenericDialogController::ClearVisibleDialogRecord();
     ShowStatus();
+    // The first page starts centred; its focus shows only once the keys come down to it.
+    Schedule(
+        [this] {
+            if (GallerySwipingPlane* row = pages.get(); row && row->itemCount() > 0) {
+                row->targetItemIndex = 0;
+                row->focusToItem(row->GetItemAtIndex(0));
+                row->UnhighlightAll();
+            }
+        },
+        0);
 }
 
 ButtonController* UiGalleryController::Navigation() {

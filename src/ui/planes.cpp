@@ -145,6 +145,10 @@ void SwipingPlane::EvaluateSwipe() {
 
 void SwipingPlane::HandleKeys() {
     if (Util::isTouchDetected) {
+        if (!isTouchDetected) {
+            UnhighlightAll();
+            if (backButton) backButton->Unhighlight();
+        }
         isTouchDetected = true;
         return;
     }

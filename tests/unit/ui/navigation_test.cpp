@@ -143,6 +143,7 @@ TEST_F(Navigation, ATapSwitchesNavigationOffUntilADirectionKeyClearsIt) {
     nav->SetActiveButton(buttons["Down"]);
     EXPECT_EQ(handler->Count("Click"), 0);
     EXPECT_EQ(Focused(), "Center");
+    EXPECT_EQ(Highlighted(), 0);  // touch hides the focus at once
     // A direction key clears the flag; the first frame that sees it cleared drops every
     // highlight, and navigation goes on from the old focus.
     TapKey(KeyCode::RightArrow);
