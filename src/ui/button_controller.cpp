@@ -35,7 +35,12 @@ void ButtonController::Awake() {
 void ButtonController::Start() {
     for (Transform* c : transform().children())
         if (auto* b = c->gameObject()->GetComponent<GenericButton>()) listOfButtons.emplace_back(b);
-    if (!activeButton && !listOfButtons.empty()) SetActiveButton(listOfButtons.front().get());
+    if (!activeButton && !listOfButtons.empty()) {
+        SetActiveButton(listOfButtons.front().get());
+        // In touch mode the call above does nothing; keep the focus anyway (unlit), so the
+        // first key finds a button instead of a section with nothing focused.
+        if (!activeButton) activeButton = listOfButtons.front();
+    }
 }
 
 void ButtonController::HandleButtonClick(GenericButton* button) {

@@ -55,6 +55,21 @@ TEST_F(Navigation, StartsOnTheFirstButtonWithExactlyOneHighlight) {
     EXPECT_EQ(Highlighted(), 1);
 }
 
+TEST_F(Navigation, ASectionOpenedInTouchModeStillHasAFocusForTheFirstKey) {
+    Util::isTouchDetected = true;
+    world.BeginCreation();
+    GameObject* section = world.CreateGameObject("Dialog");
+    GameObject* o = world.CreateGameObject("OkButton", &section->transform());
+    world.CreateGameObject("Highlighter", &o->transform());
+    auto* ok = o->AddComponent<GenericButton>();
+    ok->mController = handler;
+    auto* dialogNav = section->AddComponent<ButtonController>();
+    world.EndCreation();
+    Frame();
+    EXPECT_EQ(dialogNav->activeButton.get(), ok);
+    EXPECT_FALSE(LayerOn(ok, "Highlighter"));
+}
+
 TEST_F(Navigation, TheDominantAxisDecidesAndTheBackwardTestWinsTies) {
     struct Case {
         float h, v;
