@@ -106,7 +106,19 @@ void ButtonController::Update() {
     if (isTouchDetected) UnhighlightAll();
     isTouchDetected = false;
     if (!isControllerAvailable) return;
-    if (FrozenByDialog()) return;
+    // Exactly one focus on screen: a section frozen behind a dialog (or a dialog parked
+    // away) hides its highlight until it may navigate again.
+    if (FrozenByDialog()) {
+        if (!hiddenWhileFrozen_ && activeButton) activeButton->Unhighlight();
+        hiddenWhileFrozen_ = true;
+        return;
+    }
+    if (hiddenWhileFrozen_) {
+        hiddenWhileFrozen_ = false;
+        if (GenericButton* active = activeButton.get();
+            active && active->gameObject()->activeInHierarchy() && active->IsEnabled())
+            active->Highlight();
+    }
 
     float h = Input::GetAxis("Horizontal");
     float v = Input::GetAxis("Vertical");

@@ -45,6 +45,7 @@ class ButtonController : public engine::Behaviour {
   private:
     static float Now();
     bool FrozenByDialog() const;
+    bool hiddenWhileFrozen_ = false;
 };
 
 void RegisterButtonControllerTypes();

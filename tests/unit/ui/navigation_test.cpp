@@ -139,7 +139,10 @@ TEST_F(Navigation, ADialogUpFreezesTheScreenBehindIt) {
     TapKey(KeyCode::Return);
     EXPECT_EQ(Focused(), "Center");
     EXPECT_EQ(handler->Count("Click"), 0);
+    EXPECT_EQ(Highlighted(), 0);  // the dialog's focus is the only one on screen
     dialog->Show(false, false);
+    Frame();
+    EXPECT_EQ(Highlighted(), 1);  // back on the screen's own focus
     TapKey(KeyCode::RightArrow);
     EXPECT_EQ(Focused(), "Right");
 }
