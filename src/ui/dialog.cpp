@@ -35,10 +35,13 @@ void GenericDialogController::Start() {
     originalScaling = transform().localScale();
     hasButtonController = GetComponent<ButtonController>() != nullptr;
     if (hasButtonController) ActivateButtonController();
-    if (useSlidingAnimation)
+    if (useSlidingAnimation) {
         SlideToHide();
-    else
+        // Parked counts as hidden: its buttons must not answer keys meant for the screen.
+        isVisible = false;
+    } else {
         ShowWithoutAnimation(false, nullptr);
+    }
 }
 
 void GenericDialogController::HandleButtonPreClick(GenericButton*) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/render/renderers.h"
 #include "progress/util.h"
 #include "ui/button_controller.h"
@@ -12,7 +13,14 @@ namespace windshot {
 using namespace engine;
 
 void GallerySwipingPlane::Update() {
-    if (keysActive) HandleKeys();
+    if (keysActive && keysJustHandedOver) {
+        // The key that handed the row over is still down: it must not count here too.
+        previousXAxisValue = Input::GetAxis("Horizontal");
+        previousYAxisValue = Input::GetAxis("Vertical");
+        keysJustHandedOver = false;
+    } else if (keysActive) {
+        HandleKeys();
+    }
     EvaluateSwipe();
 }
 
@@ -69,6 +77,7 @@ void UiGalleryController::EnterPages() {
         nav->isControllerAvailable = false;
     }
     row->keysActive = true;
+    row->keysJustHandedOver = true;
     row->isPageNavActive = false;
     row->targetItemIndex = row->currentItemIndex < 0 ? 0 : row->currentItemIndex;
     row->currentItemIndex = -1;  // shows the focus on the current page again

@@ -21,6 +21,7 @@ class ButtonController;
 class GallerySwipingPlane : public SwipingPlane {
   public:
     bool keysActive = false;
+    bool keysJustHandedOver = false;
     void Update() override;
 };
 

@@ -147,6 +147,37 @@ TEST_F(Navigation, ADialogUpFreezesTheScreenBehindIt) {
     EXPECT_EQ(Focused(), "Right");
 }
 
+TEST_F(Navigation, AParkedSlidingDialogIgnoresTheKeysUntilItSlidesIn) {
+    GameObject* target = world.CreateGameObject("Receiver");
+    target->tag = "GameController";
+    auto* receiver = target->AddComponent<NotificationReceiver>();
+    world.BeginCreation();
+    GameObject* board = world.CreateGameObject("Board");
+    board->transform().SetPosition({0, 11, 0});
+    auto* dialog = board->AddComponent<GenericDialogController>();
+    dialog->useSlidingAnimation = true;
+    dialog->dialogClosedFunction.targetTag = "GameController";
+    GameObject* o = world.CreateGameObject("CloseButton", &board->transform());
+    world.CreateGameObject("Highlighter", &o->transform());
+    auto* close = o->AddComponent<GenericButton>();
+    close->mController = dialog;
+    board->AddComponent<ButtonController>();
+    world.EndCreation();
+    Frame();
+    Frame();
+    EXPECT_FALSE(LayerOn(close, "Highlighter"));
+    TapKey(KeyCode::Return);
+    EXPECT_TRUE(receiver->received.empty());
+    ASSERT_EQ(handler->Count("Click"), 1);  // the screen's own focus took it
+    dialog->Show(true, false);
+    Frame();
+    EXPECT_TRUE(LayerOn(close, "Highlighter"));
+    EXPECT_EQ(Highlighted(), 0);  // and the screen's focus is hidden behind it
+    TapKey(KeyCode::Return);
+    EXPECT_EQ(receiver->received.size(), 1u);
+    EXPECT_EQ(handler->Count("Click"), 1);  // the screen is frozen behind it
+}
+
 TEST_F(Navigation, ATapSwitchesNavigationOffUntilADirectionKeyClearsIt) {
     world.CreateGameObject("Util")->AddComponent<Util>();
     Frame();
