@@ -121,3 +121,23 @@ TEST_F(Screens, AScreenThatSkipsTheBaseCreationKeepsZeroAnchorsAndTheRoutingIsRe
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(Screens, AnImmediateModeButtonCallsWhatIsRegisteredAndNothingOnceRemoved) {
+    auto* button = world.CreateGameObject("UnpauseSurface")->AddComponent<GGUIButton>();
+    int presses = 0;
+    button->Press();  // nothing registered: only the log line
+    button->AddPressListener([&] { ++presses; });
+    button->AddPressListener([&] { presses += 10; });
+    button->Press();
+    EXPECT_EQ(presses, 11);
+    button->RemovePressListeners();
+    button->Press();
+    EXPECT_EQ(presses, 11);
+    EXPECT_FALSE(button->hasPressListeners());
+}
+
+}  // namespace
+}  // namespace uitest
