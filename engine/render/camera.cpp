@@ -10,8 +10,10 @@ namespace engine {
 
 Camera* Camera::main() {
     if (!World::HasCurrent()) return nullptr;
+    // Enabled on an active object is enough: components created together with the camera (a
+    // scene's creation steps) find it before it has been switched on.
     for (Camera* c : World::Current().FindObjectsOfType<Camera>())
-        if (c->isActiveAndEnabled() && c->CompareTag("MainCamera")) return c;
+        if (c->enabled() && c->CompareTag("MainCamera")) return c;
     return nullptr;
 }
 
@@ -38,8 +40,8 @@ float Camera::aspect() const {
 
 Matrix4 Camera::worldToCameraMatrix() const {
     // The camera's pose without scale: scaled cameras must not stretch the picture.
-    Matrix4 pose = glm::translate(Matrix4(1), transform().position()) *
-                   glm::mat4_cast(transform().rotation());
+    Matrix4 pose =
+        glm::translate(Matrix4(1), transform().position()) * glm::mat4_cast(transform().rotation());
     return glm::inverse(pose);
 }
 
@@ -70,7 +72,8 @@ Vector3 Camera::ViewportToWorldPoint(const Vector3& vp) const {
 
 Vector3 Camera::ScreenToViewportPoint(const Vector3& s) const {
     Rect r = pixelRect();
-    return {r.width > 0 ? (s.x - r.x) / r.width : 0, r.height > 0 ? (s.y - r.y) / r.height : 0, s.z};
+    return {r.width > 0 ? (s.x - r.x) / r.width : 0, r.height > 0 ? (s.y - r.y) / r.height : 0,
+            s.z};
 }
 
 Vector3 Camera::ViewportToScreenPoint(const Vector3& v) const {
