@@ -4,6 +4,8 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderers.h"
 #include "progress/util.h"
 #include "ui/button_controller.h"
@@ -39,6 +41,20 @@ void UiGalleryController::Start() {
             }
         },
         0);
+}
+
+void UiGalleryController::AdjustPositions() {
+    ScreenController::AdjustPositions();
+    Camera* camera = Camera::main();
+    if (!camera) return;
+    // The whole screen hangs under this object: keep it centred on the safe area, so a notch
+    // or a rounded corner above or below cuts nothing.
+    Rect safe = Screen::safeArea();
+    bottomPosition = camera->ScreenToWorldPoint({0, safe.y, 0});
+    topPosition = camera->ScreenToWorldPoint({0, safe.yMax(), 0});
+    Vector3 p = transform().position();
+    p.y = (bottomPosition.y + topPosition.y) * 0.5f;
+    transform().SetPosition(p);
 }
 
 ButtonController* UiGalleryController::Navigation() {

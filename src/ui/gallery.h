@@ -41,6 +41,8 @@ class UiGalleryController : public ScreenController {
     engine::Ref<engine::TextMesh> statusLabel;
 
     void Start() override;
+    // Keeps the screen centred on the safe area.
+    void AdjustPositions() override;
     void Update() override;
     void HandleButtonClick(GenericButton* button) override;
     // Down from the bottom row of buttons goes into the pages.
