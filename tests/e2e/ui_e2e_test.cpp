@@ -124,5 +124,46 @@ TEST_F(UiGalleryE2E, EscapeClosesTheDialogOnTopAndNothingMore) {
     EXPECT_EQ(game.Wait(), 0);
 }
 
+TEST_F(UiGalleryE2E, SwitchesFlipByClickAndKeyAndPagesSwipeUnderTheFinger) {
+    GameProcess game(Args());
+    Step(game, 5);
+    const std::string sound = std::string(kGallery) + "/SoundToggle";
+    EXPECT_EQ(Field(game, sound, "SoundToggleButton", "isOn"), true);
+    Ok(game, {{"cmd", "click"}, {"path", sound}});
+    Step(game, 5);
+    EXPECT_EQ(Field(game, sound, "SoundToggleButton", "isOn"), false);
+    EXPECT_EQ(
+        Ok(game,
+           {{"cmd", "prefs"}, {"op", "get"}, {"key", "soundIsOn"}, {"type", "string"}})["value"],
+        "false");
+    EXPECT_FALSE(ActiveSelf(game, sound + "/On"));
+    EXPECT_TRUE(ActiveSelf(game, sound + "/Off"));
+
+    // Keys: the first arrow ends touch mode and moves at once; down twice from Play reaches the
+    // shelf's first switch (a third would hand the keys to the pages); Enter flips it back.
+    Key(game, 274);
+    Key(game, 274);
+    EXPECT_EQ(Field(game, kGallery, "ButtonController", "activeButton"), sound);
+    Key(game, 13);
+    EXPECT_EQ(Field(game, sound, "SoundToggleButton", "isOn"), true);
+
+    // A finger dragged left across the first page brings the second to the middle.
+    const std::string page = std::string(kGallery) + "/Pages/Page1";
+    Json at = Ok(game, {{"cmd", "screenpos"}, {"path", page}});
+    double x = at["x"].get<double>(), y = at["y"].get<double>();
+    Ok(game, {{"cmd", "touch"}, {"id", 1}, {"phase", "began"}, {"x", x}, {"y", y}});
+    Step(game, 1);
+    for (int i = 1; i <= 6; ++i) {
+        Ok(game, {{"cmd", "touch"}, {"id", 1}, {"phase", "moved"}, {"x", x - 40 * i}, {"y", y}});
+        Step(game, 1);
+    }
+    Ok(game, {{"cmd", "touch"}, {"id", 1}, {"phase", "ended"}, {"x", x - 240}, {"y", y}});
+    Step(game, 60);
+    const std::string pages = std::string(kGallery) + "/Pages";
+    EXPECT_EQ(Field(game, pages, "GallerySwipingPlane", "currentItemIndex"), 1);
+    Ok(game, {{"cmd", "quit"}});
+    EXPECT_EQ(game.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace e2e
