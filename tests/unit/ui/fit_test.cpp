@@ -26,7 +26,9 @@ TEST(FitScale, TheLargestGridScaleStrictlyInsideAndNeverAboveTheLimit) {
     for (const Case& c : cases) {
         float s = FitToScreen::FitBoth(c.w, c.h, c.tw, c.th, c.max);
         EXPECT_NEAR(s, c.expected, 1e-5) << c.what;
-        if (c.w > 0) EXPECT_LT(s * c.w, c.tw) << c.what;
+        if (c.w > 0) {
+            EXPECT_LT(s * c.w, c.tw) << c.what;
+        }
     }
     // The width fit starts a hundredth above the exact ratio and steps down to inside it.
     for (float w : {14.0f, 7.0f, 20.0f, 3.3f}) {
