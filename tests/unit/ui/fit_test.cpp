@@ -143,3 +143,34 @@ TEST_F(Screens, AnImmediateModeButtonCallsWhatIsRegisteredAndNothingOnceRemoved)
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(Screens, TouchAreasArePlacedFromTheScreensBottomCorners) {
+    world.BeginCreation();
+    GameObject* o = world.CreateGameObject("TouchControl");
+    auto* touch = o->AddComponent<TouchControl>();
+    GameObject* left = world.CreateGameObject("Left", &o->transform());
+    GameObject* right = world.CreateGameObject("Right", &o->transform());
+    GameObject* jump = world.CreateGameObject("Jump", &o->transform());
+    touch->guiLeft = left;
+    touch->guiRight = right;
+    touch->guiJump = jump;
+    world.EndCreation();
+    Frame();
+    // 1280 x 720 through the interface camera: the bottom corners are (-8.89, -5), (8.89, -5).
+    const float halfWidth = 80.0f / 9;
+    EXPECT_NEAR(left->transform().position().x, -halfWidth + 3.5f, 1e-3);
+    EXPECT_NEAR(left->transform().position().y, -1.5f, 1e-3);
+    EXPECT_NEAR(left->transform().position().z, 1, 1e-3);
+    EXPECT_NEAR(right->transform().position().x, -halfWidth + 10.5f, 1e-3);
+    EXPECT_NEAR(jump->transform().position().x, halfWidth - 3.5f, 1e-3);
+    EXPECT_NEAR(jump->transform().localPosition().z, 0, 1e-5);
+    EXPECT_FALSE(touch->moveLeft);
+    touch->Show(false);
+    EXPECT_FALSE(o->activeSelf());
+}
+
+}  // namespace
+}  // namespace uitest
