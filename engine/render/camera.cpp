@@ -8,20 +8,53 @@
 
 namespace engine {
 
+namespace {
+// Live cameras of every world, in creation order.
+std::vector<Camera*>& LiveCameras() {
+    static std::vector<Camera*> live;
+    return live;
+}
+std::uint64_t gCamerasMade = 0;
+
+bool LiveHere(const Camera* c, const World& world) {
+    return &c->gameObject()->world() == &world && c->isActiveAndEnabled() && !c->isDestroyPending();
+}
+}  // namespace
+
+Camera::Camera() : created_(++gCamerasMade) {}
+
+Camera::~Camera() {
+    OnDisable();
+}
+
+void Camera::OnEnable() {
+    auto& live = LiveCameras();
+    if (std::find(live.begin(), live.end(), this) != live.end()) return;
+    auto at =
+        std::upper_bound(live.begin(), live.end(), created_,
+                         [](std::uint64_t made, const Camera* c) { return made < c->created_; });
+    live.insert(at, this);
+}
+
+void Camera::OnDisable() {
+    auto& live = LiveCameras();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
 Camera* Camera::main() {
     if (!World::HasCurrent()) return nullptr;
-    // Enabled on an active object is enough: components created together with the camera (a
-    // scene's creation steps) find it before it has been switched on.
-    for (Camera* c : World::Current().FindObjectsOfType<Camera>())
-        if (c->enabled() && c->CompareTag("MainCamera")) return c;
+    const World& world = World::Current();
+    for (Camera* c : LiveCameras())
+        if (LiveHere(c, world) && c->CompareTag("MainCamera")) return c;
     return nullptr;
 }
 
 std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> out;
     if (!World::HasCurrent()) return out;
-    for (Camera* c : World::Current().FindObjectsOfType<Camera>())
-        if (c->isActiveAndEnabled()) out.push_back(c);
+    const World& world = World::Current();
+    for (Camera* c : LiveCameras())
+        if (LiveHere(c, world)) out.push_back(c);
     std::stable_sort(out.begin(), out.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return out;

@@ -264,14 +264,26 @@ void TextMesh::Collect(const Camera&, std::vector<DrawItem>& out) {
 std::shared_ptr<Mesh> TextLabel::BuildMesh(Rect& rect) {
     Font* font = Font::Default();
     if (!font) return nullptr;
-    TextLayout layout = font->Layout(text, fontSize, anchor, alignment, lineSpacing);
     Vector2 at(position.x * static_cast<float>(Screen::width()),
                position.y * static_cast<float>(Screen::height()));
     at += pixelOffset;
     at = glm::round(at);  // whole pixels keep small text crisp
+    // The atlas version too: new glyphs may move the old ones in it.
+    MeshKey key{text,      fontSize, lineSpacing, anchor,
+                alignment, at,       font,        font->atlas() ? font->atlas()->version() : 0};
+    if (mesh_ && key == meshKey_) {
+        rect = meshRect_;
+        return mesh_;
+    }
+    TextLayout layout = font->Layout(text, fontSize, anchor, alignment, lineSpacing);
     rect = Rect(layout.bounds.x + at.x, layout.bounds.y + at.y, layout.bounds.width,
                 layout.bounds.height);
-    return MeshFromLayout(layout, 1.0f, at, nullptr);
+    mesh_ = MeshFromLayout(layout, 1.0f, at, nullptr);
+    // Laid out after the key was taken: the layout may have added glyphs to the atlas.
+    key.atlasVersion = font->atlas() ? font->atlas()->version() : 0;
+    meshKey_ = key;
+    meshRect_ = rect;
+    return mesh_;
 }
 
 Rect TextLabel::screenRect() {
@@ -290,6 +302,17 @@ Light* Light::Sun() {
             (!best || l->intensity > best->intensity))
             best = l;
     return best;
+}
+
+float Light::Falloff(float distance, float range) {
+    if (!(range > 0)) return 0;
+    float x = distance / range;
+    if (x >= 1) return 0;
+    // Inverse square softened near the light, windowed so that it ends at range exactly
+    // (the shader's LightFalloff is the same formula).
+    float x4 = x * x * x * x;
+    float window = (1 - x4) * (1 - x4);
+    return window / (1 + 25 * x * x);
 }
 
 Color RenderSettings::ambientSkyColor;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/asset.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/game_object.h"
-#include "engine/data/asset.h"
 #include "engine/math/math.h"
 #include "engine/render/font.h"
 #include "engine/render/material.h"
@@ -162,14 +162,34 @@ class TextLabel : public Component {
 
     // Where the text block lands on the screen, in pixels from the bottom-left.
     Rect screenRect();
+    // The label's mesh, kept while nothing it is made from changes (so it is not uploaded
+    // again every frame).
     std::shared_ptr<Mesh> BuildMesh(Rect& screenRect);
+
+  private:
+    struct MeshKey {
+        std::string text;
+        float fontSize = 0, lineSpacing = 0;
+        TextAnchor anchor = TextAnchor::MiddleCenter;
+        TextAlignment alignment = TextAlignment::Center;
+        Vector2 at{0};
+        const void* font = nullptr;
+        std::uint64_t atlasVersion = 0;
+        bool operator==(const MeshKey&) const = default;
+    };
+    MeshKey meshKey_;
+    std::shared_ptr<Mesh> mesh_;
+    Rect meshRect_;
 };
 
-enum class LightType { Directional, Point };
+enum class LightType { Directional, Point, Spot };
 enum class LightShadows { None, Hard, Soft };
 
-// The sun (directional: it shines along its forward axis). The brightest enabled directional
-// light lights the scene and casts the shadows.
+// Directional: the sun, shining along its forward axis; the brightest enabled one lights the
+// scene and casts the shadows. Point: a torch or lamp at the object, fading to nothing at
+// `range`. Spot: a point light shining along its forward axis in a cone `spotAngle` degrees
+// across, soft at the edge. Each lit draw takes the few point and spot lights that reach it
+// most (kMaxLightsPerDraw); they cast no shadows.
 class Light : public Component {
   public:
     LightType type = LightType::Directional;
@@ -177,9 +197,14 @@ class Light : public Component {
     float intensity = 1;
     LightShadows shadows = LightShadows::Soft;
     float shadowStrength = 0.75f;
-    float range = 10;
+    float range = 10;      // point and spot: metres to where the light has faded out
+    float spotAngle = 30;  // spot: the cone's full angle, degrees
 
     static Light* Sun();
+    static constexpr int kMaxLightsPerDraw = 4;
+    // How strongly a point or spot light reaches a point at `distance` (1 at the light, 0 at
+    // and beyond range), before the cone and the surface's angle.
+    static float Falloff(float distance, float range);
 };
 
 // How the world around the objects looks: ambient light, fog and the sky gradient.

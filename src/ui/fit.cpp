@@ -66,8 +66,8 @@ float FitToScreen::FitWidth(float myWidth, float targetWidth, float maxScaling) 
 }
 
 void FitToScreen::Awake() {
-    if (!theCamera) theCamera = Camera::main();
-    Camera* main = Camera::main();
+    Camera* main = MainCameraForCreation();
+    if (!theCamera) theCamera = main;
     if (main && !main->orthographic)
         if (GameObject* gui = World::Current().Find("GUICamera"))
             if (auto* c = gui->GetComponent<Camera>()) theCamera = c;

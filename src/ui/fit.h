@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/asset.h"
 #include "engine/core/behaviour.h"
-#include "engine/data/asset.h"
 #include "engine/gui/gui.h"
 #include "engine/math/math.h"
 

@@ -8,6 +8,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
 #include "progress/util.h"
+#include "ui/ui_common.h"
 
 namespace windshot {
 
@@ -28,7 +29,7 @@ AdRouting& CurrentAdRouting() {
 }
 
 void ScreenController::Awake() {
-    Camera* camera = Camera::main();
+    Camera* camera = MainCameraForCreation();
     Util::FitAspectRatio(14, 10, camera);
     if (!camera) return;
     Rect safe = Screen::safeArea();

@@ -16,6 +16,14 @@ Camera* InterfaceCamera() {
     return Camera::main();
 }
 
+Camera* MainCameraForCreation() {
+    if (Camera* main = Camera::main()) return main;
+    if (!World::HasCurrent()) return nullptr;
+    for (Camera* c : World::Current().FindObjectsOfType<Camera>())
+        if (c->enabled() && !c->isDestroyPending() && c->CompareTag("MainCamera")) return c;
+    return nullptr;
+}
+
 Vector3 PointerHitOnPlane(const Plane& plane) {
     Camera* camera = InterfaceCamera();
     if (!camera) return Vector3(0);

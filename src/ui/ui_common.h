@@ -20,6 +20,10 @@ class SoundFxManager;
 // draws its buttons over a perspective view), else the main camera. nullptr when neither.
 engine::Camera* InterfaceCamera();
 
+// The main camera, also during the creation steps of the scene that holds it (before the camera
+// is switched on, when Camera::main() does not see it yet).
+engine::Camera* MainCameraForCreation();
+
 // Where the pointer ray through the screen meets `plane`, seen by the interface camera;
 // (0, 0, 0) when there is no camera or the ray misses the plane.
 engine::Vector3 PointerHitOnPlane(const engine::Plane& plane);

@@ -1,6 +1,6 @@
 #include "ui/ui_types.h"
 
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
 #include "engine/render/texture.h"

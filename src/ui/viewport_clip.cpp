@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"

@@ -88,9 +88,18 @@ TEST_F(Screens, PauseRestoresTheTimeScaleOfTheFirstFrameAndVolumesAreStored) {
     EXPECT_TRUE(Prefs::HasKey("musicVolume"));
 }
 
-TEST_F(Screens, TheAnchorsLieOnTheSafeAreaEdges) {
+TEST_F(Screens, TheAnchorsLieOnTheSafeAreaEdgesAlsoWhenMadeWithTheCameraInOneScene) {
     Screen::SetSafeArea({0, 60, 1280, 600});
+    world.Destroy(camera->gameObject());
+    Frame();
+    world.BeginCreation();  // as a scene loads: the camera is not switched on yet
+    GameObject* eye = world.CreateGameObject("GUICamera");
+    eye->tag = "MainCamera";
+    eye->transform().SetPosition({0, 0, -10});
+    auto* made = eye->AddComponent<Camera>();
+    made->orthographic = true;
     auto* screen = world.CreateGameObject("ScreenController")->AddComponent<ScreenController>();
+    world.EndCreation();
     // 10 units over 720 pixels: 60 px in from each edge is 0.833 units.
     EXPECT_NEAR(screen->bottomPosition.y, -5 + 60.0f / 72, 1e-3);
     EXPECT_NEAR(screen->topPosition.y, 5 - 60.0f / 72, 1e-3);

@@ -18,7 +18,7 @@ class ScreenMusic : public UiTest {
     void SetUp() override {
         UiTest::SetUp();
         MusicManager::ResetForTesting();
-        audio = InstallAudio(world, true);
+        audio = &InstallAudio(world, true);
         world.BeginCreation();
         GameObject* o = world.CreateGameObject("MusicManager");
         auto* player = o->AddComponent<AudioSource>();
@@ -31,7 +31,6 @@ class ScreenMusic : public UiTest {
     }
     void TearDown() override {
         world.Clear();
-        audio.reset();
         MusicManager::ResetForTesting();
         UiTest::TearDown();
     }
@@ -42,7 +41,7 @@ class ScreenMusic : public UiTest {
         world.EndCreation();
         return screen;
     }
-    std::unique_ptr<AudioSystem> audio;
+    AudioSystem* audio = nullptr;
     MusicManager* music = nullptr;
 };
 

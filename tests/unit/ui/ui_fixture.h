@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
