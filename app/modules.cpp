@@ -19,9 +19,11 @@
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
 #include "src/ads/admob_controller.h"
+#include "src/ads/screen_ads.h"
 #include "src/game/spine_types.h"
 #include "src/progress/util.h"
 #include "src/sandbox/sandbox.h"
+#include "src/ui/ui_types.h"
 
 namespace windshot {
 
@@ -39,6 +41,7 @@ void RegisterAllTypes() {
     engine::RegisterGuiTypes();
     RegisterGameSpineTypes();
     RegisterAdsGameTypes();
+    RegisterUiTypes();
     RegisterSandboxTypes();
 }
 
@@ -48,6 +51,8 @@ void InstallModules(engine::World& world, const ModuleOptions& options) {
         return;
     }
     InstallUtilBackends();
+    // Screens ask for ads through the ad controller and its pacing rule.
+    SetAdRouting(MakeScreenAdRouting());
     // The world destroys them from the bottom up: the hooks before the renderer they call, the
     // renderer before the systems whose components it draws.
     engine::InstallSceneManager(world);

@@ -188,7 +188,8 @@ void RegisterRenderTypes() {
             .Field("lineSpacing", &TextMesh::lineSpacing)
             .Field("anchor", &TextMesh::anchor)
             .Field("alignment", &TextMesh::alignment)
-            .Field("color", &TextMesh::color);
+            .Field("color", &TextMesh::color)
+            .Field("font", &TextMesh::font);
         Class<TextLabel, Component>("TextLabel")
             .Field("text", &TextLabel::text)
             .Field("position", &TextLabel::position)

@@ -215,9 +215,9 @@ const Material* TextMesh::DefaultMaterial() const {
 }
 
 void TextMesh::Rebuild() {
-    Font* font = Font::Default();
+    Font* font = face();
     if (!font) return;
-    bool stale = !mesh_ || builtText != text || builtSize != fontSize ||
+    bool stale = !mesh_ || builtFont != font || builtText != text || builtSize != fontSize ||
                  builtCharacterSize != characterSize || builtLineSpacing != lineSpacing ||
                  builtAnchor != anchor || builtAlignment != alignment ||
                  builtGeneration != font->atlasGeneration();
@@ -227,6 +227,7 @@ void TextMesh::Rebuild() {
     mesh_ = MeshFromLayout(layout, scale, {0, 0}, mesh_);
     localRect_ = Rect(layout.bounds.x * scale, layout.bounds.y * scale, layout.bounds.width * scale,
                       layout.bounds.height * scale);
+    builtFont = font;
     builtText = text;
     builtSize = fontSize;
     builtCharacterSize = characterSize;
@@ -250,7 +251,7 @@ Bounds TextMesh::bounds() const {
 
 void TextMesh::Collect(const Camera&, std::vector<DrawItem>& out) {
     Rebuild();
-    Font* font = Font::Default();
+    Font* font = face();
     if (!font || !mesh_ || mesh_->indices.empty()) return;
     DrawItem item = MeshItem(*this, mesh_.get());
     item.texture = font->atlas().get();

@@ -121,8 +121,10 @@ class TextMesh : public RendererComponent {
     TextAnchor anchor = TextAnchor::UpperLeft;
     TextAlignment alignment = TextAlignment::Left;
     Color color = Color::White();
+    Asset<Font> font;  // the face; empty: Font::Default()
 
     TextMesh() { castShadows = false; }
+    Font* face() const { return font ? font.get() : Font::Default(); }
     Bounds bounds() const override;
     void Collect(const Camera& camera, std::vector<DrawItem>& out) override;
     // The laid-out text in the object's local units.
@@ -140,6 +142,7 @@ class TextMesh : public RendererComponent {
     TextAnchor builtAnchor{};
     TextAlignment builtAlignment{};
     std::uint64_t builtGeneration = 0;
+    const Font* builtFont = nullptr;
     Rect localRect_;
 };
 

@@ -3,6 +3,7 @@
 #include "ads/ad_routing.h"
 #include "ads/ad_showcase.h"
 #include "ads/admob_controller.h"
+#include "ads/screen_ads.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "unit/ads_game/ads_fixture.h"
@@ -143,6 +144,33 @@ TEST_F(Pacing, TheShowcaseShowsABannerAndAnInterstitialByKeyThenLoadsTheNext) {
     Loads();
     EXPECT_EQ(Count(AdKind::Interstitial), 2u) << "the next interstitial is requested";
     EXPECT_TRUE(AdMobController::IsFullscreenLoaded());
+}
+
+}  // namespace
+
+namespace {
+
+// The screen base reaches the pacing rule through the routing the application installs, and
+// every screen shares one last-display time.
+TEST_F(Pacing, ScreensAskThroughTheInstalledRoutingAndShareTheirTime) {
+    windshot::SetAdRouting(windshot::MakeScreenAdRouting());
+    auto* screen = world_.CreateGameObject("Screen")->AddComponent<windshot::ScreenController>();
+    windshot::ScreenController::lastInterstitialDisplayTimeInSeconds = 0;
+    screen->SetupAds();
+    Loads();
+    SetClocks(1000, 1000);
+    screen->ShowInterstitial(false);
+    EXPECT_TRUE(screen->IsInterstitialOpen());
+    CloseAd();
+    EXPECT_FLOAT_EQ(windshot::ScreenController::lastInterstitialDisplayTimeInSeconds, 1000);
+    // Another screen a minute later is held back by the first one's show.
+    auto* other = world_.CreateGameObject("Other")->AddComponent<windshot::ScreenController>();
+    other->SetupAds();
+    Loads();
+    SetClocks(1060, 1060);
+    other->ShowInterstitial(false);
+    EXPECT_FALSE(other->IsInterstitialOpen());
+    windshot::SetAdRouting(nullptr);
 }
 
 }  // namespace
