@@ -171,6 +171,7 @@ struct BodyProxy {
     // Pose before the last step (or where a teleport put it), drawn from toward the current.
     btTransform previousPose = btTransform::getIdentity();
     bool drawnBetween = false;  // the transform holds a pose between the two
+    Vector3 drawnPosition{0};   // where it was drawn, as the transform read it back
 };
 
 }  // namespace detail
@@ -923,6 +924,15 @@ void PhysicsWorld::Impl::WriteBack(float dt) {
 
 // ---- Interpolation ----
 
+namespace {
+// Whether a transform drawn between steps is still at the place it was drawn (code may have
+// turned it since).
+bool DrawnPlaceKept(const BodyProxy& b, const Vector3& now) {
+    const float tolerance = 1e-5f * std::max(1.0f, glm::length(b.drawnPosition));
+    return glm::length(now - b.drawnPosition) <= tolerance;
+}
+}  // namespace
+
 // Puts the simulation pose back into a transform that shows a pose between steps, unless
 // code has moved the transform since (the next sync then teleports the body there).
 void PhysicsWorld::Impl::SettleDrawnPose(BodyProxy& b) {
@@ -930,8 +940,21 @@ void PhysicsWorld::Impl::SettleDrawnPose(BodyProxy& b) {
     b.drawnBetween = false;
     if (!b.body) return;
     Transform& t = b.rb->transform();
-    if (detail::ChainHash(t) != b.writtenHash) return;
     const btTransform& tr = b.body->getWorldTransform();
+    if (detail::ChainHash(t) != b.writtenHash) {
+        // Code changed the drawn transform. A new place is a teleport (the next push moves the
+        // body there); a turn alone (an arrow kept facing its flight) is taken where the
+        // simulation has the body, not where it was drawn a fraction of a step behind.
+        if (!DrawnPlaceKept(b, t.position())) return;
+        btTransform pose(Bt(t.rotation()), tr.getOrigin());
+        b.body->setWorldTransform(pose);
+        b.body->setInterpolationWorldTransform(pose);
+        b.previousPose.setRotation(pose.getRotation());
+        dynamics.updateSingleAabb(b.body.get());
+        t.SetPositionAndRotation(Glm(pose.getOrigin()), t.rotation());
+        b.writtenHash = detail::ChainHash(t);
+        return;
+    }
     t.SetPositionAndRotation(Glm(tr.getOrigin()), Glm(tr.getRotation()));
     b.writtenHash = detail::ChainHash(t);
 }
@@ -953,14 +976,21 @@ void PhysicsWorld::Impl::DrawBetweenSteps(float fraction) {
         t.SetPositionAndRotation(Glm(origin), Glm(rotation));
         b->writtenHash = detail::ChainHash(t);
         b->drawnBetween = true;
+        b->drawnPosition = t.position();
     }
 }
 
 bool detail::SimulationPose(const Rigidbody& rb, Vector3& position, Quaternion& rotation) {
     const BodyProxy* b = rb.proxy_;
     if (!b || !b->body || b->kinematic || !b->drawnBetween) return false;
-    if (detail::ChainHash(rb.transform()) != b->writtenHash) return false;
     const btTransform& tr = b->body->getWorldTransform();
+    if (detail::ChainHash(rb.transform()) != b->writtenHash) {
+        // Turned by code since it was drawn: still where the simulation has it, facing anew.
+        if (!DrawnPlaceKept(*b, rb.transform().position())) return false;
+        position = Glm(tr.getOrigin());
+        rotation = rb.transform().rotation();
+        return true;
+    }
     position = Glm(tr.getOrigin());
     rotation = Glm(tr.getRotation());
     return true;

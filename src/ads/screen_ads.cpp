@@ -32,6 +32,8 @@ class ScreenAds : public AdRouting {
 
 }  // namespace
 
-std::shared_ptr<AdRouting> MakeScreenAdRouting() { return std::make_shared<ScreenAds>(); }
+std::shared_ptr<AdRouting> MakeScreenAdRouting() {
+    return std::make_shared<ScreenAds>();
+}
 
 }  // namespace windshot

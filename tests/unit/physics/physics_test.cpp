@@ -729,6 +729,39 @@ TEST_F(PhysicsTest, SlowMotionFlightIsDrawnEveryFrameAndSimulatedExactly) {
     EXPECT_EQ(watcher->mismatches, 0);  // FixedUpdate reads the exact pose
 }
 
+// Turns a flying body to face its flight every frame, as an arrow does, between steps.
+class FaceTheFlight : public Component {
+  public:
+    void Update() override {
+        auto* rb = gameObject()->GetComponent<Rigidbody>();
+        if (glm::length(rb->velocity) > 0)
+            transform().LookAt(transform().position() + rb->velocity);
+    }
+};
+
+// Turning an interpolated body in Update (where it is drawn a fraction of a step behind) must
+// not pull it back there: it flies the same path as a twin nobody turns.
+TEST_F(PhysicsTest, TurningADrawnBodyKeepsItsFlight) {
+    Rigidbody* turned = Ball("Turned", {0, 10, 0});
+    Rigidbody* twin = Ball("Twin", {50, 10, 0});
+    turned->gameObject()->AddComponent<FaceTheFlight>();
+    for (Rigidbody* rb : {turned, twin}) {
+        rb->GetComponent<SphereCollider>()->radius = 0.05f;
+        rb->velocity = {0, 5, 30};
+    }
+    world.SetTimeScale(0.35f);
+    for (int frame = 0; frame < 90; ++frame) {
+        Input::NewFrame();
+        world.Frame(1.0 / 30);
+    }
+    EXPECT_GT(twin->position().z, 10);
+    EXPECT_NEAR(turned->position().z, twin->position().z, 1e-3f);
+    EXPECT_NEAR(turned->position().y, twin->position().y, 1e-3f);
+    // And it does face its flight.
+    Vector3 v = glm::normalize(turned->velocity);
+    EXPECT_GT(glm::dot(turned->transform().forward(), v), 0.99f);
+}
+
 // Setting a flying body's position (from the transform or the body, with or without a
 // query in between) puts it there at once: no frame draws it between the old place and the
 // new one. A body that stops simulating is left where it really was, not a step behind.
