@@ -61,8 +61,12 @@ void ArrowHandler::FixedUpdate() {
     // mass of 20 it pulls as hard as the world's gravity would.
     if (theRigidbody) theRigidbody->AddRelativeForce({0, 20 * engine::Physics::gravity().y, 0});
     if (theRigidbody) {
+        // A flight stopped at a surface keeps only its sideways speed; turning the nose along
+        // that would pull the tip out of the face before the contact is reported.
         const Vector3 v = theRigidbody->velocity;
-        if (glm::length(v) > 0) transform().LookAt(transform().position() + v);
+        const float speed = glm::length(v);
+        if (speed > 0 && glm::dot(v / speed, transform().forward()) > 0.5f)
+            transform().LookAt(transform().position() + v);
     }
     lastAngle = transform().eulerAngles();
     if (theRigidbody) theRigidbody->AddRelativeForce({windSpeed, 0, 0});

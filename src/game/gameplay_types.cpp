@@ -195,6 +195,11 @@ void RegisterGameplayTypes() {
             .Field("targetHitHander", &SubTargetHitHandler::targetHitHander);
         Class<TargetRange, Behaviour>("TargetRange")
             .Field("gameController", &TargetRange::gameController);
+        Class<DiscColliderShape, Behaviour>("DiscColliderShape")
+            .Field("radius", &DiscColliderShape::radius)
+            .Field("thickness", &DiscColliderShape::thickness)
+            .Field("segments", &DiscColliderShape::segments)
+            .Method("Build", &DiscColliderShape::Build);
         Class<RisingText, Behaviour>("RisingText")
             .Field("crds_delta", &RisingText::crds_delta)
             .Field("alpha", &RisingText::alpha)

@@ -1,5 +1,6 @@
 #include "game/target_hit_handler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/sound_fx_manager.h"
@@ -158,6 +159,27 @@ void TargetRange::Start() {
 void TargetRange::OnTriggerEnter(engine::Collider& other) {
     if (other.gameObject()->name != "Arrow") return;
     StartRoutine([]() -> engine::Routine { co_await engine::WaitForSeconds(3); }());
+}
+
+// ---- DiscColliderShape ----
+
+void DiscColliderShape::Awake() {
+    Build();
+}
+
+void DiscColliderShape::Build() {
+    auto* mesh = GetComponent<engine::MeshCollider>();
+    if (!mesh) return;
+    mesh->convex = true;
+    mesh->vertices.clear();
+    mesh->indices.clear();
+    const int n = std::max(6, segments);
+    for (int i = 0; i < n; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+        const float x = radius * std::cos(a), y = radius * std::sin(a);
+        mesh->vertices.push_back({x, y, 0});
+        mesh->vertices.push_back({x, y, thickness});
+    }
 }
 
 // ---- RisingText ----

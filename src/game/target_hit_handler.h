@@ -82,6 +82,17 @@ class TargetRange : public engine::Behaviour {
     void OnTriggerEnter(engine::Collider& other) override;
 };
 
+// Fills the object's MeshCollider with a flat disc on the local XY plane, from the front face
+// (z = 0, facing -Z) back to `thickness`: round target faces and ring triggers.
+class DiscColliderShape : public engine::Behaviour {
+  public:
+    float radius = 0.5f;
+    float thickness = 0.1f;
+    int segments = 24;
+    void Awake() override;
+    void Build();
+};
+
 // A floating, fading number that faces the camera.
 class RisingText : public engine::Behaviour {
   public:
