@@ -16,6 +16,7 @@
 #include "game/game_event_manager.h"
 #include "game/level_data.h"
 #include "game/level_starter.h"
+#include "game/target_face.h"
 #include "game/target_hit_handler.h"
 #include "screens/loading_screen_controller.h"
 
@@ -185,6 +186,7 @@ void RegisterGameplayTypes() {
             .Field("gameController", &T::gameController)
             .Field("risingText", &T::risingText)
             .Field("reportsThisArrow", &T::reportsThisArrow)
+            .Field("lastImpactOffset", &T::lastImpactOffset)
             .Method("ResetPosition", &T::ResetPosition)
             .Method("StartNewArrow", &T::StartNewArrow)
             .Method("OnSubTargetHit", &T::OnSubTargetHit)
@@ -195,6 +197,7 @@ void RegisterGameplayTypes() {
             .Field("targetHitHander", &SubTargetHitHandler::targetHitHander);
         Class<TargetRange, Behaviour>("TargetRange")
             .Field("gameController", &TargetRange::gameController);
+        Class<ScoringFacePaint, Behaviour>("ScoringFacePaint");
         Class<DiscColliderShape, Behaviour>("DiscColliderShape")
             .Field("radius", &DiscColliderShape::radius)
             .Field("thickness", &DiscColliderShape::thickness)

@@ -94,6 +94,7 @@ void TargetHitHandler::CalculateScore() {
         }
         const Vector3 centre = transform().position();
         const float d = engine::Distance(centre, p);
+        lastImpactOffset = p - centre;
         const float r =
             boundsMarker ? engine::Distance(centre, boundsMarker->transform().position()) : 0;
         const float accuracy = r > 0 ? (r - d) / r : 0;

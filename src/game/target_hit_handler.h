@@ -43,6 +43,9 @@ class TargetHitHandler : public engine::Behaviour {
     engine::Ref<engine::GameObject> risingText;
     // Scores reported to the controller since the last StartNewArrow (tests, the log).
     int reportsThisArrow = 0;
+    // Where the last scored arrow's mark lay from the centre (world units); scripted shots
+    // correct their aim by it.
+    engine::Vector3 lastImpactOffset{0};
 
     void Awake() override;
     void Start() override;

@@ -110,7 +110,7 @@ objects:
   - prefab: Gameplay/AimCamera
     transform: {{position: [0, 2, 0]}}
   - prefab: Gameplay/Bow
-    transform: {{position: [0.2, 1.74, 0.62], scale: 0.62}}
+    transform: {{position: [0.26, 1.7, 0.72], scale: 0.42}}
 
   - name: Sun
     transform: {{rotation: [40, -30, 0]}}
@@ -130,6 +130,7 @@ objects:
 
 {chr(10).join(level(n + 1, L) for n, L in enumerate(LEVELS))}
 
+  - prefab: Gameplay/LevelNumber
   - prefab: Gameplay/Hud
   - prefab: Gameplay/WindEffects
   - prefab: Gameplay/Joystick
