@@ -26,6 +26,8 @@ using engine::Vector3;
 
 namespace {
 
+constexpr float kMaxPitch = 89;
+
 float Wrap180(float degrees) {
     return degrees > 180 ? degrees - 360 : degrees;
 }
@@ -98,7 +100,11 @@ void MouseLookArrow::ApplyInput(float horizontal, float vertical) {
     const float yaw = Wrap180(local.y + 2 * h * sensitivityX);
     switch (axes) {
         case RotationAxes::MouseXAndY: {
-            const float pitch = std::clamp(Wrap180(local.x - v * sensitivityY), minimumX, maximumX);
+            // Past straight up or down the view turns over and the angles read back flipped
+            // (yaw 180 away), so the pitch stops short of it whatever the clamps say.
+            const float pitch =
+                std::clamp(Wrap180(local.x - v * sensitivityY), std::max(minimumX, -kMaxPitch),
+                           std::min(maximumX, kMaxPitch));
             const float clampedYaw = std::clamp(yaw, minimumY, maximumY);
             t.SetLocalEulerAngles({pitch, clampedYaw, 0});
             rotationX = pitch;

@@ -91,6 +91,9 @@ void ArrowHandler::HandleCollision(GameObject* other) {
     Log::Info(Str("ArrowHandler::OnCollisionEnter ", other->name, " tag=", other->tag));
     if (isCollisionOccured && isStuck) return;
     if (!gameController || gameController->gameState != GameController::GameStates::game) return;
+    // An arrow that already stopped on the ground or a prop is done, even if a target's
+    // contact arrives after that in the same step.
+    if (hasHitProp && ClassifyArrowContact(other->tag) != ArrowContact::Ignore) return;
     engine::Transform* parent = other->transform().parent();
     switch (ClassifyArrowContact(other->tag)) {
         case ArrowContact::Ignore:
