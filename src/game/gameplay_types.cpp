@@ -14,6 +14,7 @@
 #include "game/camera_follow_arrow.h"
 #include "game/game_controller.h"
 #include "game/game_event_manager.h"
+#include "game/hud_text.h"
 #include "game/level_data.h"
 #include "game/level_starter.h"
 #include "game/target_face.h"
@@ -287,6 +288,7 @@ void RegisterGameplayTypes() {
             .Method("StartBlinking", &BlinkXTimes::StartBlinking)
             .Method("Blink", &BlinkXTimes::Blink);
         Class<ArrowTouchPad, engine::TouchPad>("ArrowTouchPad");
+        Class<HudLayout, Behaviour>("HudLayout").Field("referenceHeight", &HudLayout::referenceHeight);
         Class<ScaleSignArrow, Behaviour>("ScaleSignArrow")
             .Field("leftText", &ScaleSignArrow::leftText)
             .Field("rightText", &ScaleSignArrow::rightText);

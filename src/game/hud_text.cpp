@@ -1,5 +1,6 @@
 #include "game/hud_text.h"
 
+#include "engine/platform/screen.h"
 #include "engine/render/renderers.h"
 
 namespace windshot {
@@ -22,6 +23,48 @@ std::string GetObjectText(engine::GameObject* object) {
     if (auto* label = object->GetComponent<engine::TextLabel>()) return label->text;
     if (auto* mesh = object->GetComponent<engine::TextMesh>()) return mesh->text;
     return {};
+}
+
+namespace {
+bool UnderAnimation(engine::GameObject* o, engine::GameObject* root) {
+    for (engine::Transform* t = &o->transform(); t; t = t->parent()) {
+        if (t->gameObject()->GetComponent("Animation")) return true;
+        if (t->gameObject() == root) break;
+    }
+    return false;
+}
+}  // namespace
+
+void HudLayout::Start() {
+    for (auto* label : gameObject()->GetComponentsInChildren<engine::TextLabel>(true)) {
+        if (UnderAnimation(label->gameObject(), gameObject())) continue;
+        bases_.push_back({label, label->position, label->fontSize});
+    }
+    Apply();
+}
+
+void HudLayout::LateUpdate() {
+    const engine::Rect safe = engine::Screen::safeArea();
+    if (engine::Screen::height() != appliedHeight_ || safe.x != appliedFor_.x || safe.y != appliedFor_.y ||
+        safe.width != appliedFor_.width || safe.height != appliedFor_.height)
+        Apply();
+}
+
+void HudLayout::Apply() {
+    const float w = static_cast<float>(engine::Screen::width());
+    const float h = static_cast<float>(engine::Screen::height());
+    engine::Rect safe = engine::Screen::safeArea();
+    if (safe.width <= 0 || safe.height <= 0) safe = {0, 0, w, h};
+    appliedFor_ = safe;
+    appliedHeight_ = engine::Screen::height();
+    if (w <= 0 || h <= 0) return;
+    const float scale = referenceHeight > 0 ? h / referenceHeight : 1;
+    for (const Base& b : bases_) {
+        auto* label = static_cast<engine::TextLabel*>(b.label.get());
+        if (!label) continue;
+        label->fontSize = b.fontSize * scale;
+        label->position = {(safe.x + b.position.x * safe.width) / w, (safe.y + b.position.y * safe.height) / h};
+    }
 }
 
 }  // namespace windshot
