@@ -288,7 +288,8 @@ void RegisterGameplayTypes() {
             .Method("StartBlinking", &BlinkXTimes::StartBlinking)
             .Method("Blink", &BlinkXTimes::Blink);
         Class<ArrowTouchPad, engine::TouchPad>("ArrowTouchPad");
-        Class<HudLayout, Behaviour>("HudLayout").Field("referenceHeight", &HudLayout::referenceHeight);
+        Class<HudLayout, Behaviour>("HudLayout")
+            .Field("referenceHeight", &HudLayout::referenceHeight);
         Class<ScaleSignArrow, Behaviour>("ScaleSignArrow")
             .Field("leftText", &ScaleSignArrow::leftText)
             .Field("rightText", &ScaleSignArrow::rightText);

@@ -45,8 +45,9 @@ void HudLayout::Start() {
 
 void HudLayout::LateUpdate() {
     const engine::Rect safe = engine::Screen::safeArea();
-    if (engine::Screen::height() != appliedHeight_ || safe.x != appliedFor_.x || safe.y != appliedFor_.y ||
-        safe.width != appliedFor_.width || safe.height != appliedFor_.height)
+    if (engine::Screen::height() != appliedHeight_ || safe.x != appliedFor_.x ||
+        safe.y != appliedFor_.y || safe.width != appliedFor_.width ||
+        safe.height != appliedFor_.height)
         Apply();
 }
 
@@ -63,7 +64,8 @@ void HudLayout::Apply() {
         auto* label = static_cast<engine::TextLabel*>(b.label.get());
         if (!label) continue;
         label->fontSize = b.fontSize * scale;
-        label->position = {(safe.x + b.position.x * safe.width) / w, (safe.y + b.position.y * safe.height) / h};
+        label->position = {(safe.x + b.position.x * safe.width) / w,
+                           (safe.y + b.position.y * safe.height) / h};
     }
 }
 

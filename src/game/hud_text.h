@@ -21,13 +21,13 @@ std::string GetObjectText(engine::GameObject* object);
 // sizes are pixels on a screen `referenceHeight` pixels high. Labels under an object with an
 // Animation are left to it (a clip may drive their size).
 class HudLayout : public engine::Behaviour {
-public:
+  public:
     float referenceHeight = 720;
     void Start() override;
     void LateUpdate() override;
     void Apply();
 
-private:
+  private:
     struct Base {
         engine::Ref<engine::Component> label;
         engine::Vector2 position{0};
