@@ -325,6 +325,23 @@ void BlinkXTimes::Blink() {
     Schedule([this] { Blink(); }, intervalInSeconds, "Blink");
 }
 
+// ---- FullDrawCue ----
+
+bool FullDrawCue::IsReady(const GameController& controller) {
+    return controller.isDrawingBow && !controller.isShooting &&
+           engine::Time::time() - controller.timeWhenBowWasDrawn >
+               GameController::kMinimumDrawSeconds;
+}
+
+void FullDrawCue::LateUpdate() {
+    GameController* controller = GameController::Find();
+    if (!controller) return;
+    const engine::Color c = IsReady(*controller) ? readyColor : idleColor;
+    for (auto* r : gameObject()->GetComponentsInChildren<engine::MeshRenderer>(true))
+        if (r->gameObject() == gameObject() || r->gameObject()->name.rfind("Tick", 0) == 0)
+            r->SetColor(c);
+}
+
 // ---- ScaleSignArrow ----
 
 void ScaleSignArrow::LateUpdate() {

@@ -146,6 +146,17 @@ class BlinkXTimes : public engine::Behaviour {
 // drags to the first joystick, so this only names the game's variant.
 class ArrowTouchPad : public engine::TouchPad {};
 
+// Colours the crosshair once the bow has been drawn long enough to shoot: players see when a
+// release will fire.
+class FullDrawCue : public engine::Behaviour {
+  public:
+    engine::Color idleColor{1, 0.25f, 0.2f, 1};
+    engine::Color readyColor{0.25f, 1, 0.35f, 1};
+    void LateUpdate() override;
+    // Whether a release now would shoot.
+    static bool IsReady(const GameController& controller);
+};
+
 // A HUD arrow drawn as a screen label whose glyph follows the sign of the object's
 // horizontal scale: the wind icon is flipped by its scale, as a sprite would be.
 class ScaleSignArrow : public engine::Behaviour {

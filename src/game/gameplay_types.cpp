@@ -288,6 +288,9 @@ void RegisterGameplayTypes() {
             .Method("StartBlinking", &BlinkXTimes::StartBlinking)
             .Method("Blink", &BlinkXTimes::Blink);
         Class<ArrowTouchPad, engine::TouchPad>("ArrowTouchPad");
+        Class<FullDrawCue, Behaviour>("FullDrawCue")
+            .Field("idleColor", &FullDrawCue::idleColor)
+            .Field("readyColor", &FullDrawCue::readyColor);
         Class<HudLayout, Behaviour>("HudLayout")
             .Field("referenceHeight", &HudLayout::referenceHeight);
         Class<ScaleSignArrow, Behaviour>("ScaleSignArrow")

@@ -110,7 +110,7 @@ objects:
   - prefab: Gameplay/AimCamera
     transform: {{position: [0, 2, 0]}}
   - prefab: Gameplay/Bow
-    transform: {{position: [0.26, 1.7, 0.72], scale: 0.42}}
+    transform: {{position: [0.24, 1.76, 0.72], scale: 0.4}}
 
   - name: Sun
     transform: {{rotation: [40, -30, 0]}}
