@@ -38,7 +38,7 @@ bool UnderAnimation(engine::GameObject* o, engine::GameObject* root) {
 void HudLayout::Start() {
     for (auto* label : gameObject()->GetComponentsInChildren<engine::TextLabel>(true)) {
         if (UnderAnimation(label->gameObject(), gameObject())) continue;
-        bases_.push_back({label, label->position, label->fontSize});
+        bases_.push_back({label, label->position, label->pixelOffset, label->fontSize});
     }
     Apply();
 }
@@ -64,6 +64,7 @@ void HudLayout::Apply() {
         auto* label = static_cast<engine::TextLabel*>(b.label.get());
         if (!label) continue;
         label->fontSize = b.fontSize * scale;
+        label->pixelOffset = b.pixelOffset * scale;
         label->position = {(safe.x + b.position.x * safe.width) / w,
                            (safe.y + b.position.y * safe.height) / h};
     }

@@ -31,6 +31,7 @@ class HudLayout : public engine::Behaviour {
     struct Base {
         engine::Ref<engine::Component> label;
         engine::Vector2 position{0};
+        engine::Vector2 pixelOffset{0};
         float fontSize = 0;
     };
     std::vector<Base> bases_;

@@ -78,7 +78,7 @@ std::shared_ptr<engine::Texture> ScoringFaceTexture(int size) {
             c.a = engine::Clamp01(half - r);
             t->SetPixel(x, y, c);
         }
-    if (engine::Font* font = engine::Font::Default()) {
+    if (engine::Font* font = engine::Font::Display()) {
         for (int zone = 2; zone < kScoringZones; ++zone) {
             const float inner = ScoringZoneOuterRadius(zone - 1) * half;
             const float outer = ScoringZoneOuterRadius(zone) * half;
