@@ -18,8 +18,8 @@ std::string GetObjectText(engine::GameObject* object);
 
 // Keeps the screen labels below it the same size relative to the screen height and places
 // them in the safe area: positions written in the scene are fractions of the safe area, and
-// sizes are pixels on a screen `referenceHeight` pixels high. Labels under an object with an
-// Animation are left to it (a clip may drive their size).
+// sizes and offsets are pixels on a screen `referenceHeight` pixels high. Labels under an object
+// with an Animation are left to it (a clip may drive their size).
 class HudLayout : public engine::Behaviour {
   public:
     float referenceHeight = 720;
