@@ -224,8 +224,14 @@ void GameController::StartLevel(int levelNumber) {
         if (auto* follow = aimCam->GetComponent<CameraFollowArrow>()) follow->RecordStartPosition();
     }
 
-    for (GameObject* o : world.FindGameObjectsWithTag("Arrow"))
-        if (o != arrowPrefab.get() && o != arrowPrefabCopy.get()) world.Destroy(o);
+    // Arrows stuck in the targets of levels that are hidden now go too, or they would be
+    // back when that level is played again.
+    std::vector<GameObject*> arrows = world.FindGameObjectsWithTag("Arrow");
+    for (auto* h : world.FindObjectsOfType<ArrowHandler>(true))
+        if (h->gameObject()->tag == "Arrow") arrows.push_back(h->gameObject());
+    for (GameObject* o : arrows)
+        if (o != arrowPrefab.get() && o != arrowPrefabCopy.get() && !o->isDestroyPending())
+            world.Destroy(o);
 
     MakeWind();
     Show(waveMessageObject, false);

@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
 #include "fixture.h"
+#include "game/arrow_handler.h"
 #include "game/game_controller.h"
 #include "game/game_event_manager.h"
 #include "game/hud_text.h"
@@ -218,6 +219,25 @@ TEST_F(Controller, PauseIgnoresInputUntilShortlyAfterTheUnpause) {
     FrameSeconds(0.2f);
     EXPECT_FALSE(controller->isPaused);
     EXPECT_TRUE(Shown(GameController::kJoystickCanvasName.c_str()));
+}
+
+TEST_F(Controller, ArrowsLeftFromEarlierLevelsAreClearedWhenALevelStarts) {
+    Hold(40);
+    Release();
+    ASSERT_TRUE(RunUntil([&] { return controller->currentArrowNumber == 2; }, 600));
+    auto arrowCount = [&] {
+        int n = 0;
+        for (auto* h : world->FindObjectsOfType<ArrowHandler>(true))
+            if (h->gameObject() != controller->arrowPrefab.get() &&
+                h->gameObject() != controller->arrowPrefabCopy.get())
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(arrowCount(), 1);
+    Start(2);  // level 1 and the arrow in it are hidden now
+    Frame();
+    EXPECT_EQ(arrowCount(), 0);
+    EXPECT_TRUE(controller->arrowPrefab && controller->arrowPrefabCopy) << "the templates stay";
 }
 
 TEST_F(Controller, EveryLevelHasItsTargetsAndAMainTarget) {
