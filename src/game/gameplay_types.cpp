@@ -199,6 +199,7 @@ void RegisterGameplayTypes() {
         Class<TargetRange, Behaviour>("TargetRange")
             .Field("gameController", &TargetRange::gameController);
         Class<ScoringFacePaint, Behaviour>("ScoringFacePaint");
+        Class<StrawPaint, Behaviour>("StrawPaint");
         Class<DiscColliderShape, Behaviour>("DiscColliderShape")
             .Field("radius", &DiscColliderShape::radius)
             .Field("thickness", &DiscColliderShape::thickness)

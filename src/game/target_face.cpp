@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/render/font.h"
@@ -111,6 +112,50 @@ std::shared_ptr<engine::Material> ScoringFaceMaterial() {
         return m;
     }();
     return material;
+}
+
+std::shared_ptr<engine::Texture> StrawTexture(int size) {
+    auto t = std::make_shared<engine::Texture>(size, size, Color(0.86f, 0.72f, 0.4f));
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    // Stalks: short strokes along x that wrap around, some lighter, some darker.
+    for (int i = 0; i < size * 6; ++i) {
+        const int y = static_cast<int>(next() * static_cast<float>(size));
+        const int x0 = static_cast<int>(next() * static_cast<float>(size));
+        const int length = 8 + static_cast<int>(next() * static_cast<float>(size) * 0.25f);
+        const float shade = next();
+        const Color c = shade < 0.5f ? Color(0.98f, 0.88f, 0.55f) : Color(0.7f, 0.55f, 0.26f);
+        const float strength = 0.35f + 0.4f * next();
+        for (int k = 0; k < length; ++k) {
+            const int x = (x0 + k) % size;
+            const int yy = (y + (k * 3 / std::max(1, length))) % size;
+            const std::size_t at = (static_cast<std::size_t>(yy) * size + x) * 4;
+            auto& px = t->pixels();
+            const Color old(px[at] / 255.0f, px[at + 1] / 255.0f, px[at + 2] / 255.0f);
+            t->SetPixel(x, yy, Mix(old, c, strength));
+        }
+    }
+    t->name = "straw";
+    t->Apply();
+    return t;
+}
+
+std::shared_ptr<engine::Material> StrawMaterial() {
+    static std::shared_ptr<engine::Material> material = [] {
+        auto m = engine::Material::Make(engine::ShaderKind::Lit, Color::White(), StrawTexture());
+        m->name = "straw";
+        m->smoothness = 0.02f;
+        m->mainTextureScale = {2, 2};
+        return m;
+    }();
+    return material;
+}
+
+void StrawPaint::Awake() {
+    if (auto* r = GetComponent<engine::MeshRenderer>()) r->SetMaterial(StrawMaterial());
 }
 
 void ScoringFacePaint::Awake() {

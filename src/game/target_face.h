@@ -23,6 +23,16 @@ std::shared_ptr<engine::Texture> ScoringFaceTexture(int size = 1024);
 // One lit material with that texture, shared by every face.
 std::shared_ptr<engine::Material> ScoringFaceMaterial();
 
+// Straw for hay bales and target bosses: pale gold with streaks of lighter and darker stalks.
+std::shared_ptr<engine::Texture> StrawTexture(int size = 256);
+std::shared_ptr<engine::Material> StrawMaterial();
+
+// Put on a renderer: it draws straw.
+class StrawPaint : public engine::Behaviour {
+  public:
+    void Awake() override;
+};
+
 // Put on a disc renderer: it draws the scoring face.
 class ScoringFacePaint : public engine::Behaviour {
   public:
