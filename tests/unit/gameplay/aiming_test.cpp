@@ -6,9 +6,11 @@
 #include <set>
 
 #include "engine/core/world.h"
+#include "engine/platform/screen.h"
 #include "engine/render/renderers.h"
 #include "fixture.h"
 #include "game/aiming.h"
+#include "game/hud_text.h"
 
 using namespace windshot;
 using engine::GameObject;
@@ -135,6 +137,47 @@ TEST_F(Aiming, BlinkTogglesOneFewerTimesThanItsCountThenHides) {
         EXPECT_EQ(toggles, c.toggles) << "count " << c.count;
         EXPECT_EQ(blink->numberOfTimesBlinked, c.count);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class Hud : public gameplay_test::GameplayWorld {
+  protected:
+    void TearDown() override {
+        engine::Screen::SetSize(1280, 720);
+        engine::Screen::SetSafeArea({0, 0, 0, 0});
+        GameplayWorld::TearDown();
+    }
+};
+
+TEST_F(Hud, LabelsScaleWithTheScreenHeightAndSitInTheSafeArea) {
+    GameObject* root = world->CreateGameObject("Hud");
+    GameObject* text = world->CreateGameObject("Text", &root->transform());
+    auto* label = text->AddComponent<engine::TextLabel>();
+    label->position = {0.04f, 0.95f};
+    label->pixelOffset = {72, 0};
+    label->fontSize = 40;
+    auto* layout = root->AddComponent<HudLayout>();
+    struct Case {
+        int w, h;
+        engine::Rect safe;
+        float x, size, offset;
+    } cases[] = {
+        {1280, 720, {0, 0, 1280, 720}, 0.04f, 40, 72},
+        {2340, 1080, {90, 0, 2160, 1080}, (90 + 0.04f * 2160) / 2340, 60, 108},
+    };
+    for (const Case& c : cases) {
+        engine::Screen::SetSize(c.w, c.h);
+        engine::Screen::SetSafeArea(c.safe);
+        Frame(2);
+        EXPECT_NEAR(label->position.x, c.x, 1e-5f) << c.w;
+        EXPECT_NEAR(label->position.y, 0.95f, 1e-5f) << c.w;
+        EXPECT_FLOAT_EQ(label->fontSize, c.size) << c.w;
+        EXPECT_FLOAT_EQ(label->pixelOffset.x, c.offset) << c.w;
+    }
+    (void)layout;
 }
 
 }  // namespace
