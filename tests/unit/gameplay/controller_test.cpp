@@ -126,6 +126,31 @@ TEST_F(Controller, KeysDrawAndReleaseLikeThePointer) {
     EXPECT_TRUE(controller->isShooting);
 }
 
+TEST_F(Controller, DraggingWhileDrawingAimsAndTheStickItselfDoesNotDraw) {
+    auto yaw = [&] {
+        float y = controller->aimCam->transform().localEulerAngles().y;
+        return y > 180 ? y - 360 : y;
+    };
+    const float before = yaw();
+    Hold(5);
+    ASSERT_TRUE(controller->isDrawingBow);
+    PointerMove({kLow.x + 160, kLow.y});
+    Frame(32);  // past the second a draw must last
+    EXPECT_GT(yaw(), before + 1) << "a drag to the right turns the aim right";
+    Release({kLow.x + 160, kLow.y});
+    EXPECT_TRUE(controller->isShooting);
+    ASSERT_TRUE(RunUntil([&] { return controller->currentArrowNumber == 2; }, 600));
+
+    // A press on the stick aims and neither draws nor zooms.
+    const Vector2 stick = controller->joystick->center();
+    const float fov = Fov();
+    Hold(40, stick);
+    EXPECT_FALSE(controller->isDrawingBow);
+    EXPECT_FLOAT_EQ(Fov(), fov);
+    Release(stick);
+    EXPECT_FALSE(controller->isShooting);
+}
+
 TEST_F(Controller, ZoomStopsAtTheNarrowestViewAndTheNextArrowStartsWide) {
     EXPECT_FLOAT_EQ(Fov(), 80);
     Hold(30);
