@@ -57,19 +57,26 @@ void ArrowHandler::ShootArrow(float x, float y, float z) {
 
 void ArrowHandler::FixedUpdate() {
     if (isStuck || !isLaunched || isCollisionOccured || hasHitProp) return;
-    // The level's gravity acts in the arrow's own frame, twenty times over: with the arrow's
-    // mass of 20 it pulls as hard as the world's gravity would.
-    if (theRigidbody) theRigidbody->AddRelativeForce({0, 20 * engine::Physics::gravity().y, 0});
+    // A flight the engine stopped at a surface keeps only its sideways speed: the arrow is
+    // caught there, so it stops dead instead of sliding along the face (or turning its nose
+    // along the slide and pulling the tip out) before the contact is reported.
+    bool caught = false;
     if (theRigidbody) {
-        // A flight stopped at a surface keeps only its sideways speed; turning the nose along
-        // that would pull the tip out of the face before the contact is reported.
         const Vector3 v = theRigidbody->velocity;
         const float speed = glm::length(v);
         if (speed > 0 && glm::dot(v / speed, transform().forward()) > 0.5f)
             transform().LookAt(transform().position() + v);
+        else if (speed > 0)
+            caught = true;
+        if (caught) theRigidbody->ResetVelocities();
     }
     lastAngle = transform().eulerAngles();
-    if (theRigidbody) theRigidbody->AddRelativeForce({windSpeed, 0, 0});
+    // The level's gravity acts in the arrow's own frame, twenty times over: with the arrow's
+    // mass of 20 it pulls as hard as the world's gravity would.
+    if (theRigidbody && !caught) {
+        theRigidbody->AddRelativeForce({0, 20 * engine::Physics::gravity().y, 0});
+        theRigidbody->AddRelativeForce({windSpeed, 0, 0});
+    }
 
     const float now = engine::Time::time();
     if (launchTime > 0 && now - launchTime > kFlightTimeout * engine::Time::timeScale() &&

@@ -15,12 +15,12 @@ LEVELS = [
     dict(z=16, x=1.5, scale=1.0, wind=0, weather="SUNNY"),
     dict(z=24, x=-2.0, scale=1.1, wind=0, weather="SUNNY", bales=True),
     dict(z=18, x=0.0, scale=1.0, wind=50, weather="BREEZY"),
-    dict(z=26, x=2.0, scale=1.1, wind=80, weather="WINDY", physic=(-3.5, 20)),
+    dict(z=26, x=2.0, scale=1.2, wind=80, weather="WINDY", physic=(-3.5, 20)),
     dict(z=16, x=0.0, scale=1.0, wind=0, weather="CALM", slide="anim/TargetSlide.yaml"),
     dict(z=22, x=0.0, scale=1.0, wind=0, weather="HEAVY AIR", gravity=-16.0),
     dict(z=20, x=-1.5, scale=1.0, wind=60, weather="GUSTY", timer=True),
-    dict(z=32, x=1.0, scale=1.25, wind=100, weather="STORMY", physic=(-4.0, 26), bales=True),
-    dict(z=26, x=0.0, scale=1.15, wind=70, weather="WINDY", timer=True,
+    dict(z=32, x=1.0, scale=1.5, wind=100, weather="STORMY", physic=(-4.0, 26), bales=True),
+    dict(z=26, x=0.0, scale=1.3, wind=70, weather="WINDY", timer=True,
          slide="anim/TargetSlideFast.yaml"),
 ]
 
@@ -64,7 +64,7 @@ def level(n, L):
     if L.get("physic"):
         px, pz = L["physic"]
         out.append(f"""      - prefab: Gameplay/PhysicTarget
-        transform: {{position: [{px}, 0.5, {pz}], rotation: [0, 10, 0]}}""")
+        transform: {{position: [{px}, 0.58, {pz}], rotation: [0, 10, 0]}}""")
     return "\n".join(out)
 
 
