@@ -175,6 +175,19 @@ TEST_F(ArrowFlight, AnArrowThatTouchesNothingTimesOutWithZeroPoints) {
     EXPECT_GE(engine::Time::time() - launch, flown + 0.5f - 0.02f);
 }
 
+TEST_F(ArrowFlight, AFlightStoppedAtASurfaceStopsDeadInsteadOfSliding) {
+    engine::Physics::SetGravity({0, 0, 0});
+    Frame(2);
+    handler->ShootArrow(0, 0, 0);
+    // What the engine leaves of a flight it stopped at a face: only speed across the heading.
+    handler->theRigidbody->velocity = {12, 0, 0};
+    const Vector3 at = arrow->transform().position();
+    Frame(3);
+    EXPECT_LT(glm::length(handler->theRigidbody->velocity), 1e-3f);
+    EXPECT_LT(engine::Distance(arrow->transform().position(), at), 0.05f);
+    EXPECT_NEAR(arrow->transform().forward().z, 1, 1e-4f) << "the nose stays as it flew";
+}
+
 TEST_F(ArrowFlight, FollowCameraStaysAboveTwoAndWithinItsLeash) {
     GameObject* cam = world->CreateGameObject("Cam");
     cam->transform().SetPosition({0, 2, 0});
