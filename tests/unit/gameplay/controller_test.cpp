@@ -19,6 +19,8 @@
 #include "game/hud_text.h"
 #include "game/level_data.h"
 #include "game/level_starter.h"
+#include "game/target_face.h"
+#include "game/target_hit_handler.h"
 #include "progress/level_manager.h"
 #include "screens/loading_screen_controller.h"
 
@@ -263,6 +265,27 @@ TEST_F(Controller, ArrowsLeftFromEarlierLevelsAreClearedWhenALevelStarts) {
     Frame();
     EXPECT_EQ(arrowCount(), 0);
     EXPECT_TRUE(controller->arrowPrefab && controller->arrowPrefabCopy) << "the templates stay";
+}
+
+TEST_F(Controller, RingTriggersSitOnThePaintedRingsWithTheirScores) {
+    GameObject* face = world->Find("Level1/MainTarget/Face");
+    ASSERT_NE(face, nullptr);
+    auto* handler = face->GetComponent<TargetHitHandler>();
+    ASSERT_TRUE(handler && handler->boundsMarker);
+    const float r = engine::Distance(face->transform().position(),
+                                     handler->boundsMarker->transform().position());
+    const float scale = face->transform().lossyScale().x;
+    EXPECT_NEAR(r, scale, 1e-4f) << "the face's radius is the stand's scale";
+    for (int score = 1; score <= 10; ++score) {
+        GameObject* ring = world->Find("Level1/MainTarget/Face/Ring" + std::to_string(score));
+        ASSERT_NE(ring, nullptr) << score;
+        EXPECT_EQ(ring->GetComponent<SubTargetHitHandler>()->score, score);
+        // Zone 2 is 10, zone 11 is 1; the trigger reaches the shaft's radius past the line.
+        const float painted = ScoringZoneOuterRadius(12 - score);
+        EXPECT_NEAR(ring->GetComponent<DiscColliderShape>()->radius, painted + 0.02f, 1e-3f)
+            << score;
+        EXPECT_EQ(ScoreForAccuracy(1 - (painted - 0.01f)), score) << "just inside ring " << score;
+    }
 }
 
 TEST_F(Controller, EveryLevelHasItsTargetsAndAMainTarget) {
