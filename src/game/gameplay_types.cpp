@@ -292,6 +292,10 @@ void RegisterGameplayTypes() {
         Class<FullDrawCue, Behaviour>("FullDrawCue")
             .Field("idleColor", &FullDrawCue::idleColor)
             .Field("readyColor", &FullDrawCue::readyColor);
+        Class<TotalScoreLabel, Behaviour>("TotalScoreLabel")
+            .Field("prefix", &TotalScoreLabel::prefix);
+        Class<ArrowCountLabel, Behaviour>("ArrowCountLabel")
+            .Field("prefix", &ArrowCountLabel::prefix);
         Class<HudLayout, Behaviour>("HudLayout")
             .Field("referenceHeight", &HudLayout::referenceHeight);
         Class<ScaleSignArrow, Behaviour>("ScaleSignArrow")

@@ -1,7 +1,10 @@
 #include "game/hud_text.h"
 
+#include "engine/core/log.h"
 #include "engine/platform/screen.h"
 #include "engine/render/renderers.h"
+#include "game/game_controller.h"
+#include "game/level_data.h"
 
 namespace windshot {
 
@@ -68,6 +71,20 @@ void HudLayout::Apply() {
         label->position = {(safe.x + b.position.x * safe.width) / w,
                            (safe.y + b.position.y * safe.height) / h};
     }
+}
+
+void TotalScoreLabel::LateUpdate() {
+    if (GameController* c = GameController::Find())
+        SetObjectText(gameObject(), prefix + std::to_string(c->GetTotalScore()));
+}
+
+void ArrowCountLabel::LateUpdate() {
+    GameController* c = GameController::Find();
+    if (!c || !c->currentLevelData) return;
+    const int n = c->currentLevelData->numberOfArrows;
+    const int now = c->currentArrowNumber;
+    SetObjectText(gameObject(),
+                  now >= 1 && now <= n ? engine::Str(prefix, now, "/", n) : std::string());
 }
 
 }  // namespace windshot

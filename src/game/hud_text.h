@@ -39,4 +39,18 @@ class HudLayout : public engine::Behaviour {
     int appliedHeight_ = -1;
 };
 
+// Shows the level's running total ("TOTAL 27") on its own label.
+class TotalScoreLabel : public engine::Behaviour {
+  public:
+    std::string prefix = "TOTAL ";
+    void LateUpdate() override;
+};
+
+// Shows which arrow is being shot ("ARROW 2/3") on its own label; empty once they are spent.
+class ArrowCountLabel : public engine::Behaviour {
+  public:
+    std::string prefix = "ARROW ";
+    void LateUpdate() override;
+};
+
 }  // namespace windshot
