@@ -217,5 +217,38 @@ TEST_F(GameplayE2E, AScriptedShotReachesTheCentreOfEveryLevelsMainTarget) {
     EXPECT_EQ(game.Wait(), 0);
 }
 
+// The level drawn with a picture (offscreen, as a window would show it), at a desktop size and
+// at a 19.5:9 phone's: the frame is saved at the screen's size.
+TEST_F(GameplayE2E, TheLevelIsDrawnAtDesktopAndPhoneSizes) {
+    struct Case {
+        const char* screen;
+        unsigned width, height;
+    } cases[] = {{"1280x720", 1280, 720}, {"2340x1080", 2340, 1080}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = Args();
+        args[0] = "--offscreen";
+        args.push_back("--screen");
+        args.push_back(c.screen);
+        GameProcess game(args, StderrFile());
+        Step(game, 10);
+        const std::string path = work.path() + "/level1-" + c.screen + ".png";
+        Json shot = game.AskJson({{"cmd", "screenshot"}, {"path", path}});
+        if (!shot.value("ok", false)) GTEST_SKIP() << "no picture here: " << shot.dump();
+        const std::string png = ReadFile(path);
+        ASSERT_GT(png.size(), 24u);
+        auto be32 = [&](std::size_t at) {
+            return (unsigned(static_cast<unsigned char>(png[at])) << 24) |
+                   (unsigned(static_cast<unsigned char>(png[at + 1])) << 16) |
+                   (unsigned(static_cast<unsigned char>(png[at + 2])) << 8) |
+                   unsigned(static_cast<unsigned char>(png[at + 3]));
+        };
+        EXPECT_EQ(be32(16), c.width) << c.screen;
+        EXPECT_EQ(be32(20), c.height) << c.screen;
+        EXPECT_GT(png.size(), 50000u) << "a whole range, not an empty frame";
+        Ok(game, {{"cmd", "quit"}});
+        EXPECT_EQ(game.Wait(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace e2e
