@@ -11,9 +11,7 @@
 namespace windshot {
 
 namespace {
-float GameTimeNow() {
-    return engine::World::HasCurrent() ? engine::Time::time() : 0.0f;
-}
+float GameTimeNow() { return engine::World::HasCurrent() ? engine::Time::time() : 0.0f; }
 }  // namespace
 
 void GameEventManager::TriggerGameStart() {
@@ -22,18 +20,10 @@ void GameEventManager::TriggerGameStart() {
     GameStart.Invoke();
 }
 
-void GameEventManager::TriggerGameInitialize() {
-    GameInitialize.Invoke();
-}
-void GameEventManager::TriggerGamePause() {
-    GamePause.Invoke();
-}
-void GameEventManager::TriggerGameUnpause() {
-    GameUnpause.Invoke();
-}
-void GameEventManager::TriggerBossDefeat() {
-    BossDefeat.Invoke();
-}
+void GameEventManager::TriggerGameInitialize() { GameInitialize.Invoke(); }
+void GameEventManager::TriggerGamePause() { GamePause.Invoke(); }
+void GameEventManager::TriggerGameUnpause() { GameUnpause.Invoke(); }
+void GameEventManager::TriggerBossDefeat() { BossDefeat.Invoke(); }
 
 void GameEventManager::TriggerGameOverLost() {
     state = GameStateGameOverLost;
@@ -84,8 +74,7 @@ void GameEventManager::ListDelegates() {
     auto labels = GameInitialize.Labels();
     engine::Log::Info(engine::Str("GameEventManager::ListDelegates GameInitialize has ",
                                   labels.size(), " subscriber(s)"));
-    for (auto& l : labels)
-        engine::Log::Info("GameEventManager::ListDelegates " + l);
+    for (auto& l : labels) engine::Log::Info("GameEventManager::ListDelegates " + l);
 }
 
 void GameEventManager::ResetForTesting() {
