@@ -267,6 +267,26 @@ TEST_F(Controller, ArrowsLeftFromEarlierLevelsAreClearedWhenALevelStarts) {
     EXPECT_TRUE(controller->arrowPrefab && controller->arrowPrefabCopy) << "the templates stay";
 }
 
+TEST_F(Controller, OnItsOwnTheSceneMovesOnToItsNextLevelAfterAWin) {
+    auto* starter = world->FindObjectOfType<StandaloneLevelStarter>();
+    starter->advanceToNextLevel = true;
+    struct Case {
+        int level, next;
+    } cases[] = {{1, 2}, {9, 10}, {10, 1}};
+    for (const Case& c : cases) {
+        Start(c.level);
+        controller->scores = {4, 5, 6};
+        starter->OnLevelWon();
+        EXPECT_EQ(LevelManager::GetBestScore(c.level), 15);
+        EXPECT_EQ(GetObjectText(world->FindIncludingInactive("Hud/WaveMessage/Text")), "TOTAL 15");
+        FrameSeconds(2.5f);
+        EXPECT_EQ(LevelManager::levelNo, c.level) << "the result stays on screen a while";
+        FrameSeconds(1);
+        EXPECT_EQ(LevelManager::levelNo, c.next);
+        EXPECT_EQ(controller->currentLevelData.get(), controller->levelData[c.next - 1].get());
+    }
+}
+
 TEST_F(Controller, RingTriggersSitOnThePaintedRingsWithTheirScores) {
     GameObject* face = world->Find("Level1/MainTarget/Face");
     ASSERT_NE(face, nullptr);
