@@ -14,9 +14,9 @@
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
 #include "engine/input/input.h"
 #include "engine/joystick/joystick.h"
@@ -107,7 +107,7 @@ void LevelFrameHeadless(benchmark::State& state) {
     RegisterEverything();
     Screen::SetSize(1280, 720);
     World world;
-    auto audio = InstallAudio(world, true);
+    InstallAudio(world, true);
     auto* controller = StartBusiestLevel(world);
     if (!controller) {
         state.SkipWithError("GameScene1 does not load");
@@ -125,7 +125,6 @@ void LevelFrameHeadless(benchmark::State& state) {
     }
     ReportPercentile(state, ms);
     world.Clear();
-    UninstallPhysics(world);
 }
 BENCHMARK(LevelFrameHeadless)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
@@ -144,9 +143,9 @@ void LevelFrameOffscreen(benchmark::State& state) {
         return;
     }
     World world;
-    auto renderer = InstallRenderer(world, window.get());
-    renderer->presentEnabled = false;
-    auto audio = InstallAudio(world, true);
+    Renderer& renderer = InstallRenderer(world, window.get());
+    renderer.presentEnabled = false;
+    InstallAudio(world, true);
     auto* controller = StartBusiestLevel(world);
     if (!controller) {
         state.SkipWithError("GameScene1 does not load");
@@ -170,10 +169,9 @@ void LevelFrameOffscreen(benchmark::State& state) {
                 .count());
     }
     ReportPercentile(state, ms);
-    state.counters["drawCalls"] = renderer->stats().drawCalls;
-    state.counters["triangles"] = renderer->stats().triangles;
+    state.counters["drawCalls"] = renderer.stats().drawCalls;
+    state.counters["triangles"] = renderer.stats().triangles;
     world.Clear();
-    UninstallPhysics(world);
 }
 // The arguments: the antialiasing's sample count (the game's 4, or none) and whether the sun
 // casts shadows (the game's look, or without, to show what they cost).

@@ -4,7 +4,7 @@
 
 #include "audio/sound_fx_manager.h"
 #include "audio/sound_playback.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/joystick/joystick.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"

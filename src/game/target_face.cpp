@@ -98,7 +98,7 @@ std::shared_ptr<engine::Texture> ScoringFaceTexture(int size) {
                         Color(0.1f, 0.08f, 0.02f));
     }
     t->name = "scoring-face";
-    t->wrapMode = engine::WrapMode::Clamp;
+    t->wrapMode = engine::TextureWrap::Clamp;
     t->Apply();
     return t;
 }

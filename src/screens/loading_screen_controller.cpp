@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace windshot {
 

@@ -4,8 +4,8 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/reflect.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
 #include "engine/input/input.h"
 #include "engine/joystick/joystick.h"
@@ -59,13 +59,11 @@ void GameplayWorld::SetUp() {
     engine::InstallPhysics(*world);
     engine::InstallAnimation(*world);
     engine::InstallTweens(*world);
-    audio = engine::InstallAudio(*world, true);
+    engine::InstallAudio(*world, true);
 }
 
 void GameplayWorld::TearDown() {
     world->Clear();
-    engine::UninstallPhysics(*world);
-    audio.reset();
     world.reset();
     engine::Input::Reset();
     engine::Prefs::DeleteAll();

@@ -38,7 +38,6 @@ class GameplayWorld : public ::testing::Test {
     void PointerMove(engine::Vector2 at);
 
     std::unique_ptr<engine::World> world;
-    std::unique_ptr<engine::AudioSystem> audio;
 };
 
 }  // namespace gameplay_test

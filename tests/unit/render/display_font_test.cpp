@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "engine/core/asset.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/asset.h"
-#include "engine/data/reflect.h"
 #include "engine/render/font.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
