@@ -136,7 +136,6 @@ void LevelFrameOffscreen(benchmark::State& state) {
     o.offscreen = true;
     o.width = 1280;
     o.height = 720;
-    o.msaaSamples = static_cast<int>(state.range(0));
     std::string error;
     if (!window->Open(o, error)) {
         state.SkipWithError(("no offscreen GL: " + error).c_str());
@@ -151,9 +150,7 @@ void LevelFrameOffscreen(benchmark::State& state) {
         state.SkipWithError("GameScene1 does not load");
         return;
     }
-    if (state.range(1) == 0)
-        for (auto* light : world.FindObjectsOfType<Light>())
-            light->shadows = LightShadows::None;
+    renderer.SetQuality(static_cast<QualitySetting>(state.range(0)));
     for (int i = 0; i < 3; ++i)
         world.Frame(1.0 / 30);  // uploads
     glFinish();
@@ -171,14 +168,14 @@ void LevelFrameOffscreen(benchmark::State& state) {
     ReportPercentile(state, ms);
     state.counters["drawCalls"] = renderer.stats().drawCalls;
     state.counters["triangles"] = renderer.stats().triangles;
+    state.counters["levelAtEnd"] = static_cast<double>(renderer.qualityLevel());
     world.Clear();
 }
-// The arguments: the antialiasing's sample count (the game's 4, or none) and whether the sun
-// casts shadows (the game's look, or without, to show what they cost).
+// The argument is the renderer's quality setting: Auto (the ladder steps down while frames are
+// slow, as in the game; levelAtEnd 0 is Low) and High (the look at its best).
 BENCHMARK(LevelFrameOffscreen)
-    ->Args({4, 1})
-    ->Args({1, 1})
-    ->Args({4, 0})
+    ->Arg(static_cast<int>(QualitySetting::Auto))
+    ->Arg(static_cast<int>(QualitySetting::High))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(300);
