@@ -20,6 +20,7 @@
 #include "engine/tween/tween.h"
 #include "src/ads/admob_controller.h"
 #include "src/ads/screen_ads.h"
+#include "src/game/gameplay_types.h"
 #include "src/game/spine_types.h"
 #include "src/progress/util.h"
 #include "src/sandbox/sandbox.h"
@@ -42,6 +43,7 @@ void RegisterAllTypes() {
     RegisterGameSpineTypes();
     RegisterAdsGameTypes();
     RegisterUiTypes();
+    RegisterGameplayTypes();
     RegisterSandboxTypes();
 }
 

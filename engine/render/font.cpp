@@ -73,6 +73,20 @@ Font* Font::Default() {
     return font.get();
 }
 
+Font* Font::Display() {
+    static std::shared_ptr<Font> font = [] {
+        std::shared_ptr<Font> f;
+        for (const char* path : {"/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf",
+                                 "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"}) {
+            std::string error;
+            if ((f = Load(path, error))) break;
+        }
+        if (!f) Log::Warning("Font::Display no display face installed; using the default one");
+        return f;
+    }();
+    return font ? font.get() : Default();
+}
+
 std::shared_ptr<Font> Font::Load(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -50,6 +50,9 @@ class Font {
     ~Font();
     // DejaVu Sans from fonts-dejavu-core; nullptr (logged once) when it is not installed.
     static Font* Default();
+    // The display face for titles, numbers and the HUD: League Spartan Bold from
+    // fonts-league-spartan, else Comfortaa Bold from fonts-comfortaa, else Default().
+    static Font* Display();
     static std::shared_ptr<Font> Load(const std::string& path, std::string& error);
 
     // The glyph of a code point at a pixel size (rounded, 6..160); nullptr if the font has none.

@@ -129,6 +129,15 @@ void RegisterRenderTypes() {
                 t, Rect(0, 0, static_cast<float>(t->width()), static_cast<float>(t->height()))));
         });
         RegisterAssetType<Font>("Font", [](const std::string& path, std::string& error) {
+            std::string code;
+            if (BuiltinName(path, code)) {
+                // The installed faces live for the whole run; the asset only points at them.
+                Font* f = code == "builtin:display"   ? Font::Display()
+                          : code == "builtin:default" ? Font::Default()
+                                                      : nullptr;
+                if (!f) error = "unknown built-in font " + path;
+                return f ? std::shared_ptr<Font>(f, [](Font*) {}) : nullptr;
+            }
             std::string full = Resolve(path, "font", error);
             return full.empty() ? nullptr : Font::Load(full, error);
         });
@@ -200,6 +209,7 @@ void RegisterRenderTypes() {
             .Field("alignment", &TextLabel::alignment)
             .Field("color", &TextLabel::color)
             .Field("shadow", &TextLabel::shadow)
+            .Field("font", &TextLabel::font)
             .Method("screenRect", &TextLabel::screenRect);
         Class<Light, Component>("Light")
             .Field("type", &Light::type)

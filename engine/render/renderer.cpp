@@ -1127,7 +1127,9 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
                 DrawItem it;
                 it.mesh = mesh.get();
                 it.material = labelMaterial.get();
-                it.texture = Font::Default()->atlas().get();
+                Font* face = l->resolvedFont();
+                if (!face) continue;
+                it.texture = face->atlas().get();
                 if (l->shadow) {
                     DrawItem s = it;
                     s.tint = Color(0, 0, 0, l->color.a * 0.6f);

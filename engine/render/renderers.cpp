@@ -261,8 +261,12 @@ void TextMesh::Collect(const Camera&, std::vector<DrawItem>& out) {
 
 // ---- TextLabel ----
 
+Font* TextLabel::resolvedFont() const {
+    return font ? font.get() : Font::Default();
+}
+
 std::shared_ptr<Mesh> TextLabel::BuildMesh(Rect& rect) {
-    Font* font = Font::Default();
+    Font* font = resolvedFont();
     if (!font) return nullptr;
     Vector2 at(position.x * static_cast<float>(Screen::width()),
                position.y * static_cast<float>(Screen::height()));

@@ -159,6 +159,9 @@ class TextLabel : public Component {
     TextAlignment alignment = TextAlignment::Center;
     Color color = Color::White();
     bool shadow = true;  // a soft dark copy underneath keeps it readable on any background
+    // The face; empty is Font::Default(). "builtin/display" is the display face.
+    Asset<Font> font;
+    Font* resolvedFont() const;
 
     // Where the text block lands on the screen, in pixels from the bottom-left.
     Rect screenRect();
