@@ -12,6 +12,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
+#include "src/gallery/gallery_types.h"
 #include "src/game/spine_types.h"
 #include "src/progress/util.h"
 
@@ -27,6 +28,7 @@ void RegisterAllTypes() {
     engine::RegisterJoystickTypes();
     engine::RegisterRenderTypes();
     RegisterGameSpineTypes();
+    RegisterGalleryTypes();
 }
 
 InstalledModules::InstalledModules() = default;
