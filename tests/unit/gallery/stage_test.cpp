@@ -331,9 +331,12 @@ TEST_F(GalleryStage, AnArrowsOutcomeDependsOnTheTagItTouches) {
         EXPECT_EQ(arrow->missed, c.missed) << c.tag;
         EXPECT_EQ(arrow->stuck, c.stuck) << c.tag;
         EXPECT_EQ(SpawnTargets::kills, c.kills) << c.tag;
-        if (c.stuck) EXPECT_EQ(arrow->transform().parent(), &board->transform()) << c.tag;
-        if (std::string(c.tag) == "Apple")
+        if (c.stuck) {
+            EXPECT_EQ(arrow->transform().parent(), &board->transform()) << c.tag;
+        }
+        if (std::string(c.tag) == "Apple") {
             EXPECT_EQ(trigger->transform().parent(), &arrow->transform());
+        }
 
         // Once missed, water costs no second life; a kill volume then removes the arrow.
         if (c.missed) {
