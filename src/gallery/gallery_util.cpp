@@ -54,6 +54,16 @@ void UsePixels() {
     engine::GUI::SetMatrix(engine::GUI::ScaleMatrix(1, 1));
 }
 
+void ShadowLabel(const engine::Rect& r, const std::string& text, const engine::GuiStyle& style) {
+    engine::GuiStyle dark = style;
+    dark.background = false;
+    const float a = style.textColor.a * 0.75f;
+    dark.textColor = {0.05f, 0.04f, 0.08f, a};
+    const float off = std::max(1.0f, style.fontSize / 16.0f);
+    engine::GUI::Label(engine::Rect(r.x + off, r.y + off, r.width, r.height), text, dark);
+    engine::GUI::Label(r, text, style);
+}
+
 engine::GuiStyle Tinted(const engine::GuiStyle& style, const engine::Color& colour) {
     engine::GuiStyle s = style;
     s.textColor = colour;

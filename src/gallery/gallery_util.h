@@ -36,6 +36,9 @@ engine::Color MedalColour(int medalIndex);
 void UseCanvas();
 // GUI units are screen pixels.
 void UsePixels();
+// A label with a soft dark copy underneath, so white text reads over a bright sky too.
+void ShadowLabel(const engine::Rect& r, const std::string& text, const engine::GuiStyle& style);
+
 // `style` with its text colour replaced.
 engine::GuiStyle Tinted(const engine::GuiStyle& style, const engine::Color& colour);
 

@@ -132,8 +132,8 @@ void LevelSelect::Update() {
 void LevelSelect::OnGUI() {
     UseCanvas();
     engine::GUI::SetColor({1, 1, 1, LoadNextScene::textAlpha});
-    engine::GUI::Label(Rect(0, 10, 480, 40), "STAGE SELECT", customGUI);
-    engine::GUI::Label(Rect(0, 280, 480, 40), "BACK TO TITLE", customGUI);
+    gallery::ShadowLabel(Rect(0, 10, 480, 40), "STAGE SELECT", customGUI);
+    gallery::ShadowLabel(Rect(0, 280, 480, 40), "BACK TO TITLE", customGUI);
 }
 
 int LevelSelectQuad::StageFromName(const std::string& name) {
@@ -188,7 +188,7 @@ void LevelSelectQuad::OnGUI() {
         played ? gallery::MedalColour(PlayerStats::MedalIndex(PlayerStats::highScore[thisStage]))
                : Color::White();
     const float h = static_cast<float>(engine::Screen::height());
-    engine::GUI::Label(Rect(screenPosition.x - 100, h - screenPosition.y + off, 200, 40), Caption(),
+    gallery::ShadowLabel(Rect(screenPosition.x - 100, h - screenPosition.y + off, 200, 40), Caption(),
                        gallery::Tinted(smallGUI, colour));
 }
 
@@ -242,12 +242,12 @@ std::vector<std::string> StatsScreen::Lines() const {
 void StatsScreen::OnGUI() {
     UseCanvas();
     engine::GUI::SetColor({1, 1, 1, LoadNextScene::textAlpha});
-    engine::GUI::Label(Rect(0, 10, 480, 40), "STATISTICS", midGUI);
+    gallery::ShadowLabel(Rect(0, 10, 480, 40), "STATISTICS", midGUI);
     for (const StatLine& l : StatLines()) {
-        engine::GUI::Label(Rect(l.labelX, l.y, 200, 40), l.label, leftGUI);
-        engine::GUI::Label(Rect(l.valueX, l.y, 200, 40), l.value, rightGUI);
+        gallery::ShadowLabel(Rect(l.labelX, l.y, 200, 40), l.label, leftGUI);
+        gallery::ShadowLabel(Rect(l.valueX, l.y, 200, 40), l.value, rightGUI);
     }
-    engine::GUI::Label(Rect(0, 280, 480, 40), "BACK TO TITLE", midGUI);
+    gallery::ShadowLabel(Rect(0, 280, 480, 40), "BACK TO TITLE", midGUI);
 }
 
 // ---- Buttons ----

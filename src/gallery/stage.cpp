@@ -242,11 +242,11 @@ void SpawnTargets::OnGUI() {
     gallery::UseCanvas();
     engine::GUI::SetColor({1, 1, 1, LoadNextScene::textAlpha});
     if (!gameOver) {
-        engine::GUI::Label(Rect(0, 10, 480, 40), showScore, midGUI);
-        if (shootDelay > 0) engine::GUI::Label(Rect(0, 40, 480, 40), ": Reloading :", midGUI);
+        gallery::ShadowLabel(Rect(0, 10, 480, 40), showScore, midGUI);
+        if (shootDelay > 0) gallery::ShadowLabel(Rect(0, 40, 480, 40), ": Reloading :", midGUI);
         return;
     }
-    if (GUITimer > 1) engine::GUI::Label(Rect(0, 10, 480, 40), "STAGE OVER", midGUI);
+    if (GUITimer > 1) gallery::ShadowLabel(Rect(0, 10, 480, 40), "STAGE OVER", midGUI);
     struct Line {
         float after;
         const char* label;
@@ -261,17 +261,17 @@ void SpawnTargets::OnGUI() {
     };
     for (const Line& l : lines) {
         if (GUITimer <= l.after) continue;
-        engine::GUI::Label(Rect(100, l.y, 200, 40), l.label, leftGUI);
-        engine::GUI::Label(Rect(180, l.y, 200, 40), l.value, rightGUI);
+        gallery::ShadowLabel(Rect(100, l.y, 200, 40), l.label, leftGUI);
+        gallery::ShadowLabel(Rect(180, l.y, 200, 40), l.value, rightGUI);
     }
     if (GUITimer > 6) {
-        engine::GUI::Label(Rect(100, 180, 200, 40), "Final Score", leftGUI);
-        engine::GUI::Label(
+        gallery::ShadowLabel(Rect(100, 180, 200, 40), "Final Score", leftGUI);
+        gallery::ShadowLabel(
             Rect(180, 180, 200, 40), showScore,
             gallery::Tinted(rightGUI, gallery::MedalColour(PlayerStats::MedalIndex(score))));
     }
     if (GUITimer > 7)
-        engine::GUI::Label(Rect(0, 230, 480, 40),
+        gallery::ShadowLabel(Rect(0, 230, 480, 40),
                            newHigh ? "New High Score!" : "Play again to beat your highscore!",
                            midGUI);
     if (GUITimer >= 8) {
