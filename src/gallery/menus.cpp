@@ -188,8 +188,8 @@ void LevelSelectQuad::OnGUI() {
         played ? gallery::MedalColour(PlayerStats::MedalIndex(PlayerStats::highScore[thisStage]))
                : Color::White();
     const float h = static_cast<float>(engine::Screen::height());
-    gallery::ShadowLabel(Rect(screenPosition.x - 100, h - screenPosition.y + off, 200, 40), Caption(),
-                       gallery::Tinted(smallGUI, colour));
+    gallery::ShadowLabel(Rect(screenPosition.x - 100, h - screenPosition.y + off, 200, 40),
+                         Caption(), gallery::Tinted(smallGUI, colour));
 }
 
 // ---- Statistics ----

@@ -47,6 +47,10 @@ void SpawnTargets::ResetStageState() {
 
 void SpawnTargets::Start() {
     gCurrent = this;
+    // A stage opened straight by name (--scene, tests) plays as the tile of that name would.
+    if (int named = LevelSelectQuad::StageFromName(engine::SceneManager::activeSceneName());
+        named >= 0 && named < PlayerStats::kStageCount)
+        PlayerStats::levelPlaying = named;
     const int s = PlayerStats::levelPlaying;
     if (s == 1 || s == 3 || s == 4 || s == 9) ambientLoop = 1;
     ResetStageState();
@@ -272,8 +276,8 @@ void SpawnTargets::OnGUI() {
     }
     if (GUITimer > 7)
         gallery::ShadowLabel(Rect(0, 230, 480, 40),
-                           newHigh ? "New High Score!" : "Play again to beat your highscore!",
-                           midGUI);
+                             newHigh ? "New High Score!" : "Play again to beat your highscore!",
+                             midGUI);
     if (GUITimer >= 8) {
         if (engine::GUI::Button(Rect(150, 280, 80, 40), "OK")) PressOK();
         if (engine::GUI::Button(Rect(270, 280, 80, 40), "RETRY")) PressRetry();

@@ -472,7 +472,7 @@ void ArrowMessage::OnGUI() {
     style.fontSize *= std::max(1.0f, engine::Screen::height() / 720.0f);
     const float h = static_cast<float>(engine::Screen::height());
     gallery::ShadowLabel(engine::Rect(screenPosition.x - 100, h - (screenPosition.y + 20), 200, 40),
-                       message, style);
+                         message, style);
 }
 
 // ---- Heart ----

@@ -21,12 +21,14 @@ struct Rgba {
 
 Rgba Mix(Rgba x, Rgba y, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
-    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
+            x.a + (y.a - x.a) * t};
 }
 
 // Value noise that tiles over `period` cells.
 float Hash(int x, int y, int seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                      static_cast<std::uint32_t>(y) * 668265263u +
                       static_cast<std::uint32_t>(seed) * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return static_cast<float>((h ^ (h >> 16)) & 0xffffff) / 16777215.0f;
@@ -34,7 +36,9 @@ float Hash(int x, int y, int seed) {
 float Noise(float x, float y, int period, int seed) {
     int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     float fx = x - x0, fy = y - y0;
-    auto at = [&](int i, int j) { return Hash(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+    auto at = [&](int i, int j) {
+        return Hash(((i % period) + period) % period, ((j % period) + period) % period, seed);
+    };
     float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
     float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
     float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
@@ -81,7 +85,9 @@ bool InHeart(float u, float v, float grow) {
 Rgba Heart(float u, float v, bool full) {
     Rgba outline{0.2f, 0.04f, 0.07f, 1};
     Rgba fill = full ? Rgba{0.93f, 0.13f, 0.22f, 1} : Rgba{0.3f, 0.27f, 0.31f, 0.8f};
-    if (full) fill = Mix(fill, Rgba{1, 0.62f, 0.66f, 1}, std::max(0.0f, 0.22f - std::hypot(u - 0.35f, v - 0.33f)) * 4);
+    if (full)
+        fill = Mix(fill, Rgba{1, 0.62f, 0.66f, 1},
+                   std::max(0.0f, 0.22f - std::hypot(u - 0.35f, v - 0.33f)) * 4);
     if (InHeart(u, v, 0.9f)) return fill;
     if (InHeart(u, v, 1.0f)) return outline;
     return {0, 0, 0, 0};
@@ -93,7 +99,8 @@ Rgba Planks(float u, float v, Rgba base, int boards) {
     float along = u + Hash(board, 3, 9) * 0.7f;
     float grain = Fbm(along * 0.5f, row * 0.15f + board * 0.31f, 4, 7 + board);
     float streak = 0.5f + 0.5f * std::sin((along * 40 + grain * 8) + board);
-    Rgba c = Mix(base, Rgba{base.r * 0.7f, base.g * 0.62f, base.b * 0.55f, 1}, streak * 0.45f + grain * 0.3f);
+    Rgba c = Mix(base, Rgba{base.r * 0.7f, base.g * 0.62f, base.b * 0.55f, 1},
+                 streak * 0.45f + grain * 0.3f);
     float seam = std::min(row - board, 1 - (row - board));
     if (seam < 0.04f) c = Mix(c, Rgba{0.16f, 0.09f, 0.05f, 1}, 0.8f);
     float joint = std::fmod(along * 2 + 10, 1.0f);
@@ -105,8 +112,11 @@ Rgba Planks(float u, float v, Rgba base, int boards) {
 Rgba BoardFace(float u, float v) {
     float r = std::hypot(u - 0.5f, v - 0.5f) * 2;  // 0 centre .. 1 rim
     if (r > 1) return {0, 0, 0, 0};
-    const Rgba rings[5] = {{1, 0.84f, 0.1f, 1}, {0.9f, 0.16f, 0.14f, 1}, {0.18f, 0.45f, 0.85f, 1},
-                           {0.12f, 0.12f, 0.14f, 1}, {0.96f, 0.95f, 0.9f, 1}};
+    const Rgba rings[5] = {{1, 0.84f, 0.1f, 1},
+                           {0.9f, 0.16f, 0.14f, 1},
+                           {0.18f, 0.45f, 0.85f, 1},
+                           {0.12f, 0.12f, 0.14f, 1},
+                           {0.96f, 0.95f, 0.9f, 1}};
     int ring = std::min(4, static_cast<int>(r * 5));
     Rgba c = rings[ring];
     float frac = r * 5 - ring;
@@ -134,7 +144,9 @@ int main(int argc, char** argv) {
         float a = std::max(0.0f, 1 - r);
         return Rgba{1, 0.5f, 0.55f, a * a};
     });
-    ok &= Write(dir, "planks", 256, 256, [](float u, float v) { return Planks(u, v, {0.62f, 0.42f, 0.25f, 1}, 6); });
+    ok &= Write(dir, "planks", 256, 256, [](float u, float v) {
+        return Planks(u, v, {0.62f, 0.42f, 0.25f, 1}, 6);
+    });
     ok &= Write(dir, "barn_red", 256, 256, [](float u, float v) {
         return Planks(v, u, {0.66f, 0.2f, 0.15f, 1}, 8);  // upright boards
     });
@@ -149,7 +161,8 @@ int main(int argc, char** argv) {
         float col = u * 3 + (r % 2) * 0.5f;
         float fx = col - std::floor(col), fy = row - r;
         float n = Fbm(u, v, 8, 33);
-        Rgba c = Mix(Rgba{0.58f, 0.56f, 0.52f, 1}, Rgba{0.4f, 0.39f, 0.37f, 1}, n + Hash(static_cast<int>(col), r, 5) * 0.3f);
+        Rgba c = Mix(Rgba{0.58f, 0.56f, 0.52f, 1}, Rgba{0.4f, 0.39f, 0.37f, 1},
+                     n + Hash(static_cast<int>(col), r, 5) * 0.3f);
         if (fx < 0.03f || fx > 0.97f || fy < 0.04f || fy > 0.96f) c = {0.25f, 0.24f, 0.22f, 1};
         return c;
     });
@@ -163,9 +176,10 @@ int main(int argc, char** argv) {
         float n = Fbm(u, v, 8, 51);
         Rgba c = Mix(Rgba{0.3f, 0.55f, 0.2f, 1}, Rgba{0.45f, 0.68f, 0.26f, 1}, n);
         float flower = Hash(static_cast<int>(u * 64), static_cast<int>(v * 64), 52);
-        if (flower > 0.985f) c = Hash(static_cast<int>(u * 64), static_cast<int>(v * 64), 53) > 0.5f
-                                     ? Rgba{0.98f, 0.95f, 0.4f, 1}
-                                     : Rgba{0.98f, 0.98f, 0.98f, 1};
+        if (flower > 0.985f)
+            c = Hash(static_cast<int>(u * 64), static_cast<int>(v * 64), 53) > 0.5f
+                    ? Rgba{0.98f, 0.95f, 0.4f, 1}
+                    : Rgba{0.98f, 0.98f, 0.98f, 1};
         return c;
     });
     ok &= Write(dir, "canvas", 128, 128, [](float u, float v) {
@@ -181,7 +195,8 @@ int main(int argc, char** argv) {
         bool body = std::fabs(x) < 0.22f && y > -0.02f && y < 0.3f;
         float ring = std::hypot(x, y + 0.02f);
         bool shackle = y < -0.02f && ring > 0.12f && ring < 0.18f;
-        bool keyhole = std::hypot(x, y - 0.12f) < 0.04f || (std::fabs(x) < 0.015f && y > 0.12f && y < 0.22f);
+        bool keyhole =
+            std::hypot(x, y - 0.12f) < 0.04f || (std::fabs(x) < 0.015f && y > 0.12f && y < 0.22f);
         if (body && !keyhole) return Rgba{0.85f, 0.75f, 0.35f, 1};
         if (shackle) return Rgba{0.75f, 0.76f, 0.8f, 1};
         return bg;
