@@ -189,9 +189,10 @@ int main(int argc, char** argv) {
         return red ? Rgba{0.86f - n, 0.18f, 0.2f, 1} : Rgba{0.97f - n, 0.95f - n, 0.9f - n, 1};
     });
     ok &= Write(dir, "board", 256, 256, BoardFace);
-    ok &= Write(dir, "lock", 128, 128, [](float u, float v) {
-        Rgba bg{0.22f, 0.24f, 0.3f, 1};
-        float x = u - 0.5f, y = v - 0.5f;
+    ok &= Write(dir, "lock", 128, 160, [](float u, float v) {
+        Rgba bg = Mix(Rgba{0.2f, 0.22f, 0.28f, 1}, Rgba{0.14f, 0.15f, 0.2f, 1}, v);
+        // A padlock in the lower part of an upright card, under the stage's number and name.
+        float x = (u - 0.5f) * 1.6f, y = (v - 0.72f) * 2.0f;
         bool body = std::fabs(x) < 0.22f && y > -0.02f && y < 0.3f;
         float ring = std::hypot(x, y + 0.02f);
         bool shackle = y < -0.02f && ring > 0.12f && ring < 0.18f;

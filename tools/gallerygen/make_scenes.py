@@ -326,7 +326,7 @@ def menu_camera(extra_children=""):
 def menu_backdrop():
     out = ("  - name: Light\n    transform: {rotation: [30, 20, 0]}\n    components:\n"
            "      Light: {intensity: 1.0, shadows: Soft, shadowStrength: 0.5}\n")
-    out += part("Backdrop", "builtin/quad", "planks", (0, 0, 3), scale=(30, 16, 1))
+    out += part("Backdrop", "builtin/quad", "backdrop", (0, 0, 3), scale=(30, 16, 1))
     return out
 
 
@@ -353,10 +353,11 @@ def title_scene():
                  "Opened with `windshot --scene Title`. Written by tools/gallerygen/make_scenes.py.")
     out += "objects:\n" + menu_camera() + menu_backdrop() + menu_music()
     out += "  - name: Title\n    components:\n      Title: {}\n"
-    signs = [("TARGET GALLERY", 2.1, 1.0, 90), ("PLAY", -0.1, 0.9, 70), ("STATISTICS", -2.0, 0.9, 70)]
+    signs = [("TARGET GALLERY", 2.1, 1.1, 80), ("PLAY", -0.1, 0.9, 64), ("STATISTICS", -2.0, 0.9, 64)]
     for i, (label, y, h, size) in enumerate(signs):
-        w = 7.2 if i == 0 else 5.2
+        w = 8.4 if i == 0 else 5.2
         out += part(f"Sign {i}", "builtin/box", "paint_white" if i else "paint_yellow", (0.6, y, 0.3), scale=(w, h, 0.2))
+        out += part(f"Sign {i} Frame", "builtin/box", "planks", (0.6, y, 0.42), scale=(w + 0.25, h + 0.25, 0.1))
         out += text(f"Sign {i} Text", label, (0.6, y, 0.15), size, 0.1, (0.15, 0.1, 0.08, 1))
         # The arrow sticks in the sign's left edge; its collider covers the sign.
         x = 0.6 - w / 2 - 0.35
@@ -390,10 +391,11 @@ def level_select_scene():
     colours = ["barn_wall", "water", "meadow", "lily", "apple", "stone", "meadow", "banner",
                "canvas", "water", "barn_wall", "meadow", "apple", "canvas", "water"]
     for i in range(15):
-        row, col = divmod(i, 5)
-        x, y = (col - 2) * 2.3, 2.2 - row * 1.8
+        # Two rows of upright cards (eight, then seven), so each caption sits right under its card.
+        row, col = (0, i) if i < 8 else (1, i - 8)
+        x, y = (col - (3.5 if row == 0 else 3)) * 1.75, 1.72 - row * 2.76
         title = STAGES[i][0]
-        out += (f"  - name: Stage_{i + 1:02d}\n    transform: {{position: [{x:g}, {y:g}, 0], scale: [1.9, 1.2, 1]}}\n    components:\n"
+        out += (f"  - name: Stage_{i + 1:02d}\n    transform: {{position: [{x:g}, {y:g}, 0], scale: [1.5, 1.9, 1]}}\n    components:\n"
                 "      MeshFilter: {mesh: builtin/quad}\n"
                 f"      MeshRenderer: {{material: {M}{colours[i]}.yaml}}\n"
                 "      BoxCollider: {size: [1, 1, 0.2]}\n"
@@ -405,11 +407,11 @@ def level_select_scene():
                 f"        medal: {{ref: medal{i + 1}}}\n"
                 "    children:\n"
                 f"      - name: Medal\n        id: medal{i + 1}\n"
-                "        transform: {position: [0.38, 0.3, -0.05], rotation: [90, 0, 0], scale: [0.17, 0.02, 0.26]}\n"
+                "        transform: {position: [0, -0.3, -0.05], rotation: [90, 0, 0], scale: [0.3, 0.02, 0.24]}\n"
                 "        components:\n          MeshFilter: {mesh: builtin/cylinder}\n"
                 f"          MeshRenderer: {{material: {M}medal_gold.yaml}}\n")
-        out += text(f"Stage_{i + 1:02d} Number", str(i + 1), (x, y + 0.05, -0.05), 60, 0.1, (1, 1, 1, 1))
-        out += text(f"Stage_{i + 1:02d} Title", title, (x, y - 0.42, -0.05), 40, 0.055, (1, 1, 1, 0.95))
+        out += text(f"Stage_{i + 1:02d} Number", str(i + 1), (x, y + 0.45, -0.05), 60, 0.1, (1, 1, 1, 1))
+        out += text(f"Stage_{i + 1:02d} Title", title, (x, y - 0.05, -0.05), 40, 0.038, (1, 1, 1, 0.95))
     out += back_button()
     return out
 
