@@ -188,8 +188,11 @@ void LevelSelectQuad::OnGUI() {
         played ? gallery::MedalColour(PlayerStats::MedalIndex(PlayerStats::highScore[thisStage]))
                : Color::White();
     const float h = static_cast<float>(engine::Screen::height());
+    // The box is in pixels; the words grow with the screen so they read on a phone too.
+    engine::GuiStyle style = gallery::Tinted(smallGUI, colour);
+    style.fontSize *= std::max(1.0f, h / 720.0f);
     gallery::ShadowLabel(Rect(screenPosition.x - 100, h - screenPosition.y + off, 200, 40),
-                         Caption(), gallery::Tinted(smallGUI, colour));
+                         Caption(), style);
 }
 
 // ---- Statistics ----
