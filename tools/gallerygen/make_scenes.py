@@ -279,7 +279,7 @@ STAGES = [
      "Balloons drift up from the meadow."),
     ("Lily Pond", lily_pond, [(-5, -0.8, 6), (-2, -0.8, 8), (1.5, -0.8, 6.5), (4.5, -0.8, 8.5)],
      "Frogs climb out of the pond holding up boards, croak, and leap away."),
-    ("Orchard", orchard, [(-6, 2.6, 7.6), (-2, 2.6, 9.6), (2, 2.6, 7.6), (6, 2.6, 9.6)],
+    ("Orchard", orchard, [(-6, 2.5, 6.8), (-2, 2.5, 8.8), (2, 2.5, 6.8), (6, 2.5, 8.8)],
      "Apples drop from the trees into the pond and float away; the leaves let arrows through."),
     ("Great Hall", hall, [(-5, 9.8, 7), (-1.7, 9.8, 8), (1.7, 9.8, 7), (5, 9.8, 8)],
      "Boards are let down on ropes from the rafters of a stone hall."),
@@ -295,7 +295,7 @@ STAGES = [
      "The barn after dark; boards on posts rise through the floor (the barn's layout)."),
     ("Windy Meadow", meadow, [(-6, 0.7, 2), (-4, 0.7, 6), (-2, 0.7, 3), (0, 0.7, 7), (2, 0.7, 2.5), (4, 0.7, 6), (6, 0.7, 3.5)],
      "More balloons, from more places (the meadow's layout)."),
-    ("Big Orchard", lambda: orchard(True), [(-7.5, 2.6, 7.6), (-4.5, 2.6, 9.6), (-1.5, 2.6, 7.6), (1.5, 2.6, 9.6), (4.5, 2.6, 7.6), (7.5, 2.6, 9.6)],
+    ("Big Orchard", lambda: orchard(True), [(-7.5, 2.5, 6.8), (-4.5, 2.5, 8.8), (-1.5, 2.5, 6.8), (1.5, 2.5, 8.8), (4.5, 2.5, 6.8), (7.5, 2.5, 8.8)],
      "Six apple trees over the pond (the orchard's layout)."),
     ("Fair at Dusk", lambda: fair(True), [(-5, 1.35, 5.8), (0, 1.35, 5.8), (5, 1.35, 5.8)],
      "The fair in the evening light (the fair's layout)."),
@@ -363,16 +363,16 @@ def title_scene():
         x = 0.6 - w / 2 - 0.35
         length = w + 0.75
         out += (f"  - name: Title Arrow {i}\n"
-                f"    transform: {{position: [{x:g}, {y:g}, 0.1], rotation: [0, 0, -90], scale: [0.04, 0.4, 0.04]}}\n"
+                f"    transform: {{position: [{x:g}, {y:g}, 0.1], rotation: [0, 0, -90], scale: [0.07, 0.5, 0.07]}}\n"
                 "    components:\n      MeshFilter: {mesh: builtin/cylinder}\n"
                 f"      MeshRenderer: {{material: {M}shaft.yaml}}\n"
-                f"      BoxCollider: {{size: [{h / 0.04:g}, {length / 0.4:g}, 10], center: [0, {(w - 0.05) / 2 / 0.4:g}, 0]}}\n"
+                f"      BoxCollider: {{size: [{h / 0.07:g}, {length / 0.5:g}, 6], center: [0, {(w - 0.05) / 2 / 0.5:g}, 0]}}\n"
                 f"      TitleArrow: {{index_: {i}, shootSound: [sounds/bow_release.wav], impactSound: [sounds/hit_target.wav], "
                 f"menuSound: sounds/click.wav, replacement: {{ref: gold{i}}}}}\n"
                 "    children:\n")
-        out += part("Head", "builtin/cone", "steel", (0, 1.1, 0), scale=(2.2, 0.4, 2.2), indent=6)
-        out += part("Vane A", "builtin/box", "fletch", (0, -0.8, 0), scale=(5, 0.5, 0.1), indent=6)
-        out += part("Vane B", "builtin/box", "fletch", (0, -0.8, 0), rot=(0, 90, 0), scale=(5, 0.5, 0.1), indent=6)
+        out += part("Head", "builtin/cone", "steel", (0, 1.1, 0), scale=(2.0, 0.35, 2.0), indent=6)
+        out += part("Vane A", "builtin/box", "fletch", (0, -0.78, 0), scale=(4, 0.45, 0.1), indent=6)
+        out += part("Vane B", "builtin/box", "fletch", (0, -0.78, 0), rot=(0, 90, 0), scale=(4, 0.45, 0.1), indent=6)
         out += (f"      - name: Gold Shaft\n        id: gold{i}\n        active: false\n        components:\n"
                 "          MeshFilter: {mesh: builtin/cylinder}\n"
                 f"          MeshRenderer: {{material: {M}shaft_gold.yaml}}\n")
