@@ -1,5 +1,5 @@
 // Paints the target gallery's textures into <out>/textures/gallery/NAME.png: hearts for the
-// lives, planks, straw, stone, water, grass with flowers, canvas stripes for the fair, the
+// lives, planks, straw, stone, water, grass, canvas stripes for the fair, the
 // lock and medal faces of the stage select, and the bull's-eye boards with ring numbers.
 //   gallerygen --out DIR
 #include <stb/stb_image_write.h>
@@ -174,12 +174,11 @@ int main(int argc, char** argv) {
     });
     ok &= Write(dir, "meadow", 256, 256, [](float u, float v) {
         float n = Fbm(u, v, 8, 51);
-        Rgba c = Mix(Rgba{0.3f, 0.55f, 0.2f, 1}, Rgba{0.45f, 0.68f, 0.26f, 1}, n);
-        float flower = Hash(static_cast<int>(u * 64), static_cast<int>(v * 64), 52);
-        if (flower > 0.985f)
-            c = Hash(static_cast<int>(u * 64), static_cast<int>(v * 64), 53) > 0.5f
-                    ? Rgba{0.98f, 0.95f, 0.4f, 1}
-                    : Rgba{0.98f, 0.98f, 0.98f, 1};
+        Rgba c = Mix(Rgba{0.26f, 0.45f, 0.17f, 1}, Rgba{0.4f, 0.58f, 0.22f, 1}, n);
+        c = Mix(c, Rgba{0.5f, 0.55f, 0.25f, 1}, std::pow(Fbm(u * 2, v * 2, 8, 54), 3.0f));
+        // Blades: short dark strokes, so the ground reads as grass up close.
+        float blade = Noise(u * 96, v * 96, 96, 55);
+        c = Mix(c, Rgba{0.18f, 0.33f, 0.12f, 1}, std::max(0.0f, blade - 0.6f) * 1.5f);
         return c;
     });
     ok &= Write(dir, "canvas", 128, 128, [](float u, float v) {
