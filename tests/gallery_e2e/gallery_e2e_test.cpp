@@ -88,10 +88,18 @@ TEST_F(GalleryE2E, StageOnePlayedToTheEndLeavesItsHighScoreAndStatistics) {
         const int score = Static(game, "SpawnTargets.score").get<int>();
         EXPECT_GE(score, 10);
 
-        // Three arrows into the floor.
+        // Three arrows into the floor: one by touch, two by mouse.
         for (int miss = 0; miss < 3; ++miss) {
             EXPECT_FALSE(Static(game, "SpawnTargets.gameOver").get<bool>()) << miss;
-            Tap(game, 640, 15);
+            if (miss == 0) {
+                Ok(game, {{"cmd", "touch"}, {"id", 0}, {"phase", "began"}, {"x", 640}, {"y", 15}});
+                Step(game, 1);
+                Ok(game, {{"cmd", "touch"}, {"id", 0}, {"phase", "ended"}, {"x", 640}, {"y", 15}});
+                Step(game, 1);
+                EXPECT_EQ(Static(game, "SpawnTargets.shots"), 2.0);
+            } else {
+                Tap(game, 640, 15);
+            }
             Step(game, 35);
         }
         EXPECT_TRUE(Static(game, "SpawnTargets.gameOver").get<bool>());
