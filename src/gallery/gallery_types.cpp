@@ -15,6 +15,10 @@
 
 namespace windshot {
 
+namespace gallery {
+void RegisterAnimation();  // animation_util.cpp
+}
+
 namespace {
 // Text styles and ray hits are engine types the gallery keeps in fields; declare them here
 // unless the engine already does.
@@ -47,6 +51,7 @@ void RegisterGalleryTypes() {
         engine::RegisterRenderTypes();
         engine::RegisterPhysicsTypes();
         engine::RegisterAudioTypes();
+        gallery::RegisterAnimation();
         RegisterEngineRecords();
 
         using P = PlayerStats;
