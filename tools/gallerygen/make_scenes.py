@@ -164,8 +164,17 @@ def barn(night=False):
     for x, z in ((-7.5, 2), (-7.5, 3), (-6.8, 2.5), (7.4, 6), (7.4, 7.2), (6.6, 6.5)):
         out += hay(x, z)
     out += hay(-7.2, 2.5, 0.9)
-    out += part("Lantern", "builtin/sphere", "paint_yellow", (0, 5.4, 4), scale=0.35,
-                components="TurnBeam: {}")
+    # Windows in the back wall, light at night too (a lamp inside, the moon outside).
+    for i, x in enumerate((-5.5, 5.5)):
+        out += part(f"Window {i}", "builtin/quad", "window", (x, 4.6, 11.75), scale=(2.2, 1.6, 1))
+        out += part(f"Window {i} Bar", "builtin/box", "planks", (x, 4.6, 11.7), scale=(0.12, 1.7, 0.05))
+        out += part(f"Window {i} Rail", "builtin/box", "planks", (x, 4.6, 11.7), scale=(2.3, 0.12, 0.05))
+    for i, (x, z) in enumerate(((8.2, 9.5), (8.9, 10.6), (-8.3, 9.8))):
+        out += part(f"Barrel {i}", "builtin/cylinder", "planks", (x, 0.6, z), scale=(0.9, 0.6, 0.9),
+                    components="CapsuleCollider: {radius: 0.5, height: 2}")
+    for i, x in enumerate((-3.5, 3.5)):
+        out += part(f"Lamp Rope {i}", "builtin/cylinder", "rope", (x, 5.95, 5), scale=(0.02, 0.55, 0.02))
+        out += part(f"Lamp {i}", "builtin/sphere", "lamp", (x, 5.3, 5), scale=0.35, shadows=False)
     return out
 
 
@@ -195,10 +204,14 @@ def lily_pond():
     out = sun((40, 20, 0))
     out += ground("meadow", 0, (120, 120), 40)
     out += water(-3, 16, 50, 0.01, -3)
-    for i, (x, z, s) in enumerate(((-6, 6, 1.2), (5, 9, 1.5), (-2, 12, 1.0), (7.5, 4, 0.9), (-8, 11, 1.3))):
+    for i, (x, z, s) in enumerate(((-6.5, 6, 1.4), (6.5, 9, 1.6), (-3.5, 11, 1.2), (7.5, 4, 1.1), (-8, 9, 1.5), (2.5, 10.5, 1.3), (-0.5, 3.2, 0.9))):
         out += part(f"Lily Pad {i}", "builtin/cylinder", "lily", (x, 0.03, z), scale=(s, 0.02, s))
-    for i, x in enumerate((-9, -8.4, 8.7, 9.3)):
+    for i, x in enumerate((-9, -8.4, 8.7, 9.3, -7.8, 7.9)):
         out += part(f"Reed {i}", "builtin/cylinder", "leaves", (x, 0.8, 3 + i), scale=(0.06, 0.8, 0.06))
+        out += part(f"Reed {i} Head", "builtin/capsule", "bark", (x, 1.55, 3 + i), scale=(0.1, 0.12, 0.1))
+    # The stones the frogs climb onto, where each one's first hop ends.
+    for i, (x, z) in enumerate(((-5, 4.5), (-2, 6.5), (1.5, 5), (4.5, 7))):
+        out += part(f"Stone {i}", "builtin/sphere", "rock", (x, 0.05, z + 0.3), scale=(1.6, 0.5, 1.2))
     return out
 
 
