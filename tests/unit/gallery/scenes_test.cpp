@@ -139,4 +139,45 @@ TEST_F(GalleryScenes, TheTitleArrowsFlyInAndLeadWhereTheySay) {
     EXPECT_EQ(LoadNextScene::nextScene, "Stats");
 }
 
+TEST_F(GalleryScenes, TheUpgradedBowShowsGildedArrowsOnTheTitle) {
+    engine::Prefs::SetInt("ArrowLevel", 0);
+    engine::Prefs::SetInt("Upgrade", 1);
+    Load("Title");
+    Frames(2);
+    for (TitleArrow* a : world.FindObjectsOfType<TitleArrow>()) {
+        EXPECT_FALSE(a->GetComponent<engine::RendererComponent>()->enabled()) << a->index_;
+        ASSERT_TRUE(a->replacement) << a->index_;
+        EXPECT_TRUE(a->replacement->activeSelf()) << a->index_;
+    }
+    EXPECT_EQ(PlayerStats::arrowLevel, 1);
+}
+
+TEST_F(GalleryScenes, HeartsEmptyAsLivesGoAndHideAtTheEnd) {
+    Load("Stage_01");
+    Frames(65);
+    auto hearts = world.FindObjectsOfType<Heart>();
+    ASSERT_EQ(hearts.size(), 3u);
+    auto full = [&] {
+        int n = 0;
+        for (Heart* h : hearts)
+            if (h->GetComponent<engine::RendererComponent>()->drawMaterial() ==
+                    h->fullHeart.get() &&
+                h->effect->activeSelf())
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(full(), 3);
+    SpawnTargets::lostLife = true;
+    Frames(2);
+    EXPECT_EQ(full(), 2);
+    EXPECT_EQ(hearts[2]->GetComponent<engine::RendererComponent>()->drawMaterial(),
+              hearts[2]->emptyHeart.get());
+    SpawnTargets::lostLife = true;
+    Frames(2);
+    SpawnTargets::lostLife = true;
+    Frames(2);
+    EXPECT_TRUE(SpawnTargets::gameOver);
+    EXPECT_FALSE(SpawnTargets::Current()->hearts->activeInHierarchy());
+}
+
 }  // namespace
