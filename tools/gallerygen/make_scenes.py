@@ -369,9 +369,10 @@ def title_scene():
     signs = [("TARGET GALLERY", 2.1, 1.1, 80), ("PLAY", -0.1, 0.9, 64), ("STATISTICS", -2.0, 0.9, 64)]
     for i, (label, y, h, size) in enumerate(signs):
         w = 8.4 if i == 0 else 5.2
-        out += part(f"Sign {i}", "builtin/box", "paint_white" if i else "paint_yellow", (0.6, y, 0.3), scale=(w, h, 0.2))
+        out += part(f"Sign {i}", "builtin/box", "paint_white" if i else "banner", (0.6, y, 0.3), scale=(w, h, 0.2))
         out += part(f"Sign {i} Frame", "builtin/box", "planks", (0.6, y, 0.42), scale=(w + 0.25, h + 0.25, 0.1))
-        out += text(f"Sign {i} Text", label, (0.6, y, 0.15), size, 0.1, (0.15, 0.1, 0.08, 1))
+        ink = (1, 0.93, 0.72, 1) if i == 0 else (0.15, 0.1, 0.08, 1)
+        out += text(f"Sign {i} Text", label, (0.6, y, 0.15), size, 0.1, ink)
         # The arrow sticks in the sign's left edge; its collider covers the sign.
         x = 0.6 - w / 2 - 0.35
         length = w + 0.75
@@ -390,6 +391,13 @@ def title_scene():
                 "          MeshFilter: {mesh: builtin/cylinder}\n"
                 f"          MeshRenderer: {{material: {M}shaft_gold.yaml}}\n")
     out += text("Hint", "Tap an arrow", (0.6, -3.3, 0.2), 40, 0.1, (1, 0.95, 0.8, 0.9))
+    # Two old boards on the wall, well away from the arrows.
+    for i, (x, y, roll) in enumerate(((-6.3, -2.2, 12), (6.9, -0.9, -8))):
+        out += (f"  - name: Wall Board {i}\n    transform: {{position: [{x:g}, {y:g}, 2.6], rotation: [0, 0, {roll:g}], scale: 0.9}}\n"
+                "    children:\n")
+        out += part("Paint", "builtin/disc", "board", (0, 0, -0.13), scale=(1.9, 1.9, 1), indent=6)
+        out += part("Boss", "builtin/cylinder", "straw", (0, 0, 0), rot=(90, 0, 0), scale=(1.96, 0.12, 1.96), indent=6)
+        out += part("Stuck Arrow", "builtin/cylinder", "shaft", (0.25, 0.1, -0.45), rot=(70, 0, 10), scale=(0.05, 0.45, 0.05), indent=6)
     return out
 
 
