@@ -321,6 +321,9 @@ def stage_scene(index):
     title, place, points, comment = STAGES[index]
     out = header(f"Stage {index + 1}, {title}: {comment}\nWritten by tools/gallerygen/make_scenes.py.")
     out += "objects:\n  - prefab: Gallery/StageRig\n"
+    # Stages by water that the controller does not already give the water ambience.
+    if index in (12, 14):
+        out += "    components:\n      SpawnTargets: {ambientLoop: 1}\n"
     out += place()
     out += kill_volume()
     out += spawn_points(points)
