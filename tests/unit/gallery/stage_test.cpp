@@ -8,8 +8,12 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/material.h"
+#include "engine/render/renderers.h"
+#include "gallery/decor.h"
 #include "gallery/gallery_types.h"
 #include "gallery/menus.h"
 #include "gallery/player_stats.h"
@@ -356,6 +360,34 @@ TEST_F(GalleryStage, AnArrowsOutcomeDependsOnTheTagItTouches) {
         world.Destroy(arrow->gameObject());
         Frames(1);
     }
+}
+
+TEST_F(GalleryStage, OutcomeWordsRiseAndFadeAndTheSmallMoversMove) {
+    GameObject* word = world.CreateGameObject("Word");
+    auto* message = word->AddComponent<ArrowMessage>();
+    Frames(1);
+    const float y0 = message->screenPosition.y;
+    Frames(15);  // half a second
+    EXPECT_NEAR(message->screenPosition.y - y0, 5, 0.4f);
+    EXPECT_NEAR(message->myAlpha, 0.25f, 0.06f);
+    Frames(6);
+    EXPECT_EQ(world.Find("Word"), nullptr);  // gone once its alpha ran out
+
+    GameObject* water = world.CreateGameObject("Water");
+    water->AddComponent<engine::MeshRenderer>();
+    water->AddComponent<ScrollWater>();
+    GameObject* log = world.CreateGameObject("Log");
+    log->transform().SetPosition(Vector3(14.9f, 0, 3));
+    log->AddComponent<MoveDebris>();
+    GameObject* banner = world.CreateGameObject("Banner");
+    banner->AddComponent<SinusWiggle>();
+    Frames(31);
+    EXPECT_NEAR(water->GetComponent<engine::MeshRenderer>()->material()->mainTextureOffset.x, -0.1f,
+                0.01f);
+    EXPECT_EQ(world.Find("Log"), nullptr);  // drifted past x 15
+    const float yaw = banner->transform().localEulerAngles().y;
+    const float expected = std::sin(engine::Time::time() * 0.5f) * 5;
+    EXPECT_NEAR(engine::DeltaAngle(yaw, expected), 0, 0.5f);
 }
 
 }  // namespace
