@@ -114,4 +114,21 @@ void HideOnStart::Start() {
     if (auto* r = GetComponent<engine::RendererComponent>()) r->SetEnabled(false);
 }
 
+void StageLighting::Awake() {
+    using R = engine::RenderSettings;
+    R::skyTopColor = skyTopColor;
+    R::skyHorizonColor = skyHorizonColor;
+    R::skyGroundColor = skyGroundColor;
+    R::ambientSkyColor = ambientSkyColor;
+    R::ambientGroundColor = ambientGroundColor;
+    R::ambientIntensity = ambientIntensity;
+    R::fog = fog;
+    R::fogColor = fogColor;
+    R::fogDensity = fogDensity;
+}
+
+void StageLighting::OnDestroy() {
+    engine::RenderSettings::Reset();
+}
+
 }  // namespace windshot

@@ -282,6 +282,17 @@ void RegisterGalleryTypes() {
             .Field("multiplier", &SinusWiggle::multiplier);
         Class<HideOnStart, Behaviour>("HideOnStart");
         Class<Projectile, Behaviour>("Projectile");
+        using SL = StageLighting;
+        Class<StageLighting, Behaviour>("StageLighting")
+            .Field("skyTopColor", &SL::skyTopColor)
+            .Field("skyHorizonColor", &SL::skyHorizonColor)
+            .Field("skyGroundColor", &SL::skyGroundColor)
+            .Field("ambientSkyColor", &SL::ambientSkyColor)
+            .Field("ambientGroundColor", &SL::ambientGroundColor)
+            .Field("ambientIntensity", &SL::ambientIntensity)
+            .Field("fog", &SL::fog)
+            .Field("fogColor", &SL::fogColor)
+            .Field("fogDensity", &SL::fogDensity);
     });
 }
 

@@ -146,6 +146,18 @@ def stall(x, z, name):
     return out
 
 
+def lighting(top, horizon, ground, amb_sky, amb_ground, intensity, fog=None):
+    f = f", fog: true, fogColor: {fmt(fog[0])}, fogDensity: {fog[1]:g}" if fog else ""
+    return (f"  - name: Lighting\n    components:\n      StageLighting: {{skyTopColor: {fmt(top)}, "
+            f"skyHorizonColor: {fmt(horizon)}, skyGroundColor: {fmt(ground)}, ambientSkyColor: {fmt(amb_sky)}, "
+            f"ambientGroundColor: {fmt(amb_ground)}, ambientIntensity: {intensity:g}{f}}}\n")
+
+
+NIGHT = ((0.02, 0.03, 0.1), (0.1, 0.12, 0.25), (0.05, 0.05, 0.07), (0.25, 0.3, 0.5), (0.12, 0.1, 0.1), 0.6)
+DUSK = ((0.2, 0.25, 0.55), (1.0, 0.62, 0.38), (0.3, 0.25, 0.25), (0.7, 0.55, 0.55), (0.35, 0.25, 0.2), 0.85,
+        ((0.9, 0.6, 0.45), 0.006))
+
+
 def header(text):
     return "# " + "\n# ".join(text.strip().splitlines()) + "\n"
 
@@ -154,19 +166,22 @@ def header(text):
 
 def barn(night=False):
     light = sun((55, 20, 0), (0.75, 0.8, 1.0) if night else (1, 0.92, 0.8), 0.55 if night else 1.0)
-    out = light
+    out = light + (lighting(*NIGHT) if night else "")
     out += ground("floor", 0, (40, 40), 8)
     out += box("Back Wall", "barn_wall", (0, 4, 12), (26, 8, 0.4))
     out += box("Left Wall", "barn_wall", (-10, 4, 4), (0.4, 8, 30))
     out += box("Right Wall", "barn_wall", (10, 4, 4), (0.4, 8, 30))
     for i, z in enumerate((1, 5, 9)):
         out += part(f"Beam {i}", "builtin/box", "planks", (0, 6.5, z), scale=(20, 0.35, 0.35))
+    for side in (-1, 1):
+        out += part(f"Roof {'Left' if side < 0 else 'Right'}", "builtin/box", "barn_wall", (side * 5, 8.6, 4),
+                    rot=(0, 0, -side * 24), scale=(11.5, 0.3, 30))
     for x, z in ((-7.5, 2), (-7.5, 3), (-6.8, 2.5), (7.4, 6), (7.4, 7.2), (6.6, 6.5)):
         out += hay(x, z)
     out += hay(-7.2, 2.5, 0.9)
     # Windows in the back wall, light at night too (a lamp inside, the moon outside).
     for i, x in enumerate((-5.5, 5.5)):
-        out += part(f"Window {i}", "builtin/quad", "window", (x, 4.6, 11.75), scale=(2.2, 1.6, 1))
+        out += part(f"Window {i}", "builtin/quad", "night_window" if night else "window", (x, 4.6, 11.75), scale=(2.2, 1.6, 1))
         out += part(f"Window {i} Bar", "builtin/box", "planks", (x, 4.6, 11.7), scale=(0.12, 1.7, 0.05))
         out += part(f"Window {i} Rail", "builtin/box", "planks", (x, 4.6, 11.7), scale=(2.3, 0.12, 0.05))
     for i, (x, z) in enumerate(((8.2, 9.5), (8.9, 10.6), (-8.3, 9.8))):
@@ -189,7 +204,7 @@ def mill_pond():
 
 
 def meadow(evening=False):
-    out = sun((18, -40, 0), (1, 0.7, 0.45), 0.9) if evening else sun()
+    out = sun((18, -40, 0), (1, 0.7, 0.45), 0.9) + lighting(*DUSK) if evening else sun()
     out += ground("meadow", 0, (120, 120), 30)
     out += fence(10)
     for i, (x, z) in enumerate(((-8, 16), (9, 18), (-3, 22), (4, 25))):
@@ -257,7 +272,7 @@ def practice_range():
 
 
 def fair(dusk=False):
-    out = sun((20, 35, 0), (1, 0.65, 0.5), 0.8) if dusk else sun((42, 25, 0))
+    out = sun((20, 35, 0), (1, 0.65, 0.5), 0.8) + lighting(*DUSK) if dusk else sun((42, 25, 0))
     out += ground("meadow", 0, (120, 120), 30)
     for i, x in enumerate((-5, 0, 5)):
         out += stall(x, 6, f"Stall {i + 1}")
