@@ -69,6 +69,10 @@ void LoadNextScene::Update() {
     }
 }
 
+void LoadNextScene::OnDestroy() {
+    engine::AudioListener::SetVolume(1);
+}
+
 void LoadNextScene::ResetForTesting() {
     nextScene.clear();
     loading = false;

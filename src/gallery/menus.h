@@ -34,6 +34,8 @@ class LoadNextScene : public engine::Behaviour {
     void Awake() override;
     void Start() override;
     void Update() override;
+    // Gives the sound back: a scene without a fader must not stay silent.
+    void OnDestroy() override;
 
     static void ResetForTesting();
 

@@ -229,6 +229,14 @@ TEST_F(GalleryFader, FadesInOverTwoSecondsAndTheSoundFadesWithIt) {
     EXPECT_FLOAT_EQ(LoadNextScene::textAlpha, 1);
     Frames(1);
     EXPECT_FLOAT_EQ(engine::AudioListener::volume(), 1);
+
+    // Leaving for a scene without a fader gives the sound back at once.
+    LoadNextScene::Load("FadeB");
+    Frames(20);
+    EXPECT_LT(engine::AudioListener::volume(), 0.8f);
+    world.Destroy(Fader()->gameObject());
+    Frames(1);
+    EXPECT_FLOAT_EQ(engine::AudioListener::volume(), 1);
 }
 
 TEST_F(GalleryFader, AChangeTakesTwoSecondsOfFadeAndCannotBeReplaced) {
