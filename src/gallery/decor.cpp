@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/renderers.h"
 #include "gallery/gallery_util.h"
@@ -112,6 +113,18 @@ void SinusWiggle::Update() {
 
 void HideOnStart::Start() {
     if (auto* r = GetComponent<engine::RendererComponent>()) r->SetEnabled(false);
+}
+
+void FitCameraWidth::Start() {
+    if (auto* cam = GetComponent<engine::Camera>()) baseFieldOfView = cam->fieldOfView;
+    LateUpdate();
+}
+
+void FitCameraWidth::LateUpdate() {
+    auto* cam = GetComponent<engine::Camera>();
+    if (!cam || distance <= 0 || cam->aspect() <= 0) return;
+    const float needed = 2 * std::atan(width / 2 / (distance * cam->aspect())) * engine::kRadToDeg;
+    cam->fieldOfView = std::max(baseFieldOfView, needed);
 }
 
 void StageLighting::Awake() {

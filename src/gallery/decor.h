@@ -83,6 +83,17 @@ class HideOnStart : public engine::Behaviour {
 
 class Projectile : public engine::Behaviour {};
 
+// Widens the camera's view on narrow screens (a 4:3 tablet) so a menu's `width` world units at
+// `distance` ahead always fit; never narrower than the field of view the scene gave it.
+class FitCameraWidth : public engine::Behaviour {
+  public:
+    float width = 15;
+    float distance = 10;
+    float baseFieldOfView = 0;  // the scene's, taken at start
+    void Start() override;
+    void LateUpdate() override;
+};
+
 // The sky, ambient light and fog of a stage (evening and night versions of a place); the
 // defaults come back when the stage goes.
 class StageLighting : public engine::Behaviour {

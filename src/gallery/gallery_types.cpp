@@ -282,6 +282,10 @@ void RegisterGalleryTypes() {
             .Field("multiplier", &SinusWiggle::multiplier);
         Class<HideOnStart, Behaviour>("HideOnStart");
         Class<Projectile, Behaviour>("Projectile");
+        Class<FitCameraWidth, Behaviour>("FitCameraWidth")
+            .Field("width", &FitCameraWidth::width)
+            .Field("distance", &FitCameraWidth::distance)
+            .Field("baseFieldOfView", &FitCameraWidth::baseFieldOfView);
         using SL = StageLighting;
         Class<StageLighting, Behaviour>("StageLighting")
             .Field("skyTopColor", &SL::skyTopColor)

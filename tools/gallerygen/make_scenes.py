@@ -347,9 +347,10 @@ def stage_scene(index):
 
 # ---- Menus ----
 
-def menu_camera(extra_children=""):
+def menu_camera(extra_children="", width=15.2):
     return ("  - name: Main Camera\n    tag: MainCamera\n    transform: {position: [0, 0, -10]}\n    components:\n"
             "      Camera: {fieldOfView: 45, clearFlags: SolidColor, backgroundColor: [0.1, 0.16, 0.26, 1]}\n"
+            f"      FitCameraWidth: {{width: {width:g}, distance: 10}}\n"
             "      AudioSource: {playOnAwake: false}\n"
             "    children:\n      - prefab: Gallery/Fader\n" + extra_children)
 
@@ -382,7 +383,7 @@ def back_button():
 def title_scene():
     out = header("The gallery's title: the menu items are arrows that fly in and stick in their signs.\n"
                  "Opened with `windshot --scene Title`. Written by tools/gallerygen/make_scenes.py.")
-    out += "objects:\n" + menu_camera() + menu_backdrop() + menu_music()
+    out += "objects:\n" + menu_camera(width=16.4) + menu_backdrop() + menu_music()
     out += "  - name: Title\n    components:\n      Title: {}\n"
     signs = [("TARGET GALLERY", 2.1, 1.1, 80), ("PLAY", -0.1, 0.9, 64), ("STATISTICS", -2.0, 0.9, 64)]
     for i, (label, y, h, size) in enumerate(signs):
@@ -432,7 +433,7 @@ def level_select_scene():
     for i in range(15):
         # Two rows of upright cards (eight, then seven), so each caption sits right under its card.
         row, col = (0, i) if i < 8 else (1, i - 8)
-        x, y = (col - (3.5 if row == 0 else 3)) * 1.75, 1.72 - row * 2.76
+        x, y = (col - (3.5 if row == 0 else 3)) * 1.75, 1.9 - row * 3.2
         title = STAGES[i][0]
         out += (f"  - name: Stage_{i + 1:02d}\n    transform: {{position: [{x:g}, {y:g}, 0], scale: [1.5, 1.9, 1]}}\n    components:\n"
                 "      MeshFilter: {mesh: builtin/quad}\n"
