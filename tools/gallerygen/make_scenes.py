@@ -255,6 +255,12 @@ def hall():
                     components="SinusWiggle: {multiplier: 3}")
     out += part("Chandelier", "builtin/ring/0.7/1", "paint_yellow", (0, 7.5, 6), rot=(90, 0, 0), scale=3,
                 components="TurnEffect: {}")
+    out += part("Carpet", "builtin/box", "banner", (0, 0.01, 4), scale=(3, 0.02, 16), shadows=False)
+    for i, x in enumerate((-10.6, 10.6)):
+        for j, z in enumerate((2, 8)):
+            out += part(f"Torch {i} {j}", "builtin/cylinder", "bark", (x, 3.2, z), scale=(0.1, 0.4, 0.1))
+            out += part(f"Torch Flame {i} {j}", "builtin/sphere", "lamp", (x, 3.75, z), scale=(0.25, 0.4, 0.25),
+                        shadows=False)
     return out
 
 
@@ -293,6 +299,10 @@ def river(flood=False):
             f"      MeshRenderer: {{material: {M}bark.yaml}}\n      MoveDebris: {{}}\n")
     for i, (x, z) in enumerate(((-7, 16), (3, 18), (9, 15))):
         out += tree(f"Bank Tree {i}", x, z, 3.0, 1.7, foliage=False)
+    # Reeds along the near bank.
+    for i, x in enumerate((-9.5, -6.2, -1.8, 3.4, 8.8)):
+        out += part(f"Bank Reed {i}", "builtin/cylinder", "leaves", (x, 0.6, -0.4), scale=(0.05, 0.6, 0.05))
+        out += part(f"Bank Reed {i} Head", "builtin/capsule", "bark", (x, 1.2, -0.4), scale=(0.09, 0.11, 0.09))
     out += hills()
     return out
 
