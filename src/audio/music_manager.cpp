@@ -12,7 +12,9 @@ namespace windshot {
 
 namespace {
 constexpr float kFadePerSecond = 0.01f;
-const char* Flag(bool b) { return b ? "true" : "false"; }
+const char* Flag(bool b) {
+    return b ? "true" : "false";
+}
 }  // namespace
 
 void MusicManager::Awake() {
@@ -58,12 +60,16 @@ void MusicManager::TurnOn(bool shouldTurnOn, bool shouldSaveToPref) {
         return;
     }
     engine::AudioSource* player = GetAudioSource();
-    if (mAudioHasBegin || !player) return;
+    // Nothing to play is not "begun": otherwise a track given later would never start.
+    if (mAudioHasBegin || !player || !player->clip) return;
     mAudioHasBegin = true;
-    if (player->clip) {
-        player->volume = globalVolume;
-        player->Play();
-    }
+    player->volume = globalVolume;
+    player->Play();
+}
+
+bool MusicManager::IsPlaying() const {
+    engine::AudioSource* player = GetAudioSource();
+    return mAudioHasBegin && player && player->clip && player->isPlaying();
 }
 
 void MusicManager::StopMusic() {
@@ -139,7 +145,8 @@ void MusicManager::StopFading() {
 engine::Routine MusicManager::FadeOutRoutine() {
     engine::AudioSource* player = GetAudioSource();
     while (player && player->volume > 0) {
-        player->volume = std::max(player->volume - kFadePerSecond * engine::Time::deltaTime(), 0.0f);
+        player->volume =
+            std::max(player->volume - kFadePerSecond * engine::Time::deltaTime(), 0.0f);
         co_await engine::NextFrame();
         player = GetAudioSource();
     }

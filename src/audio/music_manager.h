@@ -12,14 +12,14 @@
 namespace windshot {
 
 class MusicManager : public engine::Behaviour {
-public:
+  public:
     static inline const std::string MUSIC_IS_ON_KEY = "musicIsOn";
     static inline const std::string MUSIC_VOLUME_KEY = "musicVolume";
     static constexpr float kDefaultVolume = 0.7f;
 
     static inline engine::Ref<MusicManager> mInstance;
     static inline bool mIsOn = true;
-    // The player was started since the last stop or track change.
+    // The player was started on a track since the last stop or track change.
     static inline bool mAudioHasBegin = false;
     static inline bool mWasOnBeforeLosingFocus = true;
 
@@ -33,14 +33,17 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-    // Starts the current track once however often it is called while on.
+    // Starts the current track once however often it is called while on. Without a track it
+    // only records the switch; a later swap starts the music.
     void TurnOn(bool shouldTurnOn, bool shouldSaveToPref);
     void StopMusic();
     void SwapMusic(const engine::Asset<engine::AudioClip>& musicClip, float time);
     void SwapToDefaultMusic();
     engine::Asset<engine::AudioClip> GetPlayingAudioClip() const;
     engine::AudioSource* GetAudioSource() const;
-    bool IsPlaying() const { return mAudioHasBegin; }
+    // True only while a track is really sounding (not after a stop, at the end of a track
+    // that does not loop, or when the player has no track).
+    bool IsPlaying() const;
     bool IsOn() const { return mIsOn; }
     void SetGlobalVolume(float volume);
     void OnMusicVolumeChanged(float percent);
@@ -50,7 +53,7 @@ public:
     // Statics back to a fresh process; tests only.
     static void ResetForTesting();
 
-private:
+  private:
     engine::Routine FadeOutRoutine();
     engine::RoutineHandle fade_;
 };

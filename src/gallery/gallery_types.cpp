@@ -4,7 +4,7 @@
 #include <typeindex>
 
 #include "engine/audio/audio.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
 #include "gallery/decor.h"

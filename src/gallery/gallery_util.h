@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/core/asset.h"
 #include "engine/core/game_object.h"
-#include "engine/data/asset.h"
 #include "engine/gui/gui.h"
 #include "engine/math/math.h"
 

@@ -4,14 +4,22 @@
 #include <mutex>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 
 namespace windshot {
 
 namespace {
-float GameTimeNow() { return engine::World::HasCurrent() ? engine::Time::time() : 0.0f; }
+float GameTimeNow() {
+    return engine::World::HasCurrent() ? engine::Time::time() : 0.0f;
+}
+
+// An object destroyed before it reported never will; waiting for it would hold the barrier
+// shut for the rest of the process. Null registrations are kept: a null report answers them.
+void DropGone(std::vector<engine::ObjectId>& list) {
+    std::erase_if(list, [](engine::ObjectId id) { return id && !engine::Object::FromId(id); });
+}
 }  // namespace
 
 void GameEventManager::TriggerGameStart() {
@@ -20,10 +28,18 @@ void GameEventManager::TriggerGameStart() {
     GameStart.Invoke();
 }
 
-void GameEventManager::TriggerGameInitialize() { GameInitialize.Invoke(); }
-void GameEventManager::TriggerGamePause() { GamePause.Invoke(); }
-void GameEventManager::TriggerGameUnpause() { GameUnpause.Invoke(); }
-void GameEventManager::TriggerBossDefeat() { BossDefeat.Invoke(); }
+void GameEventManager::TriggerGameInitialize() {
+    GameInitialize.Invoke();
+}
+void GameEventManager::TriggerGamePause() {
+    GamePause.Invoke();
+}
+void GameEventManager::TriggerGameUnpause() {
+    GameUnpause.Invoke();
+}
+void GameEventManager::TriggerBossDefeat() {
+    BossDefeat.Invoke();
+}
 
 void GameEventManager::TriggerGameOverLost() {
     state = GameStateGameOverLost;
@@ -45,6 +61,7 @@ void GameEventManager::TriggerMonoStartedEvent(engine::Object* object) {
     // An absent list reads as empty: a report before any registration releases the barrier.
     if (monoStartedEventObjectsToWaitFor) {
         auto& list = *monoStartedEventObjectsToWaitFor;
+        DropGone(list);
         engine::ObjectId id = object ? object->id() : engine::ObjectId{};
         auto it = std::find(list.begin(), list.end(), id);
         if (it != list.end()) list.erase(it);
@@ -54,6 +71,7 @@ void GameEventManager::TriggerMonoStartedEvent(engine::Object* object) {
 }
 
 int GameEventManager::WaitingObjectCount() {
+    if (monoStartedEventObjectsToWaitFor) DropGone(*monoStartedEventObjectsToWaitFor);
     return monoStartedEventObjectsToWaitFor
                ? static_cast<int>(monoStartedEventObjectsToWaitFor->size())
                : 0;
@@ -74,7 +92,8 @@ void GameEventManager::ListDelegates() {
     auto labels = GameInitialize.Labels();
     engine::Log::Info(engine::Str("GameEventManager::ListDelegates GameInitialize has ",
                                   labels.size(), " subscriber(s)"));
-    for (auto& l : labels) engine::Log::Info("GameEventManager::ListDelegates " + l);
+    for (auto& l : labels)
+        engine::Log::Info("GameEventManager::ListDelegates " + l);
 }
 
 void GameEventManager::ResetForTesting() {

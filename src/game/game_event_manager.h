@@ -18,7 +18,7 @@ using GameEvent = GameEventList<>;
 using MonoStartedEvent = GameEventList<engine::Object*>;
 
 class GameEventManager {
-public:
+  public:
     static inline GameEvent GameStart;
     static inline GameEvent GameOverLost;
     static inline GameEvent BossDefeat;
@@ -52,10 +52,11 @@ public:
     static void TriggerGameOverLost();
     static void TriggerGameOverWin();
 
-    // The started-objects barrier.
+    // The started-objects barrier. An awaited object that is destroyed before it reports is
+    // dropped from the list at the next report or count, as dead subscribers are.
     static void AddMonoObjectStartedToWaitFor(engine::Object* object);
     static void TriggerMonoStartedEvent(engine::Object* object);
-    // Objects still awaited (0 when the list was never created).
+    // Objects still awaited and still there (0 when the list was never created).
     static int WaitingObjectCount();
 
     // Empties the scene-scoped events. BossDefeat, the all-started event, `state` and the

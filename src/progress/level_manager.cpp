@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/prefs/prefs.h"
@@ -27,7 +29,8 @@ std::vector<int> DefaultCoinsRequirement() {
 
 std::vector<std::string> DefaultLevelPrefabs() {
     std::vector<std::string> names;
-    for (int i = 1; i <= 27; ++i) names.push_back(std::to_string(i));
+    for (int i = 1; i <= 27; ++i)
+        names.push_back(std::to_string(i));
     return names;
 }
 
@@ -35,9 +38,27 @@ int PositiveOrZero(const std::string& key) {
     return std::max(engine::Prefs::GetInt(key, 0), 0);
 }
 
+// Every change of progress is saved at once, in one transaction: a phone may kill the game in
+// the background at any moment, and a level just won must survive that. Progress changes a
+// few times per level, never per frame, and an unchanged value writes nothing.
+void WriteProgress(const std::string& key, int value) {
+    if (engine::Prefs::KindOf(key) == engine::Prefs::Kind::Int &&
+        engine::Prefs::GetInt(key) == value)
+        return;
+    engine::Prefs::SetInt(key, value);
+    engine::Prefs::Save();  // a failure is logged and the change is kept for the next save
+}
+
 void Increment(const std::string& key) {
     int count = engine::Prefs::GetInt(key, 0);
-    engine::Prefs::SetInt(key, count > 0 ? count + 1 : 1);
+    WriteProgress(key, count <= 0                                 ? 1
+                       : count == std::numeric_limits<int>::max() ? count
+                                                                  : count + 1);
+}
+
+// The carrot balance stays within 0..INT_MAX whatever is added, removed or found stored.
+int ClampCoins(std::int64_t coins) {
+    return static_cast<int>(std::clamp<std::int64_t>(coins, 0, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -45,7 +66,9 @@ void Increment(const std::string& key) {
 std::vector<int> LevelManager::levelCoinsRequirement = DefaultCoinsRequirement();
 std::vector<std::string> LevelManager::levelPrefabs = DefaultLevelPrefabs();
 
-void LevelManager::Awake() { mInstance = this; }
+void LevelManager::Awake() {
+    mInstance = this;
+}
 
 std::string LevelManager::LevelKey(int levelNumber, std::string_view suffix) {
     std::string key = "level" + std::to_string(levelNumber);
@@ -58,7 +81,9 @@ std::string LevelManager::GetGameSceneName(int levelNumber) {
     return "GameScene" + std::to_string(scene);
 }
 
-int LevelManager::GetLevelIndexInGameScene(int levelNumber) { return (levelNumber - 1) % 10; }
+int LevelManager::GetLevelIndexInGameScene(int levelNumber) {
+    return (levelNumber - 1) % 10;
+}
 
 int LevelManager::GetLevelNumber(std::string levelName) {
     engine::Log::Info("GetLevelNumber of " + levelName);
@@ -88,7 +113,9 @@ int LevelManager::GetCoinsRequirement(int levelNumber) {
     return levelCoinsRequirement[levelNumber - 1];
 }
 
-int LevelManager::GetBestScore(int levelNumber) { return PositiveOrZero(LevelKey(levelNumber)); }
+int LevelManager::GetBestScore(int levelNumber) {
+    return PositiveOrZero(LevelKey(levelNumber));
+}
 
 bool LevelManager::IsHighScore(int levelNumber, int newScore) {
     int best = GetBestScore(levelNumber);
@@ -96,7 +123,7 @@ bool LevelManager::IsHighScore(int levelNumber, int newScore) {
 }
 
 void LevelManager::SaveIfHighScore(int levelNumber, int newScore) {
-    if (IsHighScore(levelNumber, newScore)) engine::Prefs::SetInt(LevelKey(levelNumber), newScore);
+    if (IsHighScore(levelNumber, newScore)) WriteProgress(LevelKey(levelNumber), newScore);
 }
 
 int LevelManager::CountNumberOfStarsFromScore(int /*levelNumber*/, int score) {
@@ -104,7 +131,7 @@ int LevelManager::CountNumberOfStarsFromScore(int /*levelNumber*/, int score) {
 }
 
 void LevelManager::SetNumberOfStars(int levelNumber, int stars) {
-    engine::Prefs::SetInt(LevelKey(levelNumber, "stars"), stars);
+    WriteProgress(LevelKey(levelNumber, "stars"), stars);
 }
 
 int LevelManager::GetNumberOfStars(int levelNumber) {
@@ -123,11 +150,11 @@ bool LevelManager::IsHighPercentile(int levelNumber, int newPercentile) {
 void LevelManager::SaveIfHighPercentile(int levelNumber, int newPercentile) {
     engine::Log::Info("SaveIfHighPercentile levelNumber=" + std::to_string(levelNumber));
     if (IsHighPercentile(levelNumber, newPercentile))
-        engine::Prefs::SetInt(LevelKey(levelNumber, "percentile"), newPercentile);
+        WriteProgress(LevelKey(levelNumber, "percentile"), newPercentile);
 }
 
 void LevelManager::SetUnlocked(int levelNumber) {
-    engine::Prefs::SetInt(LevelKey(levelNumber, "isUnlocked"), 1);
+    WriteProgress(LevelKey(levelNumber, "isUnlocked"), 1);
 }
 
 bool LevelManager::IsUnlocked(int levelNumber) {
@@ -135,7 +162,7 @@ bool LevelManager::IsUnlocked(int levelNumber) {
 }
 
 void LevelManager::SetBeaten(int levelNumber) {
-    engine::Prefs::SetInt(LevelKey(levelNumber, "isBeaten"), 1);
+    WriteProgress(LevelKey(levelNumber, "isBeaten"), 1);
 }
 
 bool LevelManager::IsBeaten(int levelNumber) {
@@ -146,15 +173,19 @@ bool LevelManager::IsPreviousLevelBeaten(int levelNumber) {
     return levelNumber <= 0 || IsBeaten(levelNumber - 1);
 }
 
-int LevelManager::GetAvailableCoins() { return engine::Prefs::GetInt(COINS_KEY, 0); }
-void LevelManager::SetAvailableCoins(int coins) { engine::Prefs::SetInt(COINS_KEY, coins); }
+int LevelManager::GetAvailableCoins() {
+    return ClampCoins(engine::Prefs::GetInt(COINS_KEY, 0));
+}
+void LevelManager::SetAvailableCoins(int coins) {
+    WriteProgress(COINS_KEY, ClampCoins(coins));
+}
 
 void LevelManager::AddCoins(int coins) {
-    SetAvailableCoins(std::max(GetAvailableCoins() + coins, 0));
+    SetAvailableCoins(ClampCoins(std::int64_t{GetAvailableCoins()} + coins));
 }
 
 void LevelManager::RemoveCoins(int coins) {
-    SetAvailableCoins(std::max(GetAvailableCoins() - coins, 0));
+    SetAvailableCoins(ClampCoins(std::int64_t{GetAvailableCoins()} - coins));
 }
 
 void LevelManager::AddWinningGame(int levelNumber) {

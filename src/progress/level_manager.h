@@ -1,5 +1,6 @@
 // The player's progress: per-level best score, stars, flags and counts, and the carrot
-// balance, all in the settings store under keys built from the level number. Also the
+// balance, all in the settings store under keys built from the level number. Every change is
+// saved to disk before the call returns. Also the
 // process-wide state that travels between scenes and the fixed layout of the game.
 #pragma once
 
@@ -12,7 +13,7 @@
 namespace windshot {
 
 class LevelManager : public engine::Behaviour {
-public:
+  public:
     static inline const std::string COINS_KEY = "coins";
 
     static inline int levelNo = -1;
@@ -61,7 +62,8 @@ public:
     static bool IsBeaten(int levelNumber);
     static bool IsPreviousLevelBeaten(int levelNumber);
 
-    // Carrots; the balance never goes below 0.
+    // Carrots; the balance stays within 0..INT_MAX (a stored negative reads as 0, sums
+    // saturate).
     static int GetAvailableCoins();
     static void SetAvailableCoins(int coins);
     static void AddCoins(int coins);

@@ -38,12 +38,77 @@ TEST_F(GameE2E, FirstSceneHoldsTheManagersAndABestScoreSurvivesARestart) {
         Ok(game, R"({"cmd": "call", "static": "LevelManager.SaveIfHighScore", "args": [5, 12]})");
         // A lower score never replaces the best one.
         Ok(game, R"({"cmd": "call", "static": "LevelManager.SaveIfHighScore", "args": [5, 3]})");
-        EXPECT_EQ(Ok(game, R"({"cmd": "prefs", "op": "get", "key": "level5", "type": "int"})")["value"], 12);
+        EXPECT_EQ(
+            Ok(game, R"({"cmd": "prefs", "op": "get", "key": "level5", "type": "int"})")["value"],
+            12);
         Ok(game, R"({"cmd": "quit"})");
         EXPECT_EQ(game.Wait(), 0);
     }
     GameProcess game(Args(), StderrFile());
-    EXPECT_EQ(Ok(game, R"({"cmd": "prefs", "op": "get", "key": "level5", "type": "int"})")["value"], 12);
+    EXPECT_EQ(Ok(game, R"({"cmd": "prefs", "op": "get", "key": "level5", "type": "int"})")["value"],
+              12);
+    Ok(game, R"({"cmd": "quit"})");
+    EXPECT_EQ(game.Wait(), 0);
+}
+
+// A phone kills a game in the background without warning: progress written through the
+// protocol is on disk when the call answers, with no save and no quit.
+TEST_F(GameE2E, ProgressSurvivesAKillRightAfterItIsWritten) {
+    const std::vector<std::pair<std::string, Json>> writes = {
+        {"LevelManager.SaveIfHighScore", {5, 12}}, {"LevelManager.SetNumberOfStars", {5, 3}},
+        {"LevelManager.SetBeaten", {5}},           {"LevelManager.SetUnlocked", {6}},
+        {"LevelManager.AddCoins", {40}},
+    };
+    {
+        GameProcess game(Args(), StderrFile());
+        Ok(game, R"({"cmd": "step", "frames": 3})");
+        for (const auto& [op, args] : writes)
+            Ok(game, Json{{"cmd", "call"}, {"static", op}, {"args", args}}.dump());
+        EXPECT_EQ(game.Kill(), 128 + 9);
+    }
+    GameProcess game(Args(), StderrFile());
+    const std::vector<std::pair<std::string, int>> expected = {{"level5", 12},
+                                                               {"level5stars", 3},
+                                                               {"level5isBeaten", 1},
+                                                               {"level6isUnlocked", 1},
+                                                               {"coins", 40}};
+    for (const auto& [key, value] : expected) {
+        Json got =
+            Ok(game, Json{{"cmd", "prefs"}, {"op", "get"}, {"key", key}, {"type", "int"}}.dump());
+        EXPECT_EQ(got["value"], value) << key;
+    }
+    Ok(game, R"({"cmd": "quit"})");
+    EXPECT_EQ(game.Wait(), 0);
+}
+
+// The range opens on the menu music, and the manager says it plays only when its player does.
+TEST_F(GameE2E, TheRangePlaysTheMenuMusic) {
+    GameProcess game(Args(), StderrFile());
+    Ok(game, R"({"cmd": "step", "frames": 5})");
+    EXPECT_EQ(
+        Ok(game,
+           R"({"cmd": "get", "path": "MusicManager", "component": "AudioSource", "field": "clip"})")
+            ["value"],
+        "music/menu.wav");
+    EXPECT_EQ(
+        Ok(game,
+           R"({"cmd": "call", "path": "MusicManager", "component": "AudioSource", "method": "isPlaying"})")
+            ["value"],
+        true);
+    EXPECT_EQ(
+        Ok(game,
+           R"({"cmd": "call", "path": "MusicManager", "component": "MusicManager", "method": "IsPlaying"})")
+            ["value"],
+        true);
+    // Stopped behind the manager's back: it no longer claims to play.
+    Ok(game,
+       R"({"cmd": "call", "path": "MusicManager", "component": "AudioSource", "method": "Stop"})");
+    Ok(game, R"({"cmd": "step"})");
+    EXPECT_EQ(
+        Ok(game,
+           R"({"cmd": "call", "path": "MusicManager", "component": "MusicManager", "method": "IsPlaying"})")
+            ["value"],
+        false);
     Ok(game, R"({"cmd": "quit"})");
     EXPECT_EQ(game.Wait(), 0);
 }

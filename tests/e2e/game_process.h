@@ -39,6 +39,9 @@ class GameProcess {
     bool ReadLine(std::string& line);
     // Closes standard input and waits; the exit code (128 + signal when killed).
     int Wait();
+    // Kills the game with SIGKILL, as a phone's system does to an app in the background, and
+    // waits; the exit code (137).
+    int Kill();
 
   private:
     // Waits for more standard output and appends it (or notes its end); false when the

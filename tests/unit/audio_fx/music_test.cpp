@@ -25,13 +25,13 @@ Asset<AudioClip> Track(const std::string& name, float seconds = 10) {
 }
 
 class Music : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         RegisterGameSpineTypes();
         engine::Prefs::DeleteAll();
         MusicManager::ResetForTesting();
-        audio = engine::InstallAudio(world, true);
+        audio = &engine::InstallAudio(world, true);
     }
     void TearDown() override {
         world.Clear();
@@ -53,10 +53,11 @@ protected:
         return m;
     }
     void Advance(double seconds, double step = 0.05) {
-        for (double t = 0; t < seconds - 1e-9; t += step) world.Frame(step);
+        for (double t = 0; t < seconds - 1e-9; t += step)
+            world.Frame(step);
     }
     engine::World world;
-    std::unique_ptr<engine::AudioSystem> audio;
+    engine::AudioSystem* audio = nullptr;
 };
 
 TEST_F(Music, StartsOnItsFirstFrameAtTheStoredVolume) {
@@ -77,7 +78,8 @@ TEST_F(Music, TurningOnAgainNeverRestartsTheTrack) {
     Advance(2.0);
     float position = m->GetAudioSource()->time();
     EXPECT_GT(position, 1.5f);
-    for (int i = 0; i < 3; ++i) m->TurnOn(true, false);
+    for (int i = 0; i < 3; ++i)
+        m->TurnOn(true, false);
     EXPECT_GE(m->GetAudioSource()->time(), position);
     EXPECT_TRUE(m->GetAudioSource()->isPlaying());
 }
@@ -102,6 +104,36 @@ TEST_F(Music, StoredOffMeansSilenceFromTheStart) {
     EXPECT_TRUE(m->GetAudioSource()->isPlaying());
     EXPECT_NEAR(m->GetAudioSource()->time(), 2.0f, 0.01f);
     EXPECT_TRUE(m->GetAudioSource()->loop);
+}
+
+// IsPlaying answers for the sound, not for the switch: a player with no track, a track
+// stopped behind the manager's back, or one that ended is not playing.
+TEST_F(Music, IsPlayingOnlyWhileATrackSounds) {
+    MusicManager* m = MakeManager("MusicManager", {});
+    engine::AudioSource* player = m->GetAudioSource();
+    world.Frame(0.05);
+    EXPECT_TRUE(m->IsOn());
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(m->IsPlaying());
+    EXPECT_FALSE(m->GetPlayingAudioClip());
+
+    // A track given later starts at the next turn-on, since nothing had begun.
+    player->clip = Track("late");
+    m->TurnOn(true, false);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(m->IsPlaying());
+
+    player->Stop();
+    EXPECT_FALSE(m->IsPlaying());
+
+    m->StopMusic();
+    player->clip = Track("short", 0.5f);
+    player->loop = false;
+    m->TurnOn(true, false);
+    EXPECT_TRUE(m->IsPlaying());
+    Advance(1.0);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(m->IsPlaying());
 }
 
 TEST_F(Music, TurningOffStopsAndIsStoredOnlyWhenAsked) {

@@ -10,9 +10,9 @@
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
 #include "engine/physics/physics.h"
 #include "engine/prefs/prefs.h"
@@ -40,11 +40,12 @@ class GalleryScenes : public ::testing::Test {
         engine::Application::AddAssetRoot(WINDSHOT_BINARY_DIR "/generated");
         engine::ReloadProject();
         engine::ClearAssetCache();
-        audio = engine::InstallAudio(world, true);
+        audio = &engine::InstallAudio(world, true);
     }
     void TearDown() override {
         world.Clear();
-        audio.reset();
+        world.RemoveSystems();
+        audio = nullptr;
         engine::Application::ClearAssetRoots();
         engine::Application::SetAssetsPath("assets");
         engine::ReloadProject();
@@ -65,7 +66,7 @@ class GalleryScenes : public ::testing::Test {
     }
 
     engine::World world;
-    std::unique_ptr<engine::AudioSystem> audio;
+    engine::AudioSystem* audio = nullptr;
 };
 
 TEST_F(GalleryScenes, EveryStageSpawnsItsOwnKindOfTargetAtItsSpawnPoints) {

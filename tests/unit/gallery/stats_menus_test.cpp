@@ -12,9 +12,9 @@
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_manager.h"
 #include "engine/data/scene_system.h"
 #include "engine/prefs/prefs.h"
@@ -192,13 +192,14 @@ class GalleryFader : public GalleryStats {
         engine::Application::ClearAssetRoots();
         engine::Application::AddAssetRoot(scenes.string());
         engine::ReloadProject();
-        audio = engine::InstallAudio(world, true);
+        audio = &engine::InstallAudio(world, true);
         std::vector<engine::LoadError> errors;
         ASSERT_TRUE(engine::InstallSceneManager(world).LoadSceneNow("FadeA", &errors));
     }
     void TearDown() override {
         world.Clear();
-        audio.reset();
+        world.RemoveSystems();
+        audio = nullptr;
         engine::Application::ClearAssetRoots();
         engine::ReloadProject();
         std::error_code ec;
@@ -214,7 +215,7 @@ class GalleryFader : public GalleryStats {
 
     fs::path scenes;
     engine::World world;
-    std::unique_ptr<engine::AudioSystem> audio;
+    engine::AudioSystem* audio = nullptr;
 };
 
 TEST_F(GalleryFader, FadesInOverTwoSecondsAndTheSoundFadesWithIt) {

@@ -8,8 +8,8 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "game/game_event_manager.h"
 #include "game/spine_types.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 // A scene component that counts what it hears.
 class Listener : public engine::Behaviour {
-public:
+  public:
     int starts = 0;
     int initializes = 0;
     int allStarted = 0;
@@ -40,7 +40,7 @@ public:
 };
 
 class GameEvents : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         RegisterGameSpineTypes();
@@ -79,7 +79,8 @@ TEST_F(GameEvents, TriggersWithoutSubscribersOnlyMoveTheState) {
 }
 
 TEST_F(GameEvents, GameStartRecordsTheGameTime) {
-    for (int i = 0; i < 3; ++i) world.Frame(0.25);
+    for (int i = 0; i < 3; ++i)
+        world.Frame(0.25);
     GameEventManager::TriggerGameStart();
     EXPECT_FLOAT_EQ(GameEventManager::timeWhenGameActionStarted, 0.75f);
 }
@@ -103,6 +104,14 @@ TEST_F(GameEvents, StartedObjectsBarrier) {
         {"reports after the list emptied fire again", {"+A", "!A", "!A", "!A"}, 3, 0},
         {"two objects", {"+A", "+B", "!B", "!A"}, 1, 0},
         {"identity, not name", {"+A", "!a"}, 0, 1},
+        // "-X" destroys X: an object gone before it reported is no longer awaited.
+        {"destroyed before reporting", {"+A", "+B", "-A", "!B"}, 1, 0},
+        {"destroyed, the other still waits", {"+A", "+B", "-A"}, 0, 1},
+        {"the barrier opens again after a loss", {"+A", "-A", "!B", "+B", "!B"}, 2, 0},
+        {"a destroyed reporter's earlier report still counts",
+         {"+A", "+B", "!A", "-A", "!B"},
+         1,
+         0},
     };
     for (const Case& c : cases) {
         GameEventManager::ResetForTesting();
@@ -117,7 +126,10 @@ TEST_F(GameEvents, StartedObjectsBarrier) {
         int reports = 0;
         for (const std::string& step : c.steps) {
             GameObject* o = objects.at(step.substr(1));
-            if (step[0] == '+') {
+            if (step[0] == '-') {
+                world.Destroy(o);
+                world.Frame(0.02);  // destroys take effect at the end of the frame
+            } else if (step[0] == '+') {
                 GameEventManager::AddMonoObjectStartedToWaitFor(o);
             } else {
                 GameEventManager::TriggerMonoStartedEvent(o);
@@ -173,8 +185,8 @@ TEST_F(GameEvents, RemoveThenAddKeepsOneEntryAndRemoveTakesTheLast) {
     e.Add(a, &Listener::OnStart);
     e.Add(b, &Listener::OnStart);
     e.Add(a, &Listener::OnStart);
-    e.Add(a, &Listener::OnInitialize);  // the same object, another operation: a different entry
-    e.Remove(a, &Listener::OnStart);     // the last a:start goes
+    e.Add(a, &Listener::OnInitialize);     // the same object, another operation: a different entry
+    e.Remove(a, &Listener::OnStart);       // the last a:start goes
     e.Remove(b, &Listener::OnInitialize);  // not present: nothing
     GameEventManager::TriggerGameStart();
     EXPECT_EQ(order, (std::vector<std::string>{"a:start", "b:start", "a:init"}));
@@ -257,8 +269,8 @@ TEST_F(GameEvents, StaticsAndTriggersAreReachableByName) {
     const engine::ValueType* states = engine::Types().FindEnum(typeid(GameStates));
     ASSERT_NE(states, nullptr);
     ASSERT_NE(states->enumNames(), nullptr);
-    EXPECT_EQ(*states->enumNames(),
-              (std::vector<std::pair<std::string, int>>{{"menu", 0}, {"game", 1}, {"gameOver", 2}}));
+    EXPECT_EQ(*states->enumNames(), (std::vector<std::pair<std::string, int>>{
+                                        {"menu", 0}, {"game", 1}, {"gameOver", 2}}));
 }
 
 }  // namespace

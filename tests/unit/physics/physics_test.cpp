@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_file.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -20,11 +20,13 @@ namespace {
 
 std::vector<std::string> gLog;
 
-int Count(const std::string& entry) { return static_cast<int>(std::count(gLog.begin(), gLog.end(), entry)); }
+int Count(const std::string& entry) {
+    return static_cast<int>(std::count(gLog.begin(), gLog.end(), entry));
+}
 
 // Writes every contact and pointer hook it gets as "self:Hook:other".
 class Listener : public Component {
-public:
+  public:
     void Note(const char* hook, const GameObject* other) {
         gLog.push_back(name() + ":" + hook + ":" + (other ? other->name : "?"));
     }
@@ -38,8 +40,12 @@ public:
     void OnTriggerEnter(Collider& c) override { Note("TriggerEnter", c.gameObject()); }
     void OnTriggerStay(Collider& c) override { Note("TriggerStay", c.gameObject()); }
     void OnTriggerExit(Collider& c) override { Note("TriggerExit", c.gameObject()); }
-    void OnCollisionEnter2D(const Collision2D& c) override { Note("CollisionEnter2D", c.gameObject.get()); }
-    void OnCollisionExit2D(const Collision2D& c) override { Note("CollisionExit2D", c.gameObject.get()); }
+    void OnCollisionEnter2D(const Collision2D& c) override {
+        Note("CollisionEnter2D", c.gameObject.get());
+    }
+    void OnCollisionExit2D(const Collision2D& c) override {
+        Note("CollisionExit2D", c.gameObject.get());
+    }
     void OnTriggerEnter2D(Collider2D& c) override { Note("TriggerEnter2D", c.gameObject()); }
     void OnTriggerStay2D(Collider2D& c) override { Note("TriggerStay2D", c.gameObject()); }
     void OnTriggerExit2D(Collider2D& c) override { Note("TriggerExit2D", c.gameObject()); }
@@ -54,7 +60,7 @@ public:
 };
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         Physics::ResetSettings();
@@ -65,12 +71,13 @@ protected:
     }
     void TearDown() override {
         world.Clear();
-        UninstallPhysics(world);
+        world.RemoveSystems();
         Physics::SetPickRaysProvider(nullptr);
         Input::Reset();
     }
 
-    GameObject* Make(const std::string& name, const Vector3& position, Transform* parent = nullptr) {
+    GameObject* Make(const std::string& name, const Vector3& position,
+                     Transform* parent = nullptr) {
         GameObject* o = world.CreateGameObject(name, parent);
         o->transform().SetPosition(position);
         return o;
@@ -115,10 +122,13 @@ TEST_F(PhysicsTest, RaycastHonoursLayersMasksAndTriggers) {
         const char* expected;  // nullptr: no hit
     };
     const Case cases[] = {
-        {"defaults skip triggers and ignore-raycast", Physics::kDefaultRaycastLayers, Q::UseGlobal, false, 100, "wall"},
+        {"defaults skip triggers and ignore-raycast", Physics::kDefaultRaycastLayers, Q::UseGlobal,
+         false, 100, "wall"},
         {"triggers asked for", Physics::kDefaultRaycastLayers, Q::Collide, false, 100, "trigger"},
-        {"global trigger setting", Physics::kDefaultRaycastLayers, Q::UseGlobal, true, 100, "trigger"},
-        {"ignore overrides the global setting", Physics::kDefaultRaycastLayers, Q::Ignore, true, 100, "wall"},
+        {"global trigger setting", Physics::kDefaultRaycastLayers, Q::UseGlobal, true, 100,
+         "trigger"},
+        {"ignore overrides the global setting", Physics::kDefaultRaycastLayers, Q::Ignore, true,
+         100, "wall"},
         {"every layer", Physics::kAllLayers, Q::Ignore, false, 100, "ignored"},
         {"layer 10 only", 1 << 10, Q::Collide, false, 100, "layer10"},
         {"too short", Physics::kDefaultRaycastLayers, Q::UseGlobal, false, 4.4f, nullptr},
@@ -130,7 +140,8 @@ TEST_F(PhysicsTest, RaycastHonoursLayersMasksAndTriggers) {
         RaycastHit hit;
         bool got = Physics::Raycast(ray, hit, c.maxDistance, c.mask, c.triggers);
         ASSERT_EQ(got, c.expected != nullptr);
-        EXPECT_EQ(Physics::Raycast(ray.origin, ray.direction, c.maxDistance, c.mask, c.triggers), got);
+        EXPECT_EQ(Physics::Raycast(ray.origin, ray.direction, c.maxDistance, c.mask, c.triggers),
+                  got);
         if (!got) continue;
         EXPECT_EQ(hit.gameObject()->name, c.expected);
         EXPECT_NEAR(hit.distance, hit.transform()->position().z - 0.5f, 1e-3f);
@@ -141,7 +152,8 @@ TEST_F(PhysicsTest, RaycastHonoursLayersMasksAndTriggers) {
 
     std::vector<RaycastHit> all = Physics::RaycastAll(ray, 100, Physics::kAllLayers, Q::Collide);
     std::vector<std::string> names;
-    for (auto& h : all) names.push_back(h.gameObject()->name);
+    for (auto& h : all)
+        names.push_back(h.gameObject()->name);
     EXPECT_EQ(names, (std::vector<std::string>{"ignored", "trigger", "wall", "layer10"}));
     all = Physics::RaycastAll(ray);
     ASSERT_EQ(all.size(), 2u);
@@ -160,7 +172,9 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformAndParents) {
         BoxCollider* box = Box("box", {0, 0, 0}, Vector3(1), &carrier->transform());
         if (c.body) box->gameObject()->AddComponent<Rigidbody>()->isKinematic = true;
         Frames(2);
-        auto hitsAt = [](float x) { return Physics::Raycast(Vector3(x, 10, 0), Vector3(0, -1, 0)); };
+        auto hitsAt = [](float x) {
+            return Physics::Raycast(Vector3(x, 10, 0), Vector3(0, -1, 0));
+        };
         EXPECT_TRUE(hitsAt(0));
         carrier->transform().SetPosition({5, 0, 0});  // only the parent moves
         EXPECT_TRUE(hitsAt(5)) << "queries see a move made since the last step";
@@ -185,7 +199,8 @@ TEST_F(PhysicsTest, FallingBodyLandsRestsAndReportsEachPhaseOnce) {
     EXPECT_EQ(Count("ground:CollisionEnter:ball"), 1);
     EXPECT_GT(Count("ball:CollisionStay:ground"), 100);
     EXPECT_EQ(Count("ball:CollisionExit:ground"), 0);
-    EXPECT_NEAR(listener->lastNormal.y, 1, 1e-3f) << "normals point from the other toward this side";
+    EXPECT_NEAR(listener->lastNormal.y, 1, 1e-3f)
+        << "normals point from the other toward this side";
 
     ball->transform().SetPosition({0, 10, 0});  // lifted by code: a teleport
     ball->velocity = Vector3(0);
@@ -210,24 +225,31 @@ TEST_F(PhysicsTest, EveryShapeRestsWhereItsSizeSays) {
         {"convex hull of a cube", Shape::ConvexCube, 1.0f},
         {"sphere scaled by 2", Shape::ScaledSphere, 1.5f},
     };
-    const std::vector<Vector3> cube = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f},
-                                       {0.5f, 0.5f, -0.5f},   {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
-                                       {-0.5f, 0.5f, 0.5f},   {0.5f, 0.5f, 0.5f}};
+    const std::vector<Vector3> cube = {
+        {-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+        {-0.5f, -0.5f, 0.5f},  {0.5f, -0.5f, 0.5f},  {-0.5f, 0.5f, 0.5f},  {0.5f, 0.5f, 0.5f}};
     for (bool meshFloor : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (meshFloor ? " on a triangle mesh" : " on a box"));
             if (meshFloor) {
                 auto* mesh = Make("floor", {0, 0, 0})->AddComponent<MeshCollider>();
-                mesh->vertices = {{-10, 0.5f, -10}, {10, 0.5f, -10}, {10, 0.5f, 10}, {-10, 0.5f, 10}};
+                mesh->vertices = {
+                    {-10, 0.5f, -10}, {10, 0.5f, -10}, {10, 0.5f, 10}, {-10, 0.5f, 10}};
                 mesh->indices = {0, 2, 1, 0, 3, 2};
             } else {
                 Box("floor", {0, 0, 0}, {20, 1, 20});
             }
             GameObject* o = Make("body", {0, 3, 0});
             switch (c.shape) {
-                case Shape::Sphere: o->AddComponent<SphereCollider>(); break;
-                case Shape::Box: o->AddComponent<BoxCollider>(); break;
-                case Shape::OffsetBox: o->AddComponent<BoxCollider>()->center = {0, 0.5f, 0}; break;
+                case Shape::Sphere:
+                    o->AddComponent<SphereCollider>();
+                    break;
+                case Shape::Box:
+                    o->AddComponent<BoxCollider>();
+                    break;
+                case Shape::OffsetBox:
+                    o->AddComponent<BoxCollider>()->center = {0, 0.5f, 0};
+                    break;
                 case Shape::LyingCapsule: {
                     auto* cap = o->AddComponent<CapsuleCollider>();
                     cap->radius = 0.25f;
@@ -333,8 +355,10 @@ TEST_F(PhysicsTest, ForceModesChangeVelocityAsDocumented) {
         rb->useGravity = false;
         rb->transform().SetRotation(glm::angleAxis(glm::radians(90.0f), Vector3(0, 1, 0)));
         Frames(1);
-        if (c.relative) rb->AddRelativeForce({0, 0, 10}, c.mode);
-        else rb->AddForce({0, 0, 10}, c.mode);
+        if (c.relative)
+            rb->AddRelativeForce({0, 0, 10}, c.mode);
+        else
+            rb->AddForce({0, 0, 10}, c.mode);
         Frames(1);
         EXPECT_NEAR(rb->velocity.x, c.expected.x, 1e-4f);
         EXPECT_NEAR(rb->velocity.y, c.expected.y, 1e-4f);
@@ -347,7 +371,7 @@ TEST_F(PhysicsTest, ForceModesChangeVelocityAsDocumented) {
 
 // Pushes along its own forward every physics step.
 class Thruster : public Component {
-public:
+  public:
     float force = 2;
     void FixedUpdate() override { GetComponent<Rigidbody>()->AddRelativeForce({0, 0, force}); }
 };
@@ -388,8 +412,12 @@ TEST_F(PhysicsTest, SmallFastBodyDoesNotTunnelThroughThinBoard) {
         GameObject* arrow = Make("arrow", {0, 0, 0});
         auto* listener = arrow->AddComponent<Listener>();
         switch (c.shape) {
-            case Shape::Box: arrow->AddComponent<BoxCollider>()->size = {0.04f, 0.04f, 0.6f}; break;
-            case Shape::Sphere: arrow->AddComponent<SphereCollider>()->radius = 0.02f; break;
+            case Shape::Box:
+                arrow->AddComponent<BoxCollider>()->size = {0.04f, 0.04f, 0.6f};
+                break;
+            case Shape::Sphere:
+                arrow->AddComponent<SphereCollider>()->radius = 0.02f;
+                break;
             case Shape::ChildBox: {
                 GameObject* shaft = Make("shaft", {0, 0, -0.2f}, &arrow->transform());
                 shaft->AddComponent<BoxCollider>()->size = {0.04f, 0.04f, 0.6f};
@@ -404,7 +432,8 @@ TEST_F(PhysicsTest, SmallFastBodyDoesNotTunnelThroughThinBoard) {
         EXPECT_LT(arrow->transform().position().z, 10.0f);
         EXPECT_GT(arrow->transform().position().z, 9.0f);
         EXPECT_EQ(Count("arrow:CollisionEnter:board"), 1);
-        EXPECT_NEAR(listener->impact, glm::length(c.velocity), 1) << "the contact tells the impact speed";
+        EXPECT_NEAR(listener->impact, glm::length(c.velocity), 1)
+            << "the contact tells the impact speed";
         world.Clear();
     }
 }
@@ -436,10 +465,11 @@ TEST_F(PhysicsTest, SameSceneGivesTheSameResult) {
             o->AddComponent<Rigidbody>();
             crates.push_back(&o->transform());
         }
-        for (int i = 0; i < 200; ++i) w.Frame(0.02);
-        for (Transform* t : crates) out.push_back(t->position());
+        for (int i = 0; i < 200; ++i)
+            w.Frame(0.02);
+        for (Transform* t : crates)
+            out.push_back(t->position());
         w.Clear();
-        UninstallPhysics(w);
     };
     std::vector<Vector3> a, b;
     run(a);
@@ -449,21 +479,40 @@ TEST_F(PhysicsTest, SameSceneGivesTheSameResult) {
 
 // ---- Changes from inside contact callbacks ----
 
-enum class Act { DestroySelf, DestroyOther, DestroyOwnBody, DisableOwnCollider, DeactivateOther, ReparentUnderOther };
+enum class Act {
+    DestroySelf,
+    DestroyOther,
+    DestroyOwnBody,
+    DisableOwnCollider,
+    DeactivateOther,
+    ReparentUnderOther
+};
 
 class Saboteur : public Component {
-public:
+  public:
     Act act = Act::DestroySelf;
     void OnCollisionEnter(const Collision& c) override {
         GameObject* other = c.gameObject.get();
         World& w = gameObject()->world();
         switch (act) {
-            case Act::DestroySelf: w.Destroy(gameObject()); break;
-            case Act::DestroyOther: w.Destroy(other); break;
-            case Act::DestroyOwnBody: w.Destroy(GetComponent<Rigidbody>()); break;
-            case Act::DisableOwnCollider: GetComponent<SphereCollider>()->SetEnabled(false); break;
-            case Act::DeactivateOther: other->SetActive(false); break;
-            case Act::ReparentUnderOther: transform().SetParent(&other->transform()); break;
+            case Act::DestroySelf:
+                w.Destroy(gameObject());
+                break;
+            case Act::DestroyOther:
+                w.Destroy(other);
+                break;
+            case Act::DestroyOwnBody:
+                w.Destroy(GetComponent<Rigidbody>());
+                break;
+            case Act::DisableOwnCollider:
+                GetComponent<SphereCollider>()->SetEnabled(false);
+                break;
+            case Act::DeactivateOther:
+                other->SetActive(false);
+                break;
+            case Act::ReparentUnderOther:
+                transform().SetParent(&other->transform());
+                break;
         }
     }
 };
@@ -553,7 +602,7 @@ TEST(FlatColliderTest, BoundsAndPointsFollowTheTransform) {
 // ---- Pointer picking ----
 
 class PickingTest : public PhysicsTest {
-protected:
+  protected:
     // An orthographic camera looking along +z: 100 pixels per unit.
     static std::optional<Ray> Straight(Vector2 screen) {
         return Ray{{screen.x / 100, screen.y / 100, -50}, {0, 0, 1}};
@@ -583,12 +632,13 @@ TEST_F(PickingTest, PressDragReleaseOnBoxAndFlatCollider) {
         Pointer(at + Vector2(0.1f, 0));
         Pointer({-5, 0});  // dragged off: the press still belongs to it
         Pointer({-5, 0}, false);
-        EXPECT_EQ(gLog, (std::vector<std::string>{n + ":Enter:?", n + ":Down:?", n + ":Drag:?", n + ":Exit:?",
-                                                  n + ":Drag:?", n + ":Up:?"}));
+        EXPECT_EQ(gLog, (std::vector<std::string>{n + ":Enter:?", n + ":Down:?", n + ":Drag:?",
+                                                  n + ":Exit:?", n + ":Drag:?", n + ":Up:?"}));
         gLog.clear();
         Pointer(at, true);
         Pointer(at, false);
-        EXPECT_EQ(gLog, (std::vector<std::string>{n + ":Enter:?", n + ":Down:?", n + ":Up:?", n + ":Click:?"}));
+        EXPECT_EQ(gLog, (std::vector<std::string>{n + ":Enter:?", n + ":Down:?", n + ":Up:?",
+                                                  n + ":Click:?"}));
         Pointer({-5, 0});
     }
 }
@@ -601,7 +651,8 @@ TEST_F(PickingTest, TopmostCameraWinsAndTouchesPickToo) {
     Box("box", {0, 0, 0}, Vector3(4))->gameObject()->AddComponent<Listener>();
     Physics::SetPickRaysProvider([](Vector2 s) {
         Vector2 p = s / 100.0f;
-        return std::vector<PickRay>{{Ray{{p.x + 100, p.y, -50}, {0, 0, 1}}}, {Ray{{p.x, p.y, -50}, {0, 0, 1}}}};
+        return std::vector<PickRay>{{Ray{{p.x + 100, p.y, -50}, {0, 0, 1}}},
+                                    {Ray{{p.x, p.y, -50}, {0, 0, 1}}}};
     });
     Pointer({0, 0}, true);
     Pointer({0, 0}, false);
@@ -618,10 +669,119 @@ TEST_F(PickingTest, TopmostCameraWinsAndTouchesPickToo) {
     Input::NewFrame();
     Input::FeedTouch(7, TouchPhase::Ended, {150, 0});
     world.Frame(0.02);
-    EXPECT_EQ(gLog, (std::vector<std::string>{"box:Enter:?", "box:Down:?", "box:Up:?", "box:Click:?", "box:Exit:?"}));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"box:Enter:?", "box:Down:?", "box:Up:?",
+                                              "box:Click:?", "box:Exit:?"}));
 }
 
 // ---- Scene files ----
+
+// ---- Interpolation between steps ----
+
+// Notes, during FixedUpdate, whether the transform holds the simulation's own pose.
+class StepWatcher : public Component {
+  public:
+    void FixedUpdate() override {
+        ++steps;
+        auto* rb = gameObject()->GetComponent<Rigidbody>();
+        if (rb->position() != transform().position()) ++mismatches;
+    }
+    int steps = 0, mismatches = 0;
+};
+
+// The arrow's slow motion: 30 frames a second at time scale 0.35 owe a step about every 1.7
+// frames. The interpolated body moves every frame; its twin without interpolation stutters;
+// both simulate the same path to the bit.
+TEST_F(PhysicsTest, SlowMotionFlightIsDrawnEveryFrameAndSimulatedExactly) {
+    Rigidbody* smooth = Ball("Smooth", {0, 10, 0});
+    Rigidbody* steps = Ball("Steps", {50, 10, 0});
+    steps->interpolation = RigidbodyInterpolation::None;
+    auto* watcher = smooth->gameObject()->AddComponent<StepWatcher>();
+    for (Rigidbody* rb : {smooth, steps}) {
+        rb->GetComponent<SphereCollider>()->radius = 0.05f;
+        rb->velocity = {0, 5, 30};
+    }
+    world.SetTimeScale(0.35f);
+    while (watcher->steps == 0)
+        world.Frame(1.0 / 30);  // bodies built and a first step taken
+    Vector3 lastDrawn = smooth->transform().position();
+    Vector3 lastExact = smooth->position();
+    int stutters = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        Input::NewFrame();
+        world.Frame(1.0 / 30);
+        Vector3 drawn = smooth->transform().position();
+        Vector3 exact = smooth->position();
+        Vector3 twin = steps->transform().position();
+        EXPECT_GT(drawn.z, lastDrawn.z) << "frame " << frame;
+        // The simulation is untouched by drawing: the same as the twin's, which is exact.
+        EXPECT_EQ(exact.y, twin.y) << "frame " << frame;
+        EXPECT_EQ(exact.z, twin.z) << "frame " << frame;
+        EXPECT_EQ(steps->position(), twin);
+        // Drawn within the last step: behind the simulation by less than one step's travel.
+        EXPECT_LE(drawn.z, exact.z);
+        EXPECT_GE(drawn.z, exact.z - 30 * 0.02f - 1e-3f);
+        if (exact.z == lastExact.z) ++stutters;
+        lastDrawn = drawn;
+        lastExact = exact;
+    }
+    EXPECT_GT(stutters, 15);  // without interpolation a third of the frames would not move
+    EXPECT_GT(watcher->steps, 30);
+    EXPECT_EQ(watcher->mismatches, 0);  // FixedUpdate reads the exact pose
+}
+
+// Setting a flying body's position (from the transform or the body, with or without a
+// query in between) puts it there at once: no frame draws it between the old place and the
+// new one. A body that stops simulating is left where it really was, not a step behind.
+TEST_F(PhysicsTest, TeleportsAndStopsAreNotDrawnBetweenSteps) {
+    enum class Change { TransformMove, BodyMoveThenQuery, BecomeKinematic, DisableBody };
+    const std::pair<Change, const char*> cases[] = {{Change::TransformMove, "transform move"},
+                                                    {Change::BodyMoveThenQuery, "body move, query"},
+                                                    {Change::BecomeKinematic, "kinematic"},
+                                                    {Change::DisableBody, "body disabled"}};
+    world.SetTimeScale(0.35f);
+    for (auto [change, label] : cases) {
+        SCOPED_TRACE(label);
+        Rigidbody* rb = Ball("Flier", {0, 10, 0});
+        rb->useGravity = false;
+        rb->velocity = {0, 0, 30};
+        Frames(1);
+        // Run until the drawn pose is between steps, behind the simulation.
+        for (int i = 0; i < 6 && rb->transform().position() == rb->position(); ++i)
+            world.Frame(1.0 / 30);
+        ASSERT_LT(rb->transform().position().z, rb->position().z);
+        const Vector3 target(0, 40, -200);
+        const Vector3 stopped = rb->position();
+        switch (change) {
+            case Change::TransformMove:
+                rb->transform().SetPosition(target);
+                break;
+            case Change::BodyMoveThenQuery:
+                rb->SetPosition(target);
+                Physics::Raycast(Vector3(0, 100, 0), Vector3(0, -1, 0), 1);
+                break;
+            case Change::BecomeKinematic:
+                rb->isKinematic = true;
+                break;
+            case Change::DisableBody:
+                rb->SetEnabled(false);
+                break;
+        }
+        bool teleport = change == Change::TransformMove || change == Change::BodyMoveThenQuery;
+        for (int frame = 0; frame < 6; ++frame) {
+            world.Frame(1.0 / 30);
+            Vector3 drawn = rb->transform().position();
+            if (teleport) {
+                EXPECT_EQ(drawn.y, 40) << "frame " << frame;
+                EXPECT_GE(drawn.z, -200) << "frame " << frame;
+                EXPECT_LT(drawn.z, -200 + 30 * 0.02f * 4) << "frame " << frame;
+            } else {
+                EXPECT_EQ(drawn, stopped) << "frame " << frame;
+            }
+        }
+        world.Destroy(rb->gameObject());
+        Frames(1);
+    }
+}
 
 TEST_F(PhysicsTest, SceneFilesSetPhysicsFields) {
     RegisterPhysicsTypes();
@@ -631,7 +791,7 @@ objects:
     layer: 10
     transform: {position: [0, 2, 0]}
     components:
-      Rigidbody: {mass: 3, useGravity: false, isKinematic: true, constraints: 112}
+      Rigidbody: {mass: 3, useGravity: false, isKinematic: true, constraints: 112, interpolation: None}
       BoxCollider: {size: [2, 1, 1], center: [0, 0.5, 0], isTrigger: true}
   - name: Label
     components:
@@ -648,6 +808,7 @@ objects:
     EXPECT_FALSE(rb->useGravity);
     EXPECT_TRUE(rb->isKinematic);
     EXPECT_EQ(rb->constraints, kFreezeRotation);
+    EXPECT_EQ(rb->interpolation, RigidbodyInterpolation::None);
     Bounds b = crate->GetComponent<BoxCollider>()->bounds();
     EXPECT_NEAR(b.center.y, 2.5f, 1e-5f);
     EXPECT_NEAR(b.extents.x, 1, 1e-5f);
@@ -665,8 +826,11 @@ objects:
     rb->isKinematic = false;
     Value result;
     std::string error;
-    ASSERT_TRUE(CallMethod(*rb, "AddForce", {Value::array({0, 0, 4}), "VelocityChange"}, result, error)) << error;
-    ASSERT_TRUE(CallStatic("Physics.SetGravity", {Value::array({0, 0, 0})}, result, error)) << error;
+    ASSERT_TRUE(
+        CallMethod(*rb, "AddForce", {Value::array({0, 0, 4}), "VelocityChange"}, result, error))
+        << error;
+    ASSERT_TRUE(CallStatic("Physics.SetGravity", {Value::array({0, 0, 0})}, result, error))
+        << error;
     EXPECT_EQ(Physics::gravity(), Vector3(0));
     Frames(1);
     EXPECT_NEAR(rb->velocity.z, 4, 1e-4f);

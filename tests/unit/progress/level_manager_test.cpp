@@ -1,13 +1,18 @@
 // The progress store: keys, best score, stars, unlocking, carrots, wins and the layout of
 // levels over game scenes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/prefs/prefs.h"
 #include "game/spine_types.h"
 #include "progress/level_manager.h"
@@ -20,7 +25,7 @@ using engine::Prefs::SetInt;
 namespace {
 
 class Progress : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         RegisterGameSpineTypes();
@@ -56,6 +61,53 @@ TEST_F(Progress, EveryWriteLandsUnderItsKey) {
     EXPECT_EQ(LevelManager::LevelKey(12, "stars"), "level12stars");
 }
 
+// A phone may kill the game at any moment after a level: each progress write is on disk when
+// the call returns. The child makes one write and is killed; the next open finds it.
+TEST_F(Progress, EveryWriteSurvivesAKillRightAfterIt) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("windshot-progress-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "settings.db").string();
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        const char* key;
+        int value;
+    };
+    const std::vector<Case> cases = {
+        {"best score", [] { LevelManager::SaveIfHighScore(12, 40); }, "level12", 40},
+        {"stars", [] { LevelManager::SetNumberOfStars(12, 2); }, "level12stars", 2},
+        {"beaten", [] { LevelManager::SetBeaten(7); }, "level7isBeaten", 1},
+        {"unlocked", [] { LevelManager::SetUnlocked(70); }, "level70isUnlocked", 1},
+        {"percentile", [] { LevelManager::SaveIfHighPercentile(3, 88); }, "level3percentile", 88},
+        {"wins", [] { LevelManager::AddWinningGame(4); }, "level4wins", 1},
+        {"losses", [] { LevelManager::AddLosingGame(4); }, "level4loses", 1},
+        {"carrots set", [] { LevelManager::SetAvailableCoins(9); }, "coins", 9},
+        {"carrots added", [] { LevelManager::AddCoins(9); }, "coins", 9},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!engine::Prefs::Open(file)) _exit(3);
+            c.write();
+            raise(SIGKILL);
+            _exit(4);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status))
+            << c.what << ": the child exited with " << WEXITSTATUS(status);
+        ASSERT_TRUE(engine::Prefs::Open(file)) << c.what;
+        EXPECT_EQ(GetInt(c.key, -99), c.value) << c.what;
+        engine::Prefs::Close();
+        engine::Prefs::DeleteAll();
+    }
+    fs::remove_all(dir);
+}
+
 TEST_F(Progress, AFreshInstall) {
     EXPECT_TRUE(LevelManager::IsUnlocked(1));
     EXPECT_FALSE(LevelManager::IsUnlocked(2));
@@ -81,17 +133,14 @@ TEST_F(Progress, BestScoreIsKeptUnlessBeaten) {
         bool stored;
     };
     const std::vector<Case> cases = {
-        {{0}, 0, false},      // nothing to remember
-        {{-4}, 0, false},
-        {{5}, 5, true},
-        {{5, 4}, 5, true},
-        {{5, 5}, 5, true},
-        {{5, 6}, 6, true},
-        {{3, 0, 9, 8}, 9, true},
+        {{0}, 0, false},  // nothing to remember
+        {{-4}, 0, false},  {{5}, 5, true},    {{5, 4}, 5, true},
+        {{5, 5}, 5, true}, {{5, 6}, 6, true}, {{3, 0, 9, 8}, 9, true},
     };
     for (const Case& c : cases) {
         engine::Prefs::DeleteAll();
-        for (int s : c.saves) LevelManager::SaveIfHighScore(8, s);
+        for (int s : c.saves)
+            LevelManager::SaveIfHighScore(8, s);
         EXPECT_EQ(LevelManager::GetBestScore(8), c.best) << c.saves.size();
         EXPECT_EQ(HasKey("level8"), c.stored);
     }
@@ -138,6 +187,41 @@ TEST_F(Progress, CarrotBalanceNeverGoesBelowZero) {
     EXPECT_EQ(LevelManager::GetAvailableCoins(), 0);
 }
 
+TEST_F(Progress, CarrotBalanceSaturatesAndReadsStoredNegativesAsZero) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    enum Op { Add, Remove, Set };
+    struct Case {
+        const char* what;
+        int stored;  // written straight to the store, as a damaged or old save may hold it
+        Op op;
+        int amount;
+        int read;  // the balance after the operation
+    };
+    const std::vector<Case> cases = {
+        {"a stored negative reads as 0", -7, Add, 0, 0},
+        {"adding to a stored negative starts from 0", -7, Add, 5, 5},
+        {"removing from a stored negative stays at 0", -7, Remove, 5, 0},
+        {"the most negative stored value", kMin, Add, 1, 1},
+        {"adding near the top saturates", kMax - 2, Add, 5, kMax},
+        {"adding the most to the most", kMax, Add, kMax, kMax},
+        {"removing the least stays at 0", 0, Remove, kMax, 0},
+        {"removing a negative amount adds, saturated", kMax - 1, Remove, kMin, kMax},
+        {"adding the most negative amount", 10, Add, kMin, 0},
+        {"setting a negative balance stores 0", 10, Set, -3, 0},
+        {"setting the top is kept", 0, Set, kMax, kMax},
+    };
+    for (const Case& c : cases) {
+        SetInt("coins", c.stored);
+        if (c.op == Add) LevelManager::AddCoins(c.amount);
+        if (c.op == Remove) LevelManager::RemoveCoins(c.amount);
+        if (c.op == Set) LevelManager::SetAvailableCoins(c.amount);
+        EXPECT_EQ(LevelManager::GetAvailableCoins(), c.read) << c.what;
+        // What the store holds is never negative once the game has written it.
+        EXPECT_EQ(GetInt("coins"), c.read) << c.what;
+    }
+}
+
 TEST_F(Progress, LevelsSitTenToAGameScene) {
     struct Case {
         int level;
@@ -171,7 +255,8 @@ TEST_F(Progress, EveryLevelHasAnUnlockPrice) {
 TEST_F(Progress, LevelNamesAndNumbers) {
     const std::vector<std::pair<const char*, int>> byList = {
         {"level-1", 1}, {"level-27", 27}, {"level-28", -1}, {"level-", -1}, {"lev", -1}};
-    for (auto [name, n] : byList) EXPECT_EQ(LevelManager::GetLevelNumber(name), n) << name;
+    for (auto [name, n] : byList)
+        EXPECT_EQ(LevelManager::GetLevelNumber(name), n) << name;
     const std::vector<std::pair<const char*, int>> byNumber = {
         {"level-12", 12}, {"level-70", 70}, {"level-x", -1}};
     for (auto [name, n] : byNumber)

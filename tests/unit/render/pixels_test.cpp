@@ -11,6 +11,7 @@
 
 using namespace engine;
 using rendertest::Near;
+using rendertest::Pixels;
 
 namespace {
 
@@ -88,13 +89,102 @@ TEST_F(PixelsTest, CamerasDrawInDepthOrderAndDepthClearKeepsColour) {
 
 TEST_F(PixelsTest, LitFaceTowardTheSunIsBrighterThanAShadedOne) {
     AddCamera({0, 0, -4});
-    AddBox({0, 0, 0}, Color(1, 1, 1, 1), ShaderKind::Lit)->gameObject()->transform().SetEulerAngles({0, 45, 0});
+    AddBox({0, 0, 0}, Color(1, 1, 1, 1), ShaderKind::Lit)
+        ->gameObject()
+        ->transform()
+        .SetEulerAngles({0, 45, 0});
     auto* sun = world->CreateGameObject("Sun");
     sun->transform().SetEulerAngles({0, 90, 0});  // shines along +X: lights the box's -X face
     sun->AddComponent<Light>()->shadows = LightShadows::None;
     auto p = Render();
     Color left = p.At(kWidth / 2 - 8, kHeight / 2), right = p.At(kWidth / 2 + 8, kHeight / 2);
     EXPECT_GT(left.r, right.r + 0.2f);
+}
+
+// A dusk floor of 2 m tiles seen from straight above (each tile its own draw), no sun.
+class LocalLightTest : public rendertest::OffscreenTest {
+  protected:
+    void SetUp() override {
+        OffscreenTest::SetUp();
+        if (IsSkipped()) return;
+        RenderSettings::ambientIntensity = 0.1f;
+        camera = AddCamera({0, 10, 0}, true);
+        camera->orthographicSize = 4;  // 12 m by 8 m
+        camera->transform().SetEulerAngles({90, 0, 0});
+        for (int x = -5; x <= 5; x += 2)
+            for (int z = -3; z <= 3; z += 2) {
+                auto* tile =
+                    AddBox({float(x), -0.05f, float(z)}, Color(1, 1, 1, 1), ShaderKind::Lit);
+                tile->transform().SetLocalScale({2, 0.1f, 2});
+            }
+    }
+    Light* AddLight(LightType type, const Vector3& at, float range) {
+        auto* go = world->CreateGameObject("Torch");
+        go->transform().SetPosition(at);
+        go->transform().SetEulerAngles({90, 0, 0});  // spots shine down
+        auto* l = go->AddComponent<Light>();
+        l->type = type;
+        l->color = Color(1, 0.6f, 0.3f, 1);
+        l->intensity = 2;
+        l->range = range;
+        l->shadows = LightShadows::None;
+        return l;
+    }
+    // The floor's red at a point on it.
+    float RedAt(const rendertest::Pixels& p, const Vector3& world) const {
+        Vector3 s = camera->WorldToScreenPoint(world);
+        return p.At(int(s.x), int(s.y)).r;
+    }
+    Camera* camera = nullptr;
+};
+
+TEST_F(LocalLightTest, PointAndSpotLightTheFloorTheyReachAndNothingBeyond) {
+    struct Case {
+        const char* name;
+        LightType type;
+        Vector3 at;
+        float range;
+        Vector3 lit, unlit;   // floor points: brightened / left as the dusk has them
+        bool reaches = true;  // false: `lit` is out of reach too
+    };
+    const Case cases[] = {
+        {"point, floor beyond range", LightType::Point, {-3, 0.6f, 0}, 2.5f, {-3, 0, 0}, {1, 0, 0}},
+        {"spot, floor outside the cone", LightType::Spot, {3, 2, 0}, 5, {3, 0, 0.3f}, {3, 0, 2.5f}},
+        {"spot, floor beyond range",
+         LightType::Spot,
+         {3, 2, 0},
+         1.5f,
+         {3, 0, 0},
+         {3, 0, 0.5f},
+         false},
+    };
+    Pixels dark = Render();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Light* light = AddLight(c.type, c.at, c.range);
+        light->spotAngle = 40;
+        Pixels p = Render();
+        if (c.reaches)
+            EXPECT_GT(RedAt(p, c.lit), RedAt(dark, c.lit) + 0.3f);
+        else
+            EXPECT_NEAR(RedAt(p, c.lit), RedAt(dark, c.lit), 0.01f);
+        EXPECT_NEAR(RedAt(p, c.unlit), RedAt(dark, c.unlit), 0.01f);
+        world->Destroy(light->gameObject());
+        world->Frame(0.02);
+    }
+}
+
+// Torches along a row, more than one draw may take: each tile is lit by the one above it.
+TEST_F(LocalLightTest, EveryDrawTakesTheTorchesNearIt) {
+    Pixels dark = Render();
+    for (int x = -5; x <= 5; x += 2)
+        AddLight(LightType::Point, {float(x), 0.5f, -1}, 1.5f);
+    Pixels p = Render();
+    for (int x = -5; x <= 5; x += 2) {
+        SCOPED_TRACE(x);
+        EXPECT_GT(RedAt(p, {float(x), 0, -1}), RedAt(dark, {float(x), 0, -1}) + 0.3f);
+        EXPECT_NEAR(RedAt(p, {float(x), 0, 3}), RedAt(dark, {float(x), 0, 3}), 0.01f);
+    }
 }
 
 TEST_F(PixelsTest, TextureOffsetAndScaleMoveTheImage) {
@@ -114,8 +204,8 @@ TEST_F(PixelsTest, TextureOffsetAndScaleMoveTheImage) {
     };
     const Case cases[] = {
         {{0, 0}, {1, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}},
-        {{0.5f, 0}, {1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}},   // shifted by half: swapped
-        {{0, 0}, {0.5f, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}},   // only the left half stretched
+        {{0.5f, 0}, {1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}},  // shifted by half: swapped
+        {{0, 0}, {0.5f, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}},  // only the left half stretched
         {{0.5f, 0}, {0.5f, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}},
     };
     for (const Case& c : cases) {
@@ -197,7 +287,8 @@ TEST_F(PixelsTest, TextMeshDrawsInTheWorldUntilDisabled) {
         auto p = Render();
         int lit = 0;
         for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x) lit += p.At(x, y).r > 0.6f;
+            for (int x = 0; x < p.width; ++x)
+                lit += p.At(x, y).r > 0.6f;
         return lit;
     };
     EXPECT_GT(count(), 30);
@@ -242,7 +333,7 @@ TEST_F(PixelsTest, AutomationTakesScreenshotsAndFindsObjectsOnScreen) {
 }
 
 class GuiBox : public Behaviour, public GuiListener {
-public:
+  public:
     void OnGUI() override {
         GUI::SetMatrix(GUI::ScaleMatrix(Screen::width() / 480.0f, Screen::height() / 320.0f));
         GuiStyle s = GuiStyle::Box();
@@ -274,6 +365,53 @@ TEST_F(PixelsTest, JoystickIsDrawnOverTheSceneWhereItSits) {
     Color thumb = p.At(static_cast<int>(c.x), static_cast<int>(c.y));
     EXPECT_GT(thumb.r, 0.3f);
     EXPECT_TRUE(Near(p.At(kWidth * 3 / 4, kHeight / 2), Color(0, 0, 1, 1)));
+}
+
+// The engine's own notice (progress that cannot be saved): a dark band over the scene near the
+// bottom, gone once its time is up.
+TEST_F(PixelsTest, NoticeShowsOverTheSceneForItsTime) {
+    AddCamera({0, 0, -4});
+    GUI::ShowNotice("X", 0.5f);
+    // In the band's padding, left of the text: dark where the background is blue.
+    const int x = kWidth / 2 - 9, y = kHeight / 3;
+    EXPECT_LT(Render().At(x, y).b, 0.5f);
+    EXPECT_EQ(GUI::notice(), "X");
+    for (int frame = 0; frame < 40 && !GUI::notice().empty(); ++frame)
+        Render();
+    EXPECT_EQ(GUI::notice(), "");
+    EXPECT_TRUE(Near(Render().At(x, y), Color(0, 0, 1, 1)));
+}
+
+TEST(RenderTarget, HugeScreensAreScaledDownKeepingTheirShape) {
+    struct Case {
+        int width, height, glMaxSide;
+        TargetSize fit;
+    } cases[] = {
+        {1280, 720, 16384, {1280, 720}}, {16384, 16384, 16384, {4096, 4096}},
+        {9000, 90, 16384, {8192, 81}},   {3000, 2000, 2048, {2048, 1365}},
+        {100000, 1, 16384, {8192, 1}},   {8192, 2048, 16384, {8192, 2048}},
+    };
+    for (const Case& c : cases) {
+        TargetSize got = FitRenderTarget(c.width, c.height, c.glMaxSide);
+        EXPECT_EQ(got.width, c.fit.width) << c.width << "x" << c.height;
+        EXPECT_EQ(got.height, c.fit.height) << c.width << "x" << c.height;
+    }
+}
+
+// A simulated screen bigger than the context can draw: the frame and the screen shrink
+// together, so what the game lays out is what is drawn.
+TEST_F(PixelsTest, OversizedScreenIsDrawnAtTheCappedSize) {
+    AddCamera({0, 0, -4});
+    AddBox({0, 0, 0}, Color(1, 0, 0, 1));
+    Screen::OverrideSize(9000, 90);
+    auto p = Render();
+    EXPECT_LE(p.width, kMaxTargetSide);
+    EXPECT_EQ(p.width, Screen::width());
+    EXPECT_EQ(p.height, Screen::height());
+    EXPECT_NEAR(static_cast<double>(p.width) / p.height, 100.0, 1.5);
+    EXPECT_TRUE(Near(p.At(p.width / 2, p.height / 2), Color(1, 0, 0, 1)));
+    Screen::OverrideSize(0, 0);
+    Screen::OverrideSafeArea({0, 0, 0, 0});
 }
 
 }  // namespace

@@ -5,32 +5,37 @@
 #include "engine/core/world.h"
 #include "engine/data/project.h"
 #include "engine/data/scene_system.h"
-#include "engine/gui/dev_widgets.h"
+#include "engine/gui/gui_system.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "sandbox/sandbox.h"
 
 using namespace engine;
+using windshot::SandboxShooter;
 
 namespace {
 
 class SandboxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved = Application::assetsPath();
         Application::SetAssetsPath(std::string(WINDSHOT_SOURCE_DIR) + "/assets");
         ReloadProject();
         Screen::SetSize(1280, 720);
-        renderer = InstallRenderer(world, nullptr);
+        renderer = &InstallRenderer(world, nullptr);
+        InstallGui(world);
         RegisterDataTypes();
+        windshot::RegisterSandboxTypes();
         std::vector<LoadError> errors;
         loaded = InstallSceneManager(world).LoadSceneNow("Sandbox", &errors);
-        for (const LoadError& e : errors) ADD_FAILURE() << e.ToString();
+        for (const LoadError& e : errors)
+            ADD_FAILURE() << e.ToString();
     }
     void TearDown() override {
         world.Clear();
-        renderer.reset();
+        renderer = nullptr;
         Application::SetAssetsPath(saved);
         ReloadProject();
         Input::Reset();
@@ -44,7 +49,7 @@ protected:
     }
     std::string saved;
     World world;
-    std::unique_ptr<Renderer> renderer;
+    Renderer* renderer = nullptr;
     bool loaded = false;
 };
 
