@@ -15,7 +15,9 @@
 #include "engine/data/project.h"
 #include "engine/data/scene_system.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
 #include "gallery/gallery_types.h"
 #include "gallery/menus.h"
 #include "gallery/player_stats.h"
@@ -179,6 +181,35 @@ TEST_F(GalleryScenes, HeartsEmptyAsLivesGoAndHideAtTheEnd) {
     Frames(2);
     EXPECT_TRUE(SpawnTargets::gameOver);
     EXPECT_FALSE(SpawnTargets::Current()->hearts->activeInHierarchy());
+}
+
+TEST_F(GalleryScenes, AnArrowComesDownOnTheBoardUnderThePointer) {
+    engine::InstallPhysics(world);
+    Load("Stage_06");
+    Frames(200);  // the first board has been let down and hangs still
+    engine::Transform* face = nullptr;
+    for (TargetMove* t : world.FindObjectsOfType<TargetMove>())
+        if (engine::Transform* f = t->transform().Find("Board/Face")) face = f;
+    ASSERT_NE(face, nullptr);
+    engine::Camera* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    const engine::Vector3 aim = face->position();
+    const engine::Vector3 screen = cam->WorldToScreenPoint(aim);
+    auto* input = world.FindObjectOfType<ShootPosition>();
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(input->AimAt({screen.x, screen.y}));
+    EXPECT_FLOAT_EQ(SpawnTargets::shots, 1);
+    Frames(40);
+    EXPECT_FLOAT_EQ(SpawnTargets::hits, 1);
+    EXPECT_EQ(SpawnTargets::lives, 3);
+    // It stuck in the board, near the point aimed at.
+    ArrowSpin* arrow = world.FindObjectOfType<ArrowSpin>();
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_TRUE(arrow->stuck);
+    EXPECT_EQ(arrow->transform().parent(), face->parent());
+    const engine::Vector3 tip = arrow->transform().position();
+    EXPECT_NEAR(tip.x, aim.x, 0.35f);
+    EXPECT_NEAR(tip.y, aim.y, 0.35f);
 }
 
 }  // namespace
