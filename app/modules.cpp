@@ -20,6 +20,7 @@
 #include "engine/tween/tween.h"
 #include "src/ads/admob_controller.h"
 #include "src/ads/screen_ads.h"
+#include "src/gallery/gallery_types.h"
 #include "src/game/gameplay_types.h"
 #include "src/game/spine_types.h"
 #include "src/progress/util.h"
@@ -45,6 +46,7 @@ void RegisterAllTypes() {
     RegisterUiTypes();
     RegisterGameplayTypes();
     RegisterSandboxTypes();
+    RegisterGalleryTypes();
 }
 
 void InstallModules(engine::World& world, const ModuleOptions& options) {

@@ -34,6 +34,8 @@ const std::vector<Entry>& Catalogue() {
         {"croak", Kind::Effect, false, Croak},
         {"leaves", Kind::Effect, false, Leaves},
         {"bounce", Kind::Effect, false, Bounce},
+        {"inflate", Kind::Effect, false, Inflate},
+        {"water_loop", Kind::Effect, true, WaterLoop},
         {"title", Kind::Music, true, MusicTitle},
         {"menu", Kind::Music, true, MusicMenu},
         {"gallery", Kind::Music, true, MusicGallery},

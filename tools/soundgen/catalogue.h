@@ -53,6 +53,8 @@ Sound Pop(Rng&);
 Sound Croak(Rng&);
 Sound Leaves(Rng&);
 Sound Bounce(Rng&);
+Sound Inflate(Rng&);
+Sound WaterLoop(Rng&);
 Sound MusicTitle(Rng&);
 Sound MusicMenu(Rng&);
 Sound MusicGallery(Rng&);
