@@ -60,6 +60,6 @@ class UiGalleryController : public ScreenController {
     engine::Ref<GenericButton> returnTo_;
 };
 
-void RegisterGalleryTypes();
+void RegisterUiGalleryTypes();
 
 }  // namespace windshot

@@ -293,7 +293,7 @@ void RegisterFitTypes() {
         .Method("ShowFireButton", &TouchControl::ShowFireButton);
 }
 
-void RegisterGalleryTypes() {
+void RegisterUiGalleryTypes() {
     Class<UiGalleryController, ScreenController>("UiGalleryController")
         .Field("pressCount", &UiGalleryController::pressCount)
         .Field("lastAction", &UiGalleryController::lastAction)
@@ -326,7 +326,7 @@ void RegisterUiTypes() {
     RegisterDialogTypes();
     RegisterPlaneTypes();
     RegisterFitTypes();
-    RegisterGalleryTypes();
+    RegisterUiGalleryTypes();
     RegisterViewportClipTypes();
 }
 
