@@ -18,10 +18,10 @@
 #include "engine/data/project.h"
 #include "engine/data/scene_system.h"
 #include "engine/input/input.h"
-#include "engine/prefs/prefs.h"
 #include "engine/input/sdl_input.h"
 #include "engine/net/deployment.h"
 #include "engine/platform/platform.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 
@@ -51,15 +51,25 @@ bool PrepareDataDir(const std::string& dir) {
     return true;
 }
 
-// The asset folder: --assets, else one next to the executable (an installed game), else
-// the source tree's (a build run in place).
-std::string AssetsDir(const LaunchOptions& o) {
-    if (!o.assetsDir.empty()) return o.assetsDir;
+// The asset folder: --assets, else one next to the executable, else the installed one
+// (<prefix>/games/windshot reads <prefix>/share/games/windshot, wherever the package was
+// unpacked), else the source tree's (a build run in place). An installed folder holds the
+// generated sounds too, so the build tree's are not added.
+struct AssetFolder {
+    std::string path;
+    bool installed = false;
+};
+
+AssetFolder FindAssets(const LaunchOptions& o) {
+    if (!o.assetsDir.empty()) return {o.assetsDir};
     std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && fs::is_directory(exe.parent_path() / "assets", ec))
-        return (exe.parent_path() / "assets").string();
-    return WINDSHOT_SOURCE_ASSETS;
+    fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec) return {WINDSHOT_SOURCE_ASSETS};
+    if (fs::is_directory(bin / "assets", ec)) return {(bin / "assets").string()};
+    fs::path shared = bin.parent_path() / "share" / "games" / "windshot";
+    if (bin.filename() == "games" && fs::is_directory(shared / "scenes", ec))
+        return {shared.string(), true};
+    return {WINDSHOT_SOURCE_ASSETS};
 }
 
 }  // namespace
@@ -89,10 +99,11 @@ int Run(const LaunchOptions& o) {
     if (o.automation || !o.script.empty()) automation.emplace(o);
     // Every module's types must be registered before scenes are read or checked.
     RegisterAllTypes();
-    Application::SetAssetsPath(AssetsDir(o));
+    AssetFolder assets = FindAssets(o);
+    Application::SetAssetsPath(assets.path);
 #ifdef WINDSHOT_GENERATED_DIR
     // Sounds and music synthesised by the build (tools/soundgen) live in the build tree.
-    Application::AddAssetRoot(WINDSHOT_GENERATED_DIR);
+    if (!assets.installed) Application::AddAssetRoot(WINDSHOT_GENERATED_DIR);
 #endif
     if (o.checkAssets) return RunAssetCheck(std::cout);
     if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
@@ -132,7 +143,8 @@ int Run(const LaunchOptions& o) {
     // Scenes switch at frame boundaries; the game starts in the project's first scene.
     if (std::string first = o.scene.empty() ? Project().firstScene : o.scene; !first.empty())
         InstallSceneManager(world).LoadSceneNow(first);
-    Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
+    Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : "",
+                  ", assets in ", assets.path, ", data in ", Application::dataPath()));
 
     // The deployment settings name the store id and the web hosts (none: offline).
     Application::SetIdentity(Application::productName(), Deployment::Get().applicationId);
