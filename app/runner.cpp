@@ -10,6 +10,7 @@
 #include "app/automation_driver.h"
 #include "app/frame.h"
 #include "app/modules.h"
+#include "app/web.h"
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -62,6 +63,9 @@ struct AssetFolder {
 
 AssetFolder FindAssets(const LaunchOptions& o) {
     if (!o.assetsDir.empty()) return {o.assetsDir};
+#ifdef __EMSCRIPTEN__
+    return {"/assets", true};  // packed into the page's data file, sounds included
+#endif
     std::error_code ec;
     fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
     if (ec) return {WINDSHOT_SOURCE_ASSETS};
@@ -86,10 +90,12 @@ void FrameDriver::Run(double headlessStep) {
     ++count_;
     // Pace windowed frames evenly to the target rate; menus must not burn the battery.
     int fps = Application::targetFrameRate();
+#ifndef __EMSCRIPTEN__  // the browser paces frames itself; waiting would block the page
     if (!headless_ && fps > 0)
         std::this_thread::sleep_until(
             start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(1.0 / fps)));
+#endif
 }
 
 int Run(const LaunchOptions& o) {
@@ -157,6 +163,11 @@ int Run(const LaunchOptions& o) {
     if (automation) {
         failure = automation->Run(world, frames);
     } else {
+#ifdef __EMSCRIPTEN__
+        // Does not return: the browser calls each frame, and this function's state (the
+        // world, the window, the modules) stays in place for as long as the page lives.
+        RunInBrowser(world, frames);
+#endif
         while (!Application::isQuitRequested()) {
             if (o.frames && frames.count() >= *o.frames) break;
             frames.Run(kFixedFrame);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <ostream>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -59,7 +59,7 @@ class SceneManagerSystem::Load final : public AsyncOperation {
     bool isDone() const override { return done_; }
 
     void Start(std::string path) {
-        thread_ = std::thread([this, path = std::move(path)] {
+        auto parse = [this, path = std::move(path)] {
             ParseOptions options;
             options.progress = [this](float p) {
                 float v = 0.9f * p;
@@ -68,15 +68,26 @@ class SceneManagerSystem::Load final : public AsyncOperation {
             doc_ = ParseSceneFile(path, options);
             progress_.store(0.9f);
             parsed_.store(true, std::memory_order_release);
-        });
+        };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        parse();  // a browser build without threads parses at once; the switch still waits
+#else
+        thread_ = std::thread(std::move(parse));
+#endif
     }
-    bool parsed() const { return parsed_.load(std::memory_order_acquire); }
+    bool parsed() const {
+        return parsed_.load(std::memory_order_acquire);
+    }
     SceneDocument TakeDocument() {
         if (thread_.joinable()) thread_.join();
         return std::move(doc_);
     }
-    void Finish() { done_ = true; }
-    const std::string& name() const { return name_; }
+    void Finish() {
+        done_ = true;
+    }
+    const std::string& name() const {
+        return name_;
+    }
 
   private:
     std::string name_;
@@ -452,8 +463,8 @@ int RunAssetCheck(std::ostream& out) {
     for (const LoadError& e : problems)
         out << e.ToString() << '\n';
     out.flush();
-    Log::Info(Str("check-assets: ", Application::assetsPath(), ": ", problems.size(),
-                  " problem(s)"));
+    Log::Info(
+        Str("check-assets: ", Application::assetsPath(), ": ", problems.size(), " problem(s)"));
     return problems.empty() ? 0 : 1;
 }
 

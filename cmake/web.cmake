@@ -1,0 +1,37 @@
+# The browser build (emscripten, WebGL 2): what replaces the native build's tools/ and
+# install rules. The page: index.html with windshot.js, windshot.wasm and windshot.data.
+
+# The sounds and music: synthesised by the native build's tools/soundgen (it runs on the
+# build machine), resampled for download size (tools/web/sounds.sh).
+set(WINDSHOT_HOST_GENERATED "${PROJECT_SOURCE_DIR}/build/release/generated"
+    CACHE PATH "The native build's generated/ folder")
+set(WINDSHOT_WEB_SOUNDS ${CMAKE_BINARY_DIR}/generated)
+add_custom_target(sounds
+  COMMAND ${PROJECT_SOURCE_DIR}/tools/web/sounds.sh ${WINDSHOT_HOST_GENERATED} ${WINDSHOT_WEB_SOUNDS}
+  COMMENT "Resampling the generated sounds for the page"
+  VERBATIM)
+
+set(WINDSHOT_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+# The page is web/index.html, copied beside windshot.js (emscripten's own HTML output
+# step fails in the Debian release).
+set_target_properties(windshot PROPERTIES SUFFIX ".js")
+add_custom_target(web_page ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/index.html
+          $<TARGET_FILE_DIR:windshot>/index.html
+  VERBATIM)
+target_link_options(windshot PRIVATE
+  -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+  -sFETCH=1 -lidbfs.js -lopenal
+  "-sEXPORTED_FUNCTIONS=_main,_windshot_automation,_windshot_save"
+  "-sEXPORTED_RUNTIME_METHODS=ccall,cwrap,FS"
+  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/pre.js"
+  # Everything the game reads, in one data file the page downloads with a progress bar.
+  # (SHELL: keeps each repeated option with its value.)
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
+  "SHELL:--preload-file ${WINDSHOT_WEB_SOUNDS}/sounds@/assets/sounds"
+  "SHELL:--preload-file ${WINDSHOT_WEB_SOUNDS}/music@/assets/music"
+  "SHELL:--preload-file ${WINDSHOT_FONT}@${WINDSHOT_FONT}")
+file(GLOB_RECURSE WINDSHOT_WEB_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*
+     ${PROJECT_SOURCE_DIR}/web/*)
+set_property(TARGET windshot APPEND PROPERTY LINK_DEPENDS ${WINDSHOT_WEB_INPUTS})
