@@ -130,7 +130,13 @@ int Run(const LaunchOptions& o) {
     else
         SdlInput::Start();
 
+#ifdef __EMSCRIPTEN__
+    // The browser build leaves this function by unwinding into the page's frame loop, which
+    // frees this stack; what the frames reach lives on the heap for the page's lifetime.
+    World& world = *new World;
+#else
     World world;
+#endif
     InstalledModules modules = InstallModules(world, o.headless);
     // The picture: a window (or SDL's offscreen driver) unless headless; without a GL
     // context the renderer runs as the null renderer and the game goes on.
@@ -157,7 +163,11 @@ int Run(const LaunchOptions& o) {
 
     // Headless runs advance by a fixed step so that they repeat exactly.
     constexpr double kFixedFrame = 1.0 / 30.0;
+#ifdef __EMSCRIPTEN__
+    FrameDriver& frames = *new FrameDriver(world, o.headless);
+#else
     FrameDriver frames(world, o.headless);
+#endif
     frames.window = window.get();
     int failure = -1;
     if (automation) {

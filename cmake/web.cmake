@@ -18,13 +18,15 @@ set_target_properties(windshot PROPERTIES SUFFIX ".js")
 add_custom_target(web_page ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/index.html
           $<TARGET_FILE_DIR:windshot>/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/dist/linux/windshot.svg
+          $<TARGET_FILE_DIR:windshot>/icon.svg
   VERBATIM)
 target_link_options(windshot PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sFETCH=1 -lidbfs.js -lopenal
   "-sEXPORTED_FUNCTIONS=_main,_windshot_automation,_windshot_save"
-  "-sEXPORTED_RUNTIME_METHODS=ccall,cwrap,FS"
+  "-sEXPORTED_RUNTIME_METHODS=ccall,cwrap,FS,callMain"
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/pre.js"
   # Everything the game reads, in one data file the page downloads with a progress bar.
   # (SHELL: keeps each repeated option with its value.)
