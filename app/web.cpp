@@ -30,6 +30,7 @@ struct Page {
     std::string answer;
     std::filesystem::file_time_type savedAt{};
     bool stopped = false;
+    double frameMs = 0;  // the game's own time in every frame so far
 };
 
 Page& P() {
@@ -64,7 +65,18 @@ void Frame() {
         });
         return;
     }
+    double start = emscripten_get_now();
     p.frames->Run(1.0 / 60.0);
+    // The page reads how long the game's frames take (docs/web.md), and when the first one
+    // was drawn.
+    p.frameMs += emscripten_get_now() - start;
+    if (p.frames->count() == 1 || p.frames->count() % 30 == 0) {
+        EM_ASM(
+            {
+                if (Module.windshotFrame) Module.windshotFrame($0, $1);
+            },
+            static_cast<double>(p.frames->count()), p.frameMs / p.frames->count());
+    }
     if (p.frames->count() % 15 == 0) SyncIfSaved();
 }
 
