@@ -29,6 +29,15 @@ const browser = await chromium.launch({
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true,
                 hasTouch: true };
 const context = await browser.newContext(phone);
+// Every Web Audio context the page makes (emscripten's OpenAL makes one), to see that sound
+// runs after the tap.
+await context.addInitScript(() => {
+  const Base = window.AudioContext;
+  window.__audioContexts = [];
+  window.AudioContext = class extends Base {
+    constructor(...args) { super(...args); window.__audioContexts.push(this); }
+  };
+});
 const page = await context.newPage();
 const errors = [];
 page.on('pageerror', (e) => errors.push(e.message));
@@ -50,6 +59,8 @@ try {
   const measures = await page.evaluate(() => ({
     loadedMs: window.windshot.loadedMs, firstFrameMs: window.windshot.firstFrameMs }));
   check((await rpc({ cmd: 'scene' })).scene === 'Range', 'the page starts the practice range');
+  const audio = await page.evaluate(() => window.__audioContexts.map((c) => c.state));
+  check(audio.includes('running'), `sound plays through Web Audio after the tap (${audio.join(', ') || 'no context'})`);
 
   // A picture, not a blank canvas: many distinct colours in the screenshot's pixels.
   const shot = await page.screenshot({ path: process.env.WINDSHOT_WEB_SHOT || undefined });
@@ -93,11 +104,13 @@ try {
   await rpc({ cmd: 'prefs', op: 'save' });
   await page.evaluate(() => window.windshot.save());
   // Frame time at a phone's resolution, over a few seconds of the range.
-  const before = await page.evaluate(() => [window.windshot.frames, performance.now()]);
-  await page.waitForTimeout(3000);
-  const after = await page.evaluate(() => [window.windshot.frames, performance.now(), window.windshot.meanFrameMs]);
+  const sample = () => page.evaluate(() => [window.windshot.frames, performance.now(), window.windshot.meanFrameMs]);
+  const before = await sample();
+  await page.waitForTimeout(4000);
+  const after = await sample();
   measures.fps = (after[0] - before[0]) / ((after[1] - before[1]) / 1000);
-  measures.meanFrameMs = after[2];
+  // The game's own time per frame over the same seconds (the means are since the start).
+  measures.frameMs = (after[2] * after[0] - before[2] * before[0]) / (after[0] - before[0]);
   measures.canvas = await page.evaluate(() => {
     const c = document.getElementById('canvas');
     return `${c.width}x${c.height}`;
