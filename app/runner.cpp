@@ -89,8 +89,8 @@ void FrameDriver::Run(double headlessStep) {
     world_.Frame(dt);
     ++count_;
     // Pace windowed frames evenly to the target rate; menus must not burn the battery.
-    int fps = Application::targetFrameRate();
 #ifndef __EMSCRIPTEN__  // the browser paces frames itself; waiting would block the page
+    int fps = Application::targetFrameRate();
     if (!headless_ && fps > 0)
         std::this_thread::sleep_until(
             start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -11,7 +11,9 @@ list(APPEND CMAKE_PREFIX_PATH "${WINDSHOT_WEB_PREFIX}")
 set(ENV{PKG_CONFIG_LIBDIR} "${WINDSHOT_WEB_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 # Exceptions are caught across the engine; everything is built with them.
-set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
+# Coroutines come from <experimental/coroutine> in this release (tools/web/deps.sh), which
+# the compiler warns about at every co_await.
+set(CMAKE_CXX_FLAGS_INIT "-fexceptions -Wno-deprecated-experimental-coroutine")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
 # The game's subsystems link as a group (src/CMakeLists.txt); wasm-ld resolves archives in
 # any order, and takes the group options for compatibility.
