@@ -59,6 +59,17 @@ try {
   const measures = await page.evaluate(() => ({
     loadedMs: window.windshot.loadedMs, firstFrameMs: window.windshot.firstFrameMs }));
   check((await rpc({ cmd: 'scene' })).scene === 'Range', 'the page starts the practice range');
+  check(await page.evaluate(() => window.windshot.progressSeen > 0),
+        'the progress bar moved while the data downloaded');
+  // The canvas fills the (here uninset) safe area at the device's full pixel density.
+  const fills = async (w, h) => page.evaluate(({ w, h }) => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return r.width === w && r.height === h && c.width === w * devicePixelRatio &&
+           c.height === h * devicePixelRatio;
+  }, { w, h });
+  check(await fills(phone.viewport.width, phone.viewport.height),
+        'the canvas fills the screen at full resolution');
   const audio = await page.evaluate(() => window.__audioContexts.map((c) => c.state));
   check(audio.includes('running'), `sound plays through Web Audio after the tap (${audio.join(', ') || 'no context'})`);
 
@@ -115,6 +126,16 @@ try {
     const c = document.getElementById('canvas');
     return `${c.width}x${c.height}`;
   });
+
+  // Turned sideways, the picture follows.
+  await page.setViewportSize({ width: phone.viewport.height, height: phone.viewport.width });
+  let turned = false;
+  for (let i = 0; i < 50 && !turned; i++) {
+    await page.waitForTimeout(100);
+    turned = await fills(phone.viewport.height, phone.viewport.width);
+  }
+  check(turned, 'the canvas follows the phone turned sideways');
+  await page.setViewportSize(phone.viewport);
 
   await page.reload();
   await start();
