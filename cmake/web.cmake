@@ -37,3 +37,26 @@ target_link_options(windshot PRIVATE
 file(GLOB_RECURSE WINDSHOT_WEB_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*
      ${PROJECT_SOURCE_DIR}/web/*)
 set_property(TARGET windshot APPEND PROPERTY LINK_DEPENDS ${WINDSHOT_WEB_INPUTS})
+
+# The page's icon as PNG (home screens), when rsvg-convert is there.
+find_program(RSVG_CONVERT rsvg-convert)
+if(RSVG_CONVERT)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/app/icon.png
+    COMMAND ${RSVG_CONVERT} -w 192 -h 192 ${PROJECT_SOURCE_DIR}/dist/linux/windshot.svg
+            -o ${CMAKE_BINARY_DIR}/app/icon.png
+    DEPENDS ${PROJECT_SOURCE_DIR}/dist/linux/windshot.svg
+    VERBATIM)
+  add_custom_target(web_icon ALL DEPENDS ${CMAKE_BINARY_DIR}/app/icon.png)
+endif()
+
+# The web requests' own check in the browser (tools/web/test.mjs loads fetch_check.html).
+add_executable(fetch_check ${PROJECT_SOURCE_DIR}/tests/web/fetch_check.cpp)
+target_link_libraries(fetch_check PRIVATE engine)
+set_target_properties(fetch_check PROPERTIES SUFFIX ".js"
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+target_link_options(fetch_check PRIVATE -sFETCH=1 -sALLOW_MEMORY_GROWTH=1)
+add_custom_target(fetch_check_page ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/tests/web/fetch_check.html
+          ${CMAKE_BINARY_DIR}/app/fetch_check.html
+  VERBATIM)

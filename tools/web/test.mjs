@@ -1,5 +1,6 @@
 // The web build in Debian's headless chromium, as a phone: a 390x844 CSS-pixel screen at
-// twice the density, touch only. Checks that the page loads and starts on a tap, the
+// twice the density, touch only. Checks web requests through the browser's fetch
+// (fetch_check.html), then that the page loads and starts on a tap, the
 // practice range renders, a tap on a board sticks an arrow in it (read back through the
 // page's automation hook), and a setting written before a reload is read after it. Prints
 // the page's measures (docs/web.md) as JSON on the last line.
@@ -55,6 +56,25 @@ async function start() {
 }
 
 try {
+  // Web requests through the browser's fetch, against this server.
+  const net = await context.newPage();
+  await net.goto(new URL('fetch_check.html', url).href);
+  await net.waitForFunction(() => window.fetchResults, null, { timeout: 30000 });
+  const r = await net.evaluate(() => window.fetchResults);
+  await net.close();
+  const said = (c) => JSON.stringify(c);
+  check(r.page.ok && r.page.status === 200 && r.page.start.toLowerCase() === '<!doctype html>',
+        `a request reads a file (${said(r.page)})`);
+  check(!r.missing.ok && r.missing.status === 404 && r.missing.error === 'HTTP 404',
+        `a missing file fails with its status (${said(r.missing)})`);
+  check(!r.tooLarge.ok && r.tooLarge.error.includes('larger than 100 bytes') && r.tooLarge.bytes === 0,
+        `a body over the limit is refused (${said(r.tooLarge)})`);
+  check(r.image.ok && r.image.imageWidth === 192, `an image body decodes (${said(r.image)})`);
+  check(!r.badAddress.ok && r.badAddress.error.startsWith('not an http(s) address'),
+        `a non-http address is refused (${said(r.badAddress)})`);
+  check(!r.badHeader.ok && r.badHeader.error.includes('control character'),
+        `a header with a line break is refused (${said(r.badHeader)})`);
+
   await start();
   const measures = await page.evaluate(() => ({
     loadedMs: window.windshot.loadedMs, firstFrameMs: window.windshot.firstFrameMs }));
