@@ -70,13 +70,11 @@ void Frame() {
     // The page reads how long the game's frames take (docs/web.md), and when the first one
     // was drawn.
     p.frameMs += emscripten_get_now() - start;
-    if (p.frames->count() == 1 || p.frames->count() % 30 == 0) {
-        EM_ASM(
-            {
-                if (Module.windshotFrame) Module.windshotFrame($0, $1);
-            },
-            static_cast<double>(p.frames->count()), p.frameMs / p.frames->count());
-    }
+    EM_ASM(
+        {
+            if (Module.windshotFrame) Module.windshotFrame($0, $1);
+        },
+        static_cast<double>(p.frames->count()), p.frameMs / p.frames->count());
     if (p.frames->count() % 15 == 0) SyncIfSaved();
 }
 
