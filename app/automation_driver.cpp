@@ -123,8 +123,8 @@ int AutomationDriver::Run(engine::World& world, FrameDriver& frames) {
             Answer(answer);
             if (AnswerFailed(answer)) {
                 // file:line: the command, then the answer, as compilers report errors.
-                std::fprintf(stderr, "%s:%d: failed: %s\n  answer: %s\n",
-                             options_.script.c_str(), number, line.c_str(), answer.c_str());
+                std::fprintf(stderr, "%s:%d: failed: %s\n  answer: %s\n", options_.script.c_str(),
+                             number, line.c_str(), answer.c_str());
                 Log::Error(Str("Automation: ", options_.script, ":", number, " failed"));
                 return 1;
             }

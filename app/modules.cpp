@@ -1,12 +1,17 @@
 #include "app/modules.h"
 
+#include "app/module_hooks.h"
 #include "engine/anim/animation.h"
 #include "engine/anim/clip.h"
 #include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
+#include "engine/gui/dev_widgets.h"
+#include "engine/gui/gui_system.h"
 #include "engine/joystick/joystick.h"
+#include "engine/net/deployment.h"
 #include "engine/net/web_request.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
@@ -26,31 +31,31 @@ void RegisterAllTypes() {
     engine::RegisterTweenTypes();
     engine::RegisterAnimTypes();
     engine::RegisterJoystickTypes();
+    engine::RegisterNetTypes();
     engine::RegisterRenderTypes();
+    engine::RegisterGuiTypes();
     RegisterGameSpineTypes();
     RegisterSandboxTypes();
 }
 
-InstalledModules::InstalledModules() = default;
-InstalledModules::InstalledModules(InstalledModules&&) noexcept = default;
-InstalledModules& InstalledModules::operator=(InstalledModules&&) noexcept = default;
-InstalledModules::~InstalledModules() = default;
-
-InstalledModules InstallModules(engine::World& world, bool headless) {
-    InstalledModules m;
+void InstallModules(engine::World& world, const ModuleOptions& options) {
+    if (world.GetSystem<ModuleHooks>()) {
+        engine::Log::Error("InstallModules: this world has its systems already");
+        return;
+    }
+    InstallUtilBackends();
+    // The world destroys them from the bottom up: the hooks before the renderer they call, the
+    // renderer before the systems whose components it draws.
     engine::InstallSceneManager(world);
     engine::InstallPhysics(world);
-    m.audio = engine::InstallAudio(world, headless);
-    m.net = engine::InstallNet(world);
+    engine::InstallAudio(world, options.headless);
+    engine::InstallNet(world);
     engine::InstallTweens(world);
     engine::InstallAnimation(world);
-    InstallUtilBackends();
-    return m;
-}
-
-void UninstallModules(engine::World& world, InstalledModules& modules) {
-    modules = {};
-    engine::UninstallPhysics(world);
+    engine::Renderer* renderer =
+        options.renderer ? &engine::InstallRenderer(world, options.window) : nullptr;
+    if (renderer) engine::InstallGui(world);
+    world.AddSystem(std::make_unique<ModuleHooks>(world, renderer, options));
 }
 
 }  // namespace windshot

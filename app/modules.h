@@ -1,14 +1,11 @@
 // Which engine modules and game subsystems the application is made of: one place that
-// registers every reflected type and installs every world system, so the runner, the asset
-// check and the tests all see the same game.
+// registers every reflected type and installs every world system and every hook that joins
+// two modules, so the runner, the screenshot tool and the tests all see the same game.
 #pragma once
-
-#include <memory>
 
 namespace engine {
 class World;
-class AudioSystem;
-class NetSystem;
+class Window;
 }  // namespace engine
 
 namespace windshot {
@@ -16,18 +13,19 @@ namespace windshot {
 // Every component type of the engine and the game, before any scene is read. Idempotent.
 void RegisterAllTypes();
 
-// The systems a running game needs; destroyed with the runner before the world clears.
-struct InstalledModules {
-    std::unique_ptr<engine::AudioSystem> audio;
-    std::unique_ptr<engine::NetSystem> net;
-    InstalledModules();
-    InstalledModules(InstalledModules&&) noexcept;
-    InstalledModules& operator=(InstalledModules&&) noexcept;
-    ~InstalledModules();
+struct ModuleOptions {
+    // No sound device; the automation protocol answers that screenshots are unavailable.
+    bool headless = true;
+    // The renderer draws here; nullptr: the null renderer (cameras and picking still work).
+    engine::Window* window = nullptr;
+    // Without it, no renderer and no hooks that need one (tests of the other systems).
+    bool renderer = true;
+    // The developer overlay (F3) shows from the first frame.
+    bool devOverlay = false;
 };
 
-InstalledModules InstallModules(engine::World& world, bool headless);
-// After the world is cleared: releases what InstallModules set up.
-void UninstallModules(engine::World& world, InstalledModules& modules);
+// Adds every system to `world` in the order below; the world owns them and destroys them in
+// the reverse order (World::RemoveSystems, or the world's end). Call once per world.
+void InstallModules(engine::World& world, const ModuleOptions& options);
 
 }  // namespace windshot

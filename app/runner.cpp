@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+
+#include <SDL.h>
 #include <thread>
 
+#include "app/asset_folders.h"
 #include "app/automation_driver.h"
 #include "app/frame.h"
 #include "app/modules.h"
@@ -18,11 +21,13 @@
 #include "engine/core/world.h"
 #include "engine/data/project.h"
 #include "engine/data/scene_system.h"
+#include "engine/gui/gui.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 #include "engine/net/deployment.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/quality.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 
@@ -40,41 +45,23 @@ std::string DefaultDataDir() {
     return (fs::current_path() / "windshot-data").string();
 }
 
+// False (logged) when the folder cannot be made; the game then runs without saving.
 bool PrepareDataDir(const std::string& dir) {
+    engine::Application::SetDataPath(dir);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
         engine::Log::Error("Runner: cannot create the data folder " + dir + ": " + ec.message());
         return false;
     }
-    engine::Application::SetDataPath(dir);
-    engine::Log::SetFile((fs::path(dir) / "windshot.log").string());
+    if (!engine::Log::StartRunFile((fs::path(dir) / "windshot.log").string()))
+        engine::Log::Warning("Runner: cannot write the log file in " + dir);
     return true;
 }
 
-// The asset folder: --assets, else one next to the executable, else the installed one
-// (<prefix>/games/windshot reads <prefix>/share/games/windshot, wherever the package was
-// unpacked), else the source tree's (a build run in place). An installed folder holds the
-// generated sounds too, so the build tree's are not added.
-struct AssetFolder {
-    std::string path;
-    bool installed = false;
-};
-
-AssetFolder FindAssets(const LaunchOptions& o) {
-    if (!o.assetsDir.empty()) return {o.assetsDir};
-#ifdef __EMSCRIPTEN__
-    return {"/assets", true};  // packed into the page's data file, sounds included
-#endif
-    std::error_code ec;
-    fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    if (ec) return {WINDSHOT_SOURCE_ASSETS};
-    if (fs::is_directory(bin / "assets", ec)) return {(bin / "assets").string()};
-    fs::path shared = bin.parent_path() / "share" / "games" / "windshot";
-    if (bin.filename() == "games" && fs::is_directory(shared / "scenes", ec))
-        return {shared.string(), true};
-    return {WINDSHOT_SOURCE_ASSETS};
-}
+// The player hears of it when nothing can be kept; the log has the reason.
+constexpr const char* kCannotSaveNotice = "Progress cannot be saved on this device";
+constexpr float kNoticeSeconds = 8;
 
 }  // namespace
 
@@ -84,7 +71,12 @@ void FrameDriver::Run(double headlessStep) {
     double dt = headless_ ? headlessStep : std::chrono::duration<double>(start - last_).count();
     last_ = start;
     Input::NewFrame();
-    if (window && !window->PollEvents(HandleSdlEvent)) Application::Quit();
+    // Typed text goes to the GUI's text fields; everything reaches the input backend.
+    auto forward = [](const SDL_Event& e) {
+        if (e.type == SDL_TEXTINPUT) GUI::AddInputText(e.text.text);
+        HandleSdlEvent(e);
+    };
+    if (window && !window->PollEvents(forward)) Application::Quit();
     if (afterNewInputFrame) afterNewInputFrame();
     world_.Frame(dt);
     ++count_;
@@ -105,16 +97,30 @@ int Run(const LaunchOptions& o) {
     if (o.automation || !o.script.empty()) automation.emplace(o);
     // Every module's types must be registered before scenes are read or checked.
     RegisterAllTypes();
-    AssetFolder assets = FindAssets(o);
-    Application::SetAssetsPath(assets.path);
-#ifdef WINDSHOT_GENERATED_DIR
-    // Sounds and music synthesised by the build (tools/soundgen) live in the build tree.
-    if (!assets.installed) Application::AddAssetRoot(WINDSHOT_GENERATED_DIR);
-#endif
+    // A wrong asset folder is a usage error: without it there is no game to run.
+    if (std::string error; !UseAssetFolders(o.assetsDir, error)) {
+        Log::Error("Runner: " + error);
+        return 2;
+    }
     if (o.checkAssets) return RunAssetCheck(std::cout);
-    if (!PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir)) return 1;
-    // A store that cannot be opened still works in memory; the game runs without saving.
+    PrepareDataDir(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
+    // A store that cannot be opened still works in memory; the game runs without saving and
+    // says so on screen (and every save answers that it failed).
+    Prefs::SetFailureListener(
+        [](const std::string&) { GUI::ShowNotice(kCannotSaveNotice, kNoticeSeconds); });
     Prefs::Open((fs::path(Application::dataPath()) / "settings.db").string());
+    // The project file names the first scene; without one there is nothing to start.
+    const ProjectSettings& project = Project();
+    for (const LoadError& e : project.errors)
+        Log::Error("Runner: project file: " + e.ToString());
+    const std::string first = o.scene.empty() ? project.firstScene : o.scene;
+    if (first.empty()) {
+        Log::Error(project.file.empty()
+                       ? "Runner: no project.yaml in " + Application::assetsPath() +
+                             ", so no first scene to start in"
+                       : "Runner: " + project.file + " names no firstScene to start in");
+        return 1;
+    }
     if (o.seed) Random::Seed(*o.seed);
     // A malformed simulation value is a usage error, like an unknown option.
     if (std::string error =
@@ -130,16 +136,10 @@ int Run(const LaunchOptions& o) {
     else
         SdlInput::Start();
 
-#ifdef __EMSCRIPTEN__
-    // The browser build leaves this function by unwinding into the page's frame loop, which
-    // frees this stack; what the frames reach lives on the heap for the page's lifetime.
-    World& world = *new World;
-#else
-    World world;
-#endif
-    InstalledModules modules = InstallModules(world, o.headless);
     // The picture: a window (or SDL's offscreen driver) unless headless; without a GL
-    // context the renderer runs as the null renderer and the game goes on.
+    // context the renderer runs as the null renderer and the game goes on. The window is
+    // made first and closed last: the renderer's GL objects live in its context.
+    if (auto quality = ParseQualitySetting(o.quality)) SetQualitySetting(*quality);
     std::unique_ptr<Window> window;
     if (!o.headless) {
         WindowOptions wo;
@@ -151,12 +151,23 @@ int Run(const LaunchOptions& o) {
             window.reset();
         }
     }
-    std::unique_ptr<Renderer> renderer = InstallRenderer(world, window.get());
+#ifdef __EMSCRIPTEN__
+    // The browser build leaves this function by unwinding into the page's frame loop, which
+    // frees this stack; what the frames reach lives on the heap for the page's lifetime.
+    World& world = *new World;
+#else
+    World world;
+#endif
+    ModuleOptions modules;
+    modules.headless = o.headless;
+    modules.window = window.get();
+    InstallModules(world, modules);
     // Scenes switch at frame boundaries; the game starts in the project's first scene.
-    if (std::string first = o.scene.empty() ? Project().firstScene : o.scene; !first.empty())
-        InstallSceneManager(world).LoadSceneNow(first);
+    const bool started = world.GetSystem<SceneManagerSystem>()->LoadSceneNow(first);
+    if (!started) Log::Error("Runner: the first scene \"" + first + "\" did not load");
     Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : "",
-                  ", assets in ", assets.path, ", data in ", Application::dataPath()));
+                  ", assets in ", Application::assetsPath(), ", data in ",
+                  Application::dataPath()));
 
     // The deployment settings name the store id and the web hosts (none: offline).
     Application::SetIdentity(Application::productName(), Deployment::Get().applicationId);
@@ -169,8 +180,10 @@ int Run(const LaunchOptions& o) {
     FrameDriver frames(world, o.headless);
 #endif
     frames.window = window.get();
-    int failure = -1;
-    if (automation) {
+    int failure = started ? -1 : 1;
+    if (!started) {
+        // Nothing to run; shut down in order below.
+    } else if (automation) {
         failure = automation->Run(world, frames);
     } else {
 #ifdef __EMSCRIPTEN__
@@ -186,8 +199,7 @@ int Run(const LaunchOptions& o) {
     world.Quit();
     Prefs::Close();  // saves what the quit hooks wrote
     world.Clear();
-    UninstallModules(world, modules);
-    renderer.reset();
+    world.RemoveSystems();  // the renderer among them, while its window is still open
     window.reset();
     SdlInput::Stop();
     Log::Info("Runner::Run quit");

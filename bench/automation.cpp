@@ -31,19 +31,22 @@ struct Session {
 
 void Answer(benchmark::State& state, const std::string& line) {
     Session s;
-    for (auto _ : state) benchmark::DoNotOptimize(s.automation.Handle(line));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.automation.Handle(line));
     state.SetItemsProcessed(state.iterations());
 }
 
 void BM_GetField(benchmark::State& state) {
-    Answer(state,
-           R"({"cmd": "get", "path": "Board/Bullseye", "component": "InputProbe", "field": "updates"})");
+    Answer(
+        state,
+        R"({"cmd": "get", "path": "Board/Bullseye", "component": "InputProbe", "field": "updates"})");
 }
 BENCHMARK(BM_GetField);
 
 void BM_SetTransform(benchmark::State& state) {
-    Answer(state,
-           R"({"cmd": "set", "path": "Board/Bullseye", "component": "Transform", "field": "position", "value": [1, 2, 3]})");
+    Answer(
+        state,
+        R"({"cmd": "set", "path": "Board/Bullseye", "component": "Transform", "field": "position", "value": [1, 2, 3]})");
 }
 BENCHMARK(BM_SetTransform);
 

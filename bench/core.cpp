@@ -3,15 +3,15 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 
 using namespace engine;
 
 namespace {
 
 class Spinner : public Behaviour {
-public:
+  public:
     float speed = 90;
     void Update() override { transform().Rotate({0, speed * 0.016f, 0}); }
 };
@@ -24,8 +24,10 @@ void FrameWithObjects(benchmark::State& state) {
     Log::SetEcho(false);
     Register();
     World world;
-    for (int i = 0; i < state.range(0); ++i) world.CreateGameObject("o")->AddComponent<Spinner>();
-    for (auto _ : state) world.Frame(1.0 / 30);
+    for (int i = 0; i < state.range(0); ++i)
+        world.CreateGameObject("o")->AddComponent<Spinner>();
+    for (auto _ : state)
+        world.Frame(1.0 / 30);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(FrameWithObjects)->Arg(100)->Arg(1000)->Arg(5000);

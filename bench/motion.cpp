@@ -17,7 +17,8 @@ void LoopingTweens(benchmark::State& state) {
         GameObject* o = world.CreateGameObject("o");
         Tween::MoveBy(o, {1, 0, 0}, 1.0f).Loop(LoopType::PingPong).Ease("easeInOutBack");
     }
-    for (auto _ : state) world.Frame(1.0 / 30);
+    for (auto _ : state)
+        world.Frame(1.0 / 30);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(LoopingTweens)->Arg(100)->Arg(1000);
@@ -39,7 +40,8 @@ curves:
         a->AddClip(clip, "Bob");
         a->Play("Bob");
     }
-    for (auto _ : state) world.Frame(1.0 / 30);
+    for (auto _ : state)
+        world.Frame(1.0 / 30);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(PlayingClips)->Arg(100)->Arg(1000);

@@ -22,8 +22,10 @@ void BuildScene(World& world, int statics, int dynamics) {
     for (int i = 0; i < dynamics; ++i) {
         GameObject* o = world.CreateGameObject("body");
         o->transform().SetPosition({float(i % 8) * 1.5f, 4.0f + float(i / 8) * 1.2f, 60});
-        if (i % 2) o->AddComponent<SphereCollider>();
-        else o->AddComponent<BoxCollider>();
+        if (i % 2)
+            o->AddComponent<SphereCollider>();
+        else
+            o->AddComponent<BoxCollider>();
         o->AddComponent<Rigidbody>();
     }
 }
@@ -34,12 +36,16 @@ void StepScene(benchmark::State& state) {
     World world;
     InstallPhysics(world);
     BuildScene(world, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (int i = 0; i < 50; ++i) world.Frame(0.02);  // bodies land and pile up first
-    for (auto _ : state) world.Frame(0.02);
-    world.Clear();
-    UninstallPhysics(world);
+    for (int i = 0; i < 50; ++i)
+        world.Frame(0.02);  // bodies land and pile up first
+    for (auto _ : state)
+        world.Frame(0.02);
 }
-BENCHMARK(StepScene)->Args({1000, 50})->Args({1000, 200})->Args({100, 50})->Unit(benchmark::kMicrosecond);
+BENCHMARK(StepScene)
+    ->Args({1000, 50})
+    ->Args({1000, 200})
+    ->Args({100, 50})
+    ->Unit(benchmark::kMicrosecond);
 
 void RaycastFirstHit(benchmark::State& state) {
     Log::SetEcho(false);
@@ -50,11 +56,10 @@ void RaycastFirstHit(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         float x = float(i++ % 97) - 48;
-        benchmark::DoNotOptimize(Physics::Raycast(Vector3(x, 20, -60), Vector3(0.05f, -0.2f, 1), 500));
+        benchmark::DoNotOptimize(
+            Physics::Raycast(Vector3(x, 20, -60), Vector3(0.05f, -0.2f, 1), 500));
     }
     state.SetItemsProcessed(state.iterations());
-    world.Clear();
-    UninstallPhysics(world);
 }
 BENCHMARK(RaycastFirstHit);
 
@@ -70,8 +75,6 @@ void RaycastAllHits(benchmark::State& state) {
         benchmark::DoNotOptimize(Physics::RaycastAll(Ray{{-60, 1, z}, {1, 0, 0}}, 200));
     }
     state.SetItemsProcessed(state.iterations());
-    world.Clear();
-    UninstallPhysics(world);
 }
 BENCHMARK(RaycastAllHits);
 
@@ -98,7 +101,7 @@ void SlowMotionFlight(benchmark::State& state) {
     for (auto _ : state)
         world.Frame(1.0 / 30);
     world.Clear();
-    UninstallPhysics(world);
+    world.RemoveSystems();
 }
 BENCHMARK(SlowMotionFlight)->Args({200, 1})->Args({200, 0})->Unit(benchmark::kMicrosecond);
 

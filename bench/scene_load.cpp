@@ -2,17 +2,17 @@
 // whole switch through the scene manager (what a level load waits for).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "engine/core/application.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_file.h"
 #include "engine/data/scene_system.h"
 
@@ -46,8 +46,8 @@ std::string SceneText(int n) {
     std::string s = "objects:\n";
     for (int i = 0; i < n; ++i) {
         std::string id = std::to_string(i);
-        s += "  - name: Target " + id + "\n    id: t" + id +
-             "\n    transform: {position: [" + id + ", 1.5, 30], rotation: [0, 90, 0]}\n"
+        s += "  - name: Target " + id + "\n    id: t" + id + "\n    transform: {position: [" + id +
+             ", 1.5, 30], rotation: [0, 90, 0]}\n"
              "    components:\n      BenchMarker:\n        points: 10\n        speed: 2.5\n"
              "        offset: [0, 1, 0]\n        tint: \"#FF8000\"\n        next: {ref: t" +
              std::to_string((i + 1) % n) + "}\n    children:\n      - name: Face\n";
@@ -103,6 +103,35 @@ void LoadSceneByName(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(LoadSceneByName)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Refusing hostile input: an alias bomb (ten to the eighth objects as written) and a file of
+// nothing but brackets. Both must fail in moments, not build anything.
+void RefuseAliasBomb(benchmark::State& state) {
+    Register();
+    std::string text = "objects:\n  - &a {name: A}\n";
+    for (char c = 'b'; c <= 'i'; ++c) {
+        std::string prev(1, static_cast<char>(c - 1)), list;
+        for (int i = 0; i < 10; ++i)
+            list += (i ? ", *" : "*") + prev;
+        text += std::string("  - &") + c + " {name: " + c + ", children: [" + list + "]}\n";
+    }
+    for (auto _ : state) {
+        SceneDocument doc = ParseSceneText(text, "bomb.yaml");
+        if (doc.ok()) state.SkipWithError("the alias bomb loaded");
+    }
+}
+BENCHMARK(RefuseAliasBomb)->Unit(benchmark::kMillisecond);
+
+void RefuseDeepBrackets(benchmark::State& state) {
+    Register();
+    std::string text =
+        "objects:\n  - " + std::string(static_cast<std::size_t>(state.range(0)), '[');
+    for (auto _ : state) {
+        SceneDocument doc = ParseSceneText(text, "brackets.yaml");
+        if (doc.ok()) state.SkipWithError("the brackets loaded");
+    }
+}
+BENCHMARK(RefuseDeepBrackets)->Arg((4 << 20) - 64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

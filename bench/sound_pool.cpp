@@ -21,15 +21,17 @@ void OneShotWithAFullPool(benchmark::State& state) {
     engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
     RegisterGameSpineTypes();
     engine::World world;
-    auto audio = engine::InstallAudio(world, true);
+    engine::InstallAudio(world, true);
     world.BeginCreation();
     auto* fx = world.CreateGameObject("SoundFxManager")->AddComponent<SoundFxManager>();
     world.EndCreation();
     std::vector<short> samples(44100, 100);
     engine::Asset<engine::AudioClip> clip{
         engine::AudioClip::FromSamples("shot", 1, 44100, std::move(samples)), "shot"};
-    for (int i = 0; i < state.range(0); ++i) fx->Loop(clip);
-    for (auto _ : state) fx->Play(clip);
+    for (int i = 0; i < state.range(0); ++i)
+        fx->Loop(clip);
+    for (auto _ : state)
+        fx->Play(clip);
     state.SetItemsProcessed(state.iterations());
     world.Clear();
     engine::Log::SetMinimumLevel(engine::LogLevel::Info);
@@ -45,7 +47,8 @@ void TriggerWithSubscribers(benchmark::State& state) {
         engine::GameObject* o = world.CreateGameObject("listener");
         GameEventManager::GamePause.Add(GameEvent::Of(o, "count", [&] { ++calls; }));
     }
-    for (auto _ : state) GameEventManager::TriggerGamePause();
+    for (auto _ : state)
+        GameEventManager::TriggerGamePause();
     benchmark::DoNotOptimize(calls);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     GameEventManager::ResetForTesting();

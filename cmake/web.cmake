@@ -11,6 +11,10 @@ add_custom_target(sounds
   COMMENT "Resampling the generated sounds for the page"
   VERBATIM)
 
+# The built-in textures are not packed: raw RGBA would add megabytes to the download, and
+# the engine makes them itself when the baked files are missing.
+add_custom_target(textures)
+
 set(WINDSHOT_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 # The page is web/index.html, copied beside windshot.js (emscripten's own HTML output
 # step fails in the Debian release).

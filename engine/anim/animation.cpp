@@ -11,7 +11,8 @@
 #include "engine/anim/file_error.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
+#include "engine/data/record_file.h"
 
 namespace engine {
 
@@ -24,7 +25,8 @@ void Animation::EnsureStates() {
         if (a) AddClip(a.ptr);
     };
     add(clip);
-    for (const auto& c : clips) add(c);
+    for (const auto& c : clips)
+        add(c);
 }
 
 void Animation::AddClip(std::shared_ptr<AnimationClip> c, std::string name) {
@@ -175,7 +177,9 @@ void Animation::Step(float dt) {
     }
 }
 
-void Animation::Awake() { EnsureStates(); }
+void Animation::Awake() {
+    EnsureStates();
+}
 
 void Animation::OnEnable() {
     InstallAnimation(gameObject()->world()).Add(this);
@@ -193,11 +197,16 @@ namespace {
 using anim::Fail;
 
 bool ParseParameterType(const std::string& s, AnimatorParameterType& out) {
-    if (s == "bool") out = AnimatorParameterType::Bool;
-    else if (s == "trigger") out = AnimatorParameterType::Trigger;
-    else if (s == "int") out = AnimatorParameterType::Int;
-    else if (s == "float") out = AnimatorParameterType::Float;
-    else return false;
+    if (s == "bool")
+        out = AnimatorParameterType::Bool;
+    else if (s == "trigger")
+        out = AnimatorParameterType::Trigger;
+    else if (s == "int")
+        out = AnimatorParameterType::Int;
+    else if (s == "float")
+        out = AnimatorParameterType::Float;
+    else
+        return false;
     return true;
 }
 
@@ -212,8 +221,10 @@ float ReadDefault(const std::string& file, const YAML::Node& n) {
 }
 
 std::string Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
     return std::string(s);
 }
 
@@ -232,7 +243,8 @@ AnimatorCondition ReadCondition(const std::string& file, const YAML::Node& n,
         if (at == std::string::npos) continue;
         out.parameter = Trim(std::string_view(text).substr(0, at));
         out.op = op;
-        std::string number = Trim(std::string_view(text).substr(at + std::string_view(symbol).size()));
+        std::string number =
+            Trim(std::string_view(text).substr(at + std::string_view(symbol).size()));
         try {
             std::size_t used = 0;
             out.threshold = std::stof(number, &used);
@@ -253,10 +265,12 @@ AnimatorCondition ReadCondition(const std::string& file, const YAML::Node& n,
     }
     const AnimatorParameterInfo* p = c.FindParameter(out.parameter);
     if (!p) Fail(file, n, "no parameter \"" + out.parameter + "\"");
-    const bool flag = p->type == AnimatorParameterType::Bool || p->type == AnimatorParameterType::Trigger;
+    const bool flag =
+        p->type == AnimatorParameterType::Bool || p->type == AnimatorParameterType::Trigger;
     if (flag != (out.op == Op::If || out.op == Op::IfNot))
-        Fail(file, n, flag ? "\"" + out.parameter + "\" is a flag: write it alone or with !"
-                           : "\"" + out.parameter + "\" is a number: compare it with > < == !=");
+        Fail(file, n,
+             flag ? "\"" + out.parameter + "\" is a flag: write it alone or with !"
+                  : "\"" + out.parameter + "\" is a number: compare it with > < == !=");
     return out;
 }
 }  // namespace
@@ -275,7 +289,7 @@ const AnimatorParameterInfo* AnimatorController::FindParameter(std::string_view 
 
 std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view text,
                                                               const std::string& file,
-                                                              std::string& error) {
+                                                              LoadError& problem) {
     try {
         YAML::Node root = YAML::Load(std::string(text));
         if (!root.IsMap()) Fail(file, root, "a controller file is a map with states");
@@ -295,7 +309,8 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
                 if (!ParseParameterType(type, p.type))
                     Fail(file, v, "a parameter is bool, trigger, int or float");
                 if (v.IsMap() && v["default"]) p.defaultValue = ReadDefault(file, v["default"]);
-                if (c->FindParameter(p.name)) Fail(file, kv.first, "parameter \"" + p.name + "\" twice");
+                if (c->FindParameter(p.name))
+                    Fail(file, kv.first, "parameter \"" + p.name + "\" twice");
                 c->parameters.push_back(p);
             }
         }
@@ -313,7 +328,8 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
                         info.name = kv.second.Scalar();
                     } else if (key == "clip") {
                         std::string clipError;
-                        Asset<AnimationClip> a = LoadAsset<AnimationClip>(kv.second.Scalar(), clipError);
+                        Asset<AnimationClip> a =
+                            LoadAsset<AnimationClip>(kv.second.Scalar(), clipError);
                         if (!a) Fail(file, kv.second, clipError);
                         info.clip = a.ptr;
                     } else if (key == "speed") {
@@ -325,13 +341,15 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
             } else {
                 Fail(file, s, "a state is a name or a map with name, clip and speed");
             }
-            if (info.name.empty() || info.name == "any") Fail(file, s, "a state needs a name (not \"any\")");
+            if (info.name.empty() || info.name == "any")
+                Fail(file, s, "a state needs a name (not \"any\")");
             if (c->FindState(info.name)) Fail(file, s, "state \"" + info.name + "\" twice");
             c->states.push_back(std::move(info));
         }
         c->defaultState = c->states.front().name;
         if (YAML::Node start = root["start"]) {
-            if (!c->FindState(start.Scalar())) Fail(file, start, "no state \"" + start.Scalar() + "\"");
+            if (!c->FindState(start.Scalar()))
+                Fail(file, start, "no state \"" + start.Scalar() + "\"");
             c->defaultState = start.Scalar();
         }
         if (YAML::Node transitions = root["transitions"]) {
@@ -350,17 +368,21 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
                         tr.to = v.Scalar();
                         if (!c->FindState(tr.to)) Fail(file, v, "no state \"" + tr.to + "\"");
                     } else if (key == "when") {
-                        if (v.IsScalar()) tr.conditions.push_back(ReadCondition(file, v, *c));
+                        if (v.IsScalar())
+                            tr.conditions.push_back(ReadCondition(file, v, *c));
                         else if (v.IsSequence())
-                            for (const auto& cond : v) tr.conditions.push_back(ReadCondition(file, cond, *c));
-                        else Fail(file, v, "when is a condition or a list of them");
+                            for (const auto& cond : v)
+                                tr.conditions.push_back(ReadCondition(file, cond, *c));
+                        else
+                            Fail(file, v, "when is a condition or a list of them");
                     } else if (key == "exitTime") {
                         tr.exitTime = ReadDefault(file, v);
                     } else {
                         Fail(file, kv.first, "unknown transition key \"" + key + "\"");
                     }
                 }
-                if (tr.from.empty() || tr.to.empty()) Fail(file, t, "a transition needs from and to");
+                if (tr.from.empty() || tr.to.empty())
+                    Fail(file, t, "a transition needs from and to");
                 if (tr.conditions.empty() && tr.exitTime < 0)
                     Fail(file, t, "a transition needs a condition (when) or an exitTime");
                 c->transitions.push_back(std::move(tr));
@@ -368,12 +390,20 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
         }
         return c;
     } catch (const anim::FileError& e) {
-        error = e.message;
+        problem = e.error;
     } catch (const YAML::Exception& e) {
-        error = file + ":" + std::to_string(e.mark.line + 1) + ":" + std::to_string(e.mark.column + 1) +
-                ": " + e.msg;
+        problem = {yaml::MarkOf(e.mark, file), e.msg};
     }
     return nullptr;
+}
+
+std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view text,
+                                                              const std::string& file,
+                                                              std::string& error) {
+    LoadError problem;
+    auto parsed = Parse(text, file, problem);
+    if (!parsed) error = problem.ToString();
+    return parsed;
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::Load(const std::string& path,
@@ -399,7 +429,8 @@ void Animator::EnsureReady() {
     current_.clear();
     currentInfo_ = nullptr;
     if (!live_) return;
-    for (const auto& p : live_->parameters) params_.push_back({p.name, p.type, p.defaultValue});
+    for (const auto& p : live_->parameters)
+        params_.push_back({p.name, p.type, p.defaultValue});
     if (const AnimatorStateInfo* s = live_->FindState(live_->defaultState)) Enter(*s);
 }
 
@@ -476,12 +507,18 @@ bool Animator::Holds(const AnimatorCondition& c) const {
     const Param* p = Find(c.parameter);
     if (!p) return false;
     switch (c.op) {
-        case Op::If: return p->value != 0;
-        case Op::IfNot: return p->value == 0;
-        case Op::Greater: return p->value > c.threshold;
-        case Op::Less: return p->value < c.threshold;
-        case Op::Equals: return p->value == c.threshold;
-        case Op::NotEqual: return p->value != c.threshold;
+        case Op::If:
+            return p->value != 0;
+        case Op::IfNot:
+            return p->value == 0;
+        case Op::Greater:
+            return p->value > c.threshold;
+        case Op::Less:
+            return p->value < c.threshold;
+        case Op::Equals:
+            return p->value == c.threshold;
+        case Op::NotEqual:
+            return p->value != c.threshold;
     }
     return false;
 }
@@ -535,9 +572,13 @@ void Animator::Step(float dt) {
     Transition();
 }
 
-void Animator::Awake() { EnsureReady(); }
+void Animator::Awake() {
+    EnsureReady();
+}
 
-void Animator::OnEnable() { InstallAnimation(gameObject()->world()).Add(this); }
+void Animator::OnEnable() {
+    InstallAnimation(gameObject()->world()).Add(this);
+}
 
 void Animator::OnDisable() {
     if (auto* system = gameObject()->world().GetSystem<AnimationSystem>()) system->Remove(this);
@@ -569,21 +610,9 @@ void AnimationSystem::PostUpdate() {
     std::erase_if(live_, [](const Ref<Component>& r) { return !r; });
 }
 
-namespace {
-struct InstalledAnimation {
-    World* world;
-    std::unique_ptr<AnimationSystem> system;
-};
-}  // namespace
-
 AnimationSystem& InstallAnimation(World& world) {
     if (auto* existing = world.GetSystem<AnimationSystem>()) return *existing;
-    static std::vector<InstalledAnimation> all;
-    // A world that reuses a dead one's address replaces its system.
-    std::erase_if(all, [&](const InstalledAnimation& i) { return i.world == &world; });
-    all.push_back({&world, std::make_unique<AnimationSystem>(world)});
-    world.AddSystem(all.back().system.get());
-    return *all.back().system;
+    return *world.AddSystem(std::make_unique<AnimationSystem>(world));
 }
 
 // ---- Registration ----
@@ -592,14 +621,36 @@ void RegisterAnimTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterCoreTypes();
-        Enum<WrapMode>("WrapMode", {{"default", 0}, {"once", 1}, {"loop", 2}, {"pingPong", 3},
-                                    {"clampForever", 4}});
-        RegisterAssetType<AnimationClip>("AnimationClip", [](const std::string& path, std::string& error) {
-            return AnimationClip::Load(path, error);
-        });
-        RegisterAssetType<AnimatorController>(
-            "AnimatorController",
-            [](const std::string& path, std::string& error) { return AnimatorController::Load(path, error); });
+        Enum<WrapMode>(
+            "WrapMode",
+            {{"default", 0}, {"once", 1}, {"loop", 2}, {"pingPong", 3}, {"clampForever", 4}});
+        RegisterAssetType<AnimationClip>("AnimationClip",
+                                         [](const std::string& path, std::string& error) {
+                                             return AnimationClip::Load(path, error);
+                                         });
+        RegisterAssetType<AnimatorController>("AnimatorController",
+                                              [](const std::string& path, std::string& error) {
+                                                  return AnimatorController::Load(path, error);
+                                              });
+        // The asset check reads every file under anim/, controllers by their longer suffix.
+        auto check = [](auto parse) {
+            return [parse](const std::string& path) -> std::vector<LoadError> {
+                std::string full = Application::ResolveAsset(path), text, error;
+                if (full.empty()) return FileProblem(path, "cannot read the file");
+                if (!Application::ReadDataFile(full, text, error)) return FileProblem(full, error);
+                LoadError problem;
+                if (parse(text, full, problem)) return {};
+                return {problem};
+            };
+        };
+        RegisterDataFolder("anim", ".controller.yaml",
+                           check([](std::string_view text, const std::string& file, LoadError& p) {
+                               return AnimatorController::Parse(text, file, p) != nullptr;
+                           }));
+        RegisterDataFolder("anim", ".yaml",
+                           check([](std::string_view text, const std::string& file, LoadError& p) {
+                               return AnimationClip::Parse(text, file, p) != nullptr;
+                           }));
         Class<Animation, Behaviour>("Animation")
             .Field("clip", &Animation::clip)
             .Field("clips", &Animation::clips)

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "engine/anim/clip.h"
+#include "engine/core/asset.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/world.h"
-#include "engine/data/asset.h"
 
 namespace engine {
 
 // The playback of one clip on an Animation.
 class AnimationState {
-public:
+  public:
     std::string name;
     std::shared_ptr<AnimationClip> clip;
     float time = 0;  // seconds since the clip's start; wrapped when sampled
@@ -33,7 +33,7 @@ public:
     float normalizedTime() const { return length() > 0 ? time / length() : 0; }
     void SetNormalizedTime(float t) { time = t * length(); }
 
-private:
+  private:
     friend class Animation;
     ClipBinding binding_;
     bool fresh_ = true;  // at its start: an event at the current time is still due
@@ -41,7 +41,7 @@ private:
 
 // Names are taken by value: these operations are also called by name through reflection.
 class Animation : public Behaviour {
-public:
+  public:
     Asset<AnimationClip> clip;                // the default clip
     std::vector<Asset<AnimationClip>> clips;  // every clip it can play, by name
     bool playAutomatically = true;            // the default clip starts when enabled
@@ -75,7 +75,7 @@ public:
     // One frame; the system calls it.
     void Step(float dt);
 
-private:
+  private:
     void EnsureStates();
     void SampleState(AnimationState& s, float time);
     std::vector<std::unique_ptr<AnimationState>> states_;
@@ -114,7 +114,7 @@ struct AnimatorParameterInfo {
 
 // A controller file under assets/anim (see docs/motion.md): parameters, states, transitions.
 class AnimatorController {
-public:
+  public:
     std::vector<AnimatorParameterInfo> parameters;
     std::vector<AnimatorStateInfo> states;
     std::vector<AnimatorTransition> transitions;
@@ -126,11 +126,13 @@ public:
     // Clips that states name are loaded through the asset cache.
     static std::shared_ptr<AnimatorController> Parse(std::string_view text, const std::string& file,
                                                      std::string& error);
+    static std::shared_ptr<AnimatorController> Parse(std::string_view text, const std::string& file,
+                                                     LoadError& problem);
     static std::shared_ptr<AnimatorController> Load(const std::string& path, std::string& error);
 };
 
 class Animator : public Behaviour {
-public:
+  public:
     Asset<AnimatorController> controller;
     float speed = 1;
     bool ignoreTimeScale = false;
@@ -163,7 +165,7 @@ public:
     void OnDisable() override;
     void Step(float dt);
 
-private:
+  private:
     struct Param {
         std::string name;
         AnimatorParameterType type;
@@ -189,19 +191,20 @@ private:
 
 // Advances every enabled Animation and Animator of a world once a frame.
 class AnimationSystem : public System {
-public:
+  public:
     explicit AnimationSystem(World& world) : world_(world) {}
     int order() const override { return 200; }  // after tweens: a clip has the last word
     void PostUpdate() override;
     void Add(Component* c);
     void Remove(Component* c);
 
-private:
+  private:
     World& world_;
     std::vector<Ref<Component>> live_;
 };
 
-// The animation system of a world, made and added on first use.
+// The animation system of a world (once; later calls return the same one). The game installs
+// it with the other systems; an Animation or Animator enabled without one adds it first.
 AnimationSystem& InstallAnimation(World& world);
 
 }  // namespace engine

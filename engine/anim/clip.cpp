@@ -12,6 +12,7 @@
 #include "engine/anim/file_error.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 
 namespace engine {
 namespace {
@@ -46,7 +47,8 @@ std::vector<float> ReadKeyValue(const std::string& file, const YAML::Node& n) {
     if (!n.IsSequence() || n.size() == 0 || n.size() > 4)
         Fail(file, n, "a key's value is a number or a list of 1 to 4 numbers");
     std::vector<float> out;
-    for (const auto& e : n) out.push_back(ReadNumber(file, e));
+    for (const auto& e : n)
+        out.push_back(ReadNumber(file, e));
     return out;
 }
 
@@ -64,10 +66,14 @@ Curve ReadCurve(const std::string& file, const YAML::Node& n) {
         } else if (key == "interpolation") {
             interpolationGiven = true;
             const std::string s = v.Scalar();
-            if (SameIgnoringCase(s, "linear")) c.interpolation = Interpolation::Linear;
-            else if (SameIgnoringCase(s, "step")) c.interpolation = Interpolation::Step;
-            else if (SameIgnoringCase(s, "smooth")) c.interpolation = Interpolation::Smooth;
-            else Fail(file, v, "interpolation is linear, step or smooth, not \"" + s + "\"");
+            if (SameIgnoringCase(s, "linear"))
+                c.interpolation = Interpolation::Linear;
+            else if (SameIgnoringCase(s, "step"))
+                c.interpolation = Interpolation::Step;
+            else if (SameIgnoringCase(s, "smooth"))
+                c.interpolation = Interpolation::Smooth;
+            else
+                Fail(file, v, "interpolation is linear, step or smooth, not \"" + s + "\"");
         } else if (key == "keys") {
             if (!v.IsSequence() || v.size() == 0) Fail(file, v, "keys is a list of [time, value]");
             for (const auto& k : v) {
@@ -77,7 +83,8 @@ Curve ReadCurve(const std::string& file, const YAML::Node& n) {
                 if (!c.times.empty() && t < c.times.back())
                     Fail(file, k[0], "key times must not go back");
                 std::vector<float> value = ReadKeyValue(file, k[1]);
-                if (c.times.empty()) c.size = static_cast<int>(value.size());
+                if (c.times.empty())
+                    c.size = static_cast<int>(value.size());
                 else if (static_cast<int>(value.size()) != c.size)
                     Fail(file, k[1], "every key of a curve has the same number of values");
                 c.times.push_back(t);
@@ -107,17 +114,25 @@ ClipEvent ReadEvent(const std::string& file, const YAML::Node& n) {
             timeGiven = true;
         } else if (key == "call") {
             e.operation = v.Scalar();
+            // As scene files do: a misspelt name is found when the file loads, not never.
+            if (!e.operation.empty() && !IsDeclaredOperation(e.operation))
+                Fail(file, v, "no class declares an operation \"" + e.operation + "\"");
+            const YAML::Mark m = v.Mark();
+            e.origin = file + ":" + std::to_string(m.line + 1) + ":" + std::to_string(m.column + 1);
         } else if (key == "arg") {
             if (!v.IsScalar()) Fail(file, v, "an event's arg is one value");
             const std::string& text = v.Scalar();
             // Plain scalars that read as flags or numbers are those; anything else is text.
-            if (v.Tag() == "!") e.argument = text;
-            else if (text == "true" || text == "false") e.argument = text == "true";
+            if (v.Tag() == "!")
+                e.argument = text;
+            else if (text == "true" || text == "false")
+                e.argument = text == "true";
             else {
                 try {
                     std::size_t used = 0;
                     long whole = std::stol(text, &used);
-                    if (used == text.size()) e.argument = static_cast<int>(whole);
+                    if (used == text.size())
+                        e.argument = static_cast<int>(whole);
                     else {
                         float f = std::stof(text, &used);
                         e.argument = used == text.size() ? MessageArg(f) : MessageArg(text);
@@ -137,8 +152,10 @@ ClipEvent ReadEvent(const std::string& file, const YAML::Node& n) {
 
 bool ParseWrapMode(std::string_view name, WrapMode& out) {
     static constexpr std::pair<const char*, WrapMode> kNames[] = {
-        {"default", WrapMode::Default}, {"once", WrapMode::Once},
-        {"loop", WrapMode::Loop},       {"pingPong", WrapMode::PingPong},
+        {"default", WrapMode::Default},
+        {"once", WrapMode::Once},
+        {"loop", WrapMode::Loop},
+        {"pingPong", WrapMode::PingPong},
         {"clampForever", WrapMode::ClampForever},
     };
     for (const auto& [n, m] : kNames)
@@ -161,14 +178,16 @@ float WrapTime(float time, float length, WrapMode mode) {
             if (t < 0) t += 2 * length;
             return t > length ? 2 * length - t : t;
         }
-        default: return std::clamp(time, 0.0f, length);
+        default:
+            return std::clamp(time, 0.0f, length);
     }
 }
 
 void Curve::Evaluate(float time, float* out) const {
     const std::size_t n = times.size();
     auto copy = [&](std::size_t key) {
-        for (int i = 0; i < size; ++i) out[i] = values[key * size + i];
+        for (int i = 0; i < size; ++i)
+            out[i] = values[key * size + i];
     };
     if (n == 0) return;
     if (time <= times.front()) return copy(0);
@@ -187,7 +206,7 @@ void Curve::Evaluate(float time, float* out) const {
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const std::string& file,
-                                                    std::string& error) {
+                                                    LoadError& problem) {
     try {
         YAML::Node root = YAML::Load(std::string(text));
         if (!root.IsMap()) Fail(file, root, "a clip file is a map with curves");
@@ -204,39 +223,54 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const
                 if (clip->length < 0) Fail(file, v, "length is not negative");
                 lengthGiven = true;
             } else if (key == "wrap") {
-                if (!ParseWrapMode(v.Scalar(), clip->wrapMode) || clip->wrapMode == WrapMode::Default)
+                if (!ParseWrapMode(v.Scalar(), clip->wrapMode) ||
+                    clip->wrapMode == WrapMode::Default)
                     Fail(file, v, "wrap is once, loop, pingPong or clampForever");
             } else if (key == "events") {
                 if (!v.IsSequence()) Fail(file, v, "events is a list");
-                for (const auto& e : v) clip->events.push_back(ReadEvent(file, e));
-                std::stable_sort(clip->events.begin(), clip->events.end(),
-                                 [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
+                for (const auto& e : v)
+                    clip->events.push_back(ReadEvent(file, e));
+                std::stable_sort(
+                    clip->events.begin(), clip->events.end(),
+                    [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
             } else if (key == "curves") {
                 if (!v.IsSequence()) Fail(file, v, "curves is a list");
-                for (const auto& c : v) clip->curves.push_back(ReadCurve(file, c));
+                for (const auto& c : v)
+                    clip->curves.push_back(ReadCurve(file, c));
             } else {
                 Fail(file, kv.first, "unknown clip key \"" + key + "\"");
             }
         }
         if (!lengthGiven)
-            for (const Curve& c : clip->curves) clip->length = std::max(clip->length, c.times.back());
+            for (const Curve& c : clip->curves)
+                clip->length = std::max(clip->length, c.times.back());
         return clip;
     } catch (const anim::FileError& e) {
-        error = e.message;
+        problem = e.error;
     } catch (const YAML::Exception& e) {
-        error = file + ":" + std::to_string(e.mark.line + 1) + ":" + std::to_string(e.mark.column + 1) +
-                ": " + e.msg;
+        problem = {yaml::MarkOf(e.mark, file), e.msg};
     }
     return nullptr;
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const std::string& file,
+                                                    std::string& error) {
+    LoadError problem;
+    auto parsed = Parse(text, file, problem);
+    if (!parsed) error = problem.ToString();
+    return parsed;
 }
 
 void AnimationClip::FireEvents(GameObject& target, float from, float to, WrapMode mode,
                                bool includeFrom) const {
     if (events.empty() || to < from) return;
     Ref<GameObject> ref(&target);
-    auto passes = [&](float at) { return includeFrom ? at >= from && at <= to : at > from && at <= to; };
+    auto passes = [&](float at) {
+        return includeFrom ? at >= from && at <= to : at > from && at <= to;
+    };
     auto send = [&](const ClipEvent& e) {
-        if (GameObject* o = ref.get(); o && !o->isDestroyPending()) o->SendMessage(e.operation, e.argument);
+        if (GameObject* o = ref.get(); o && !o->isDestroyPending())
+            CallByName(*o, e.operation, MessageArgToValue(e.argument), e.origin);
     };
     const bool repeats = (mode == WrapMode::Loop || mode == WrapMode::PingPong) && length > 0;
     if (!repeats) {
@@ -262,11 +296,11 @@ bool ReadAnimationFile(const std::string& path, const char* kind, std::string& t
         return false;
     }
     std::string full = Application::ResolveAsset(path);
-    if (full.empty() || !Application::ReadWholeFile(full, text)) {
+    if (full.empty()) {
         error = std::string("no ") + kind + " \"" + path + "\" in the asset folders";
         return false;
     }
-    return true;
+    return Application::ReadDataFile(full, text, error);  // refuses oversized files too
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Load(const std::string& path, std::string& error) {

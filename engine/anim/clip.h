@@ -18,6 +18,7 @@
 
 #include "engine/anim/properties.h"
 #include "engine/core/game_object.h"
+#include "engine/data/scene_file.h"
 
 namespace engine {
 
@@ -47,10 +48,11 @@ struct ClipEvent {
     float time = 0;
     std::string operation;
     MessageArg argument;
+    std::string origin;  // "file:line:col" of the name, for the log when nothing answers it
 };
 
 class AnimationClip {
-public:
+  public:
     std::string name;
     float length = 0;  // seconds; the last key's time unless the file says
     WrapMode wrapMode = WrapMode::Once;
@@ -60,18 +62,22 @@ public:
     // Sends the events that playback passes going from unwrapped time `from` to `to` (both
     // before wrapping, `to` >= `from`); an event at `from` itself counts only when
     // `includeFrom` (the first step after a start or rewind).
-    void FireEvents(GameObject& target, float from, float to, WrapMode mode, bool includeFrom) const;
+    void FireEvents(GameObject& target, float from, float to, WrapMode mode,
+                    bool includeFrom) const;
 
     // False with "file:line: message" on any mistake; nothing half-read is returned.
     static std::shared_ptr<AnimationClip> Parse(std::string_view text, const std::string& file,
                                                 std::string& error);
+    // The same with the mistake's place kept apart (the asset check).
+    static std::shared_ptr<AnimationClip> Parse(std::string_view text, const std::string& file,
+                                                LoadError& problem);
     // A clip file under the asset folders ("anim/Banner.yaml").
     static std::shared_ptr<AnimationClip> Load(const std::string& path, std::string& error);
 };
 
 // A clip bound to one object tree: each curve to its property, looked up once.
 class ClipBinding {
-public:
+  public:
     // Curves whose child or property is missing are logged once and skipped.
     void Bind(GameObject& root, std::shared_ptr<const AnimationClip> clip);
     bool boundTo(const GameObject& root, const AnimationClip* clip) const {
@@ -80,7 +86,7 @@ public:
     // Writes every curve's value at clip time `time` (already wrapped).
     void Sample(float time) const;
 
-private:
+  private:
     std::shared_ptr<const AnimationClip> clip_;
     ObjectId root_;
     std::vector<Animated::Binding> bindings_;  // one per curve; empty when unbound

@@ -6,16 +6,18 @@
 
 #include <string>
 
+#include "engine/data/scene_file.h"
+#include "engine/data/yaml_util.h"
+
 namespace engine::anim {
 
 struct FileError {
-    std::string message;  // "file:line:col: message"
+    LoadError error;
 };
 
-[[noreturn]] inline void Fail(const std::string& file, const YAML::Node& at, const std::string& message) {
-    const YAML::Mark m = at.Mark();
-    throw FileError{file + ":" + std::to_string(m.line + 1) + ":" + std::to_string(m.column + 1) +
-                    ": " + message};
+[[noreturn]] inline void Fail(const std::string& file, const YAML::Node& at,
+                              const std::string& message) {
+    throw FileError{{yaml::MarkOf(at, file), message}};
 }
 
 }  // namespace engine::anim

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace engine::Animated {
 namespace {
@@ -124,7 +124,8 @@ bool BindColor(GameObject& object, std::string_view property, Binding& out) {
     b.size = 4;
     b.get = [ref](float* o) {
         Color c;
-        if (GameObject* g = ref.get(); g && GetColor(*g, c)) o[0] = c.r, o[1] = c.g, o[2] = c.b, o[3] = c.a;
+        if (GameObject* g = ref.get(); g && GetColor(*g, c))
+            o[0] = c.r, o[1] = c.g, o[2] = c.b, o[3] = c.a;
     };
     b.set = [ref](const float* in) {
         if (GameObject* g = ref.get()) SetColor(*g, Color(in[0], in[1], in[2], in[3]));
@@ -162,20 +163,30 @@ bool BindField(GameObject& object, std::string_view property, Binding& out, std:
     switch (f->type->kind()) {
         case K::Float:
             b.size = 1;
-            b.get = [at](float* o) { if (void* p = at()) *o = *static_cast<float*>(p); };
-            b.set = [at](const float* i) { if (void* p = at()) *static_cast<float*>(p) = *i; };
+            b.get = [at](float* o) {
+                if (void* p = at()) *o = *static_cast<float*>(p);
+            };
+            b.set = [at](const float* i) {
+                if (void* p = at()) *static_cast<float*>(p) = *i;
+            };
             break;
         case K::Int:
             b.size = 1;
-            b.get = [at](float* o) { if (void* p = at()) *o = static_cast<float>(*static_cast<int*>(p)); };
+            b.get = [at](float* o) {
+                if (void* p = at()) *o = static_cast<float>(*static_cast<int*>(p));
+            };
             b.set = [at](const float* i) {
                 if (void* p = at()) *static_cast<int*>(p) = static_cast<int>(std::lround(*i));
             };
             break;
         case K::Bool:
             b.size = 1;
-            b.get = [at](float* o) { if (void* p = at()) *o = *static_cast<bool*>(p) ? 1.0f : 0.0f; };
-            b.set = [at](const float* i) { if (void* p = at()) *static_cast<bool*>(p) = *i > 0.5f; };
+            b.get = [at](float* o) {
+                if (void* p = at()) *o = *static_cast<bool*>(p) ? 1.0f : 0.0f;
+            };
+            b.set = [at](const float* i) {
+                if (void* p = at()) *static_cast<bool*>(p) = *i > 0.5f;
+            };
             break;
         case K::Vector2:
         case K::Vector3:
@@ -186,11 +197,13 @@ bool BindField(GameObject& object, std::string_view property, Binding& out, std:
             b.size = n;
             b.get = [at, n](float* o) {
                 if (void* p = at())
-                    for (int k = 0; k < n; ++k) o[k] = static_cast<float*>(p)[k];
+                    for (int k = 0; k < n; ++k)
+                        o[k] = static_cast<float*>(p)[k];
             };
             b.set = [at, n](const float* i) {
                 if (void* p = at())
-                    for (int k = 0; k < n; ++k) static_cast<float*>(p)[k] = i[k];
+                    for (int k = 0; k < n; ++k)
+                        static_cast<float*>(p)[k] = i[k];
             };
             int index = ComponentIndex(suffix, f->type->kind() == K::Color ? "rgba" : "xyzw");
             if (index == -2 || index >= n) {
@@ -255,16 +268,18 @@ void RegisterProperty(std::string prefix, Binder binder) {
 
 bool Bind(GameObject& object, std::string_view property, Binding& out, std::string& error) {
     for (auto& [prefix, binder] : R().binders) {
-        bool matches = property == prefix ||
-                       (property.size() > prefix.size() && property.substr(0, prefix.size()) == prefix &&
-                        property[prefix.size()] == '.');
+        bool matches = property == prefix || (property.size() > prefix.size() &&
+                                              property.substr(0, prefix.size()) == prefix &&
+                                              property[prefix.size()] == '.');
         if (matches && binder(object, property, out)) return true;
     }
     if (BindTransform(object, property, out)) return true;
     if (property == "active") {
         Ref<GameObject> ref(&object);
         out.size = 1;
-        out.get = [ref](float* o) { if (GameObject* g = ref.get()) *o = g->activeSelf() ? 1.0f : 0.0f; };
+        out.get = [ref](float* o) {
+            if (GameObject* g = ref.get()) *o = g->activeSelf() ? 1.0f : 0.0f;
+        };
         out.set = [ref](const float* i) {
             GameObject* g = ref.get();
             if (g && g->activeSelf() != (*i > 0.5f)) g->SetActive(*i > 0.5f);

@@ -10,7 +10,7 @@
 #include "engine/audio/backend.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace engine {
 
@@ -220,12 +220,9 @@ void AudioSource::OnDisable() {
 AudioSystem::AudioSystem(World& world, bool headless) : world_(world) {
     backend_ =
         audio::Backend::Create([&world] { return world.clock().realtimeSinceStartup; }, !headless);
-    world_.AddSystem(this);
 }
 
-AudioSystem::~AudioSystem() {
-    world_.RemoveSystem(this);
-}
+AudioSystem::~AudioSystem() = default;
 
 const char* AudioSystem::backendName() const {
     return backend_->name();
@@ -237,9 +234,10 @@ void AudioSystem::PostLateUpdate() {
     backend_->Update();
 }
 
-std::unique_ptr<AudioSystem> InstallAudio(World& world, bool headless) {
+AudioSystem& InstallAudio(World& world, bool headless) {
     RegisterAudioTypes();
-    return std::make_unique<AudioSystem>(world, headless);
+    if (auto* existing = world.GetSystem<AudioSystem>()) return *existing;
+    return *world.AddSystem(std::make_unique<AudioSystem>(world, headless));
 }
 
 void RegisterAudioTypes() {

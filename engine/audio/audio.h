@@ -2,7 +2,7 @@
 // runs, tests, no sound device) that advances playback on the clock so that isPlaying and
 // time behave as with real sound.
 //
-//   auto system = InstallAudio(world, headless);        // keep it alive as long as the world
+//   InstallAudio(world, headless);                      // the world owns it
 //   auto* music = object->AddComponent<AudioSource>();
 //   music->clip = LoadAsset<AudioClip>("music/title.wav", error);
 //   music->loop = true;
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/asset.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
-#include "engine/data/asset.h"
 
 namespace engine {
 
@@ -123,9 +123,9 @@ class AudioSystem : public System {
     std::shared_ptr<audio::Backend> backend_;
 };
 
-// Installs the audio engine in the world (the null backend when headless, or when no sound
-// device opens). Keep the result alive while the world runs.
-std::unique_ptr<AudioSystem> InstallAudio(World& world, bool headless);
+// Adds the audio engine to the world, which owns it (the null backend when headless, or when
+// no sound device opens). Once; later calls return the same one.
+AudioSystem& InstallAudio(World& world, bool headless);
 
 // Registers AudioSource and the AudioClip asset loader ("sounds/click.wav").
 void RegisterAudioTypes();

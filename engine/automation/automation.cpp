@@ -10,8 +10,8 @@
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
 #include "engine/prefs/prefs.h"
 
@@ -231,10 +231,14 @@ class StorePrefs final : public AutomationPrefs {
     }
     std::optional<std::string> KindOf(std::string_view key) override {
         switch (Prefs::KindOf(key)) {
-            case Prefs::Kind::Int: return "int";
-            case Prefs::Kind::Float: return "float";
-            case Prefs::Kind::String: return "string";
-            case Prefs::Kind::None: break;
+            case Prefs::Kind::Int:
+                return "int";
+            case Prefs::Kind::Float:
+                return "float";
+            case Prefs::Kind::String:
+                return "string";
+            case Prefs::Kind::None:
+                break;
         }
         return "";
     }
@@ -294,7 +298,12 @@ Automation::Automation(World& world, AutomationServices services)
                 error = "no scene named " + Quoted(name);
                 return false;
             }
-            return InstallSceneManager(w).LoadScene(name);
+            auto* scenes = w.GetSystem<SceneManagerSystem>();
+            if (!scenes) {
+                error = "the world has no scene manager";
+                return false;
+            }
+            return scenes->LoadScene(name);
         };
     if (!services_.prefs) services_.prefs = EngineAutomationPrefs();
 }
@@ -469,8 +478,7 @@ Value Automation::Axis(const Value& r) {
 Value Automation::Pointer(const Value& r) {
     std::string state = NeedString(r, "state");
     bool hasPoint = r.contains("x") || r.contains("y");
-    if (state != "up" || hasPoint)
-        pointer_ = {NeedFloat(r, "x"), NeedFloat(r, "y")};
+    if (state != "up" || hasPoint) pointer_ = {NeedFloat(r, "x"), NeedFloat(r, "y")};
     if (state == "down" || state == "up")
         pending_.push_back(
             {PendingInput::Kind::Button, 0, state == "down", TouchPhase::Began, pointer_});
@@ -515,7 +523,8 @@ Vector2 Automation::ScreenPointOf(GameObject& o, const char* command) {
         std::lock_guard lock(TheHooks().mutex);
         hook = TheHooks().screenPoint;
     }
-    if (!hook) Fail(Unavailable(command, "no renderer draws cameras (run with --offscreen or a window)"));
+    if (!hook)
+        Fail(Unavailable(command, "no renderer draws cameras (run with --offscreen or a window)"));
     error = hook(o, p);
     if (!error.empty()) Fail(error);
     return p;

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/data/value.h"
+#include "engine/core/value.h"
 #include "engine/input/input.h"
 #include "engine/math/math.h"
 

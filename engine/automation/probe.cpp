@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "engine/core/random.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/input/input.h"
 
 namespace engine {

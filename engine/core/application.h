@@ -1,6 +1,7 @@
 // The application: quitting, frame-rate target, where data lives, identity.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,14 @@ std::string ResolveAsset(const std::string& relative);
 bool IsAssetPath(std::string_view path);
 // The whole file as bytes; false when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& text);
+// Scenes, prefabs and data files are hand-sized; anything larger is refused unread, since
+// the YAML reader needs some hundred bytes of memory per byte of deeply nested input.
+constexpr std::size_t kMaxDataFileBytes = std::size_t{4} << 20;
+// Reads a scene, prefab or data file. False with a message that names the file and, for one
+// too large, its size and the limit.
+bool ReadDataFile(const std::string& path, std::string& text, std::string& error);
+// The message for text of `size` bytes over kMaxDataFileBytes; empty when it fits.
+std::string DataFileSizeError(const std::string& path, std::size_t size);
 
 const std::string& productName();
 const std::string& identifier();

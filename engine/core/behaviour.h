@@ -11,7 +11,7 @@
 namespace engine {
 
 class Behaviour : public Component {
-public:
+  public:
     // Calls the registered operation `method` (no arguments) after `delay` seconds of game
     // time, then every `repeatRate` seconds if that is positive. Unknown names are logged.
     void Invoke(std::string_view method, float delay);

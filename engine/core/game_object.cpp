@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 
 namespace engine {
 
@@ -13,7 +13,9 @@ GameObject::GameObject(World& world, std::string n)
 
 GameObject::~GameObject() = default;
 
-void GameObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void GameObject::SetLayer(int layer) {
+    layer_ = std::clamp(layer, 0, 31);
+}
 
 bool GameObject::activeInHierarchy() const {
     for (const Transform* t = &transform_; t; t = t->parent())
@@ -71,42 +73,27 @@ Component* GameObject::GetComponent(std::string_view typeName) const {
     return nullptr;
 }
 
-bool GameObject::IsGone(const Component* c) { return c->isDestroyPending(); }
-
-void GameObject::SendMessage(std::string_view method, const MessageArg& argument) {
-    // Copy the list: a receiver may add or destroy components.
-    std::vector<Ref<Component>> receivers;
-    for (auto& c : components_) receivers.emplace_back(c.get());
-    Value arg = MessageArgToValue(argument);
-    for (auto& r : receivers) {
-        Component* c = r.get();
-        if (!c || c->isDestroyPending()) continue;
-        const TypeInfo* t = c->type();
-        if (!t) continue;
-        const MethodInfo* m = t->FindMethod(method);
-        if (!m || m->arity > 1) continue;
-        std::vector<Value> args;
-        if (m->arity == 1) args.push_back(arg);
-        Value result;
-        std::string error;
-        bool ok = true;
-        World::SafeCall(*c, m->name.c_str(), [&] {
-            ok = m->invoke(m->isStatic ? nullptr : static_cast<void*>(c), args,
-                           DefaultResolveContext(), result, error);
-        });
-        if (!ok)
-            Log::Error(Str("SendMessage ", method, " to ", name, ": ", error));
-    }
+bool GameObject::IsGone(const Component* c) {
+    return c->isDestroyPending();
 }
 
-void GameObject::BroadcastMessage(std::string_view method, const MessageArg& argument) {
+void GameObject::SendMessage(std::string_view method, const MessageArg& argument, CallSite from) {
+    CallByName(*this, method, MessageArgToValue(argument), OriginOf(from));
+}
+
+void GameObject::BroadcastMessage(std::string_view method, const MessageArg& argument,
+                                  CallSite from) {
     std::vector<Ref<GameObject>> targets;
     VisitTree(false, [&](GameObject& o) {
         targets.emplace_back(&o);
         return true;
     });
+    Value arg = MessageArgToValue(argument);
+    int received = 0;
     for (auto& t : targets)
-        if (GameObject* o = t.get()) o->SendMessage(method, argument);
+        if (GameObject* o = t.get()) received += CallOperation(*o, method, arg);
+    if (received == 0 && !method.empty())
+        ReportUnansweredCall(method, OriginOf(from), Str(name, " and its children"));
 }
 
 bool GameObject::VisitTree(bool includeInactive, const std::function<bool(GameObject&)>& visit) {
@@ -119,7 +106,9 @@ bool GameObject::VisitTree(bool includeInactive, const std::function<bool(GameOb
     return true;
 }
 
-const TypeInfo* Component::type() const { return Types().Find(std::type_index(typeid(*this))); }
+const TypeInfo* Component::type() const {
+    return Types().Find(std::type_index(typeid(*this)));
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;

@@ -8,9 +8,9 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/message.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
-#include "engine/core/message.h"
 
 namespace engine {
 
@@ -24,7 +24,7 @@ struct Collision;
 struct Collision2D;
 
 class GameObject final : public Object {
-public:
+  public:
     std::string name;
     std::string tag = "Untagged";
 
@@ -83,7 +83,8 @@ public:
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) {
         std::vector<T*> out;
         VisitTree(includeInactive, [&](GameObject& o) {
-            for (T* t : o.GetComponents<T>()) out.push_back(t);
+            for (T* t : o.GetComponents<T>())
+                out.push_back(t);
             return true;
         });
         return out;
@@ -99,16 +100,19 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // Calls the operation `method` on every component of this object that declares it,
-    // with at most one argument. A missing receiver is skipped silently.
-    void SendMessage(std::string_view method, const MessageArg& argument = {});
-    // The same for this object and all its descendants.
-    void BroadcastMessage(std::string_view method, const MessageArg& argument = {});
+    // with at most one argument. A name nothing here answers is logged once per caller
+    // (`from`). Code that knows its receiver calls it directly instead.
+    void SendMessage(std::string_view method, const MessageArg& argument = {},
+                     CallSite from = {__builtin_FILE(), __builtin_LINE()});
+    // The same for this object and all its descendants; logged when none answers.
+    void BroadcastMessage(std::string_view method, const MessageArg& argument = {},
+                          CallSite from = {__builtin_FILE(), __builtin_LINE()});
 
     // Visits this object and its descendants depth-first; the visitor returns false to stop.
     // Inactive subtrees are skipped unless includeInactive.
     bool VisitTree(bool includeInactive, const std::function<bool(GameObject&)>& visit);
 
-private:
+  private:
     friend class World;
     friend class Transform;
     void AttachComponent(std::unique_ptr<Component> c);
@@ -127,7 +131,7 @@ private:
 // The base of everything placed on a game object. The world calls the hooks below at
 // fixed moments; the guarantee of each is written at its declaration.
 class Component : public Object {
-public:
+  public:
     Component() = default;
 
     GameObject* gameObject() const { return gameObject_; }
@@ -148,8 +152,9 @@ public:
     T* GetComponent() const {
         return gameObject_->GetComponent<T>();
     }
-    void SendMessage(std::string_view method, const MessageArg& argument = {}) {
-        gameObject_->SendMessage(method, argument);
+    void SendMessage(std::string_view method, const MessageArg& argument = {},
+                     CallSite from = {__builtin_FILE(), __builtin_LINE()}) {
+        gameObject_->SendMessage(method, argument, from);
     }
 
     // Creation step: once, when the object first becomes active in the hierarchy. All
@@ -189,20 +194,20 @@ public:
 
     // Pointer picking on this object's colliders (mouse or touch).
     virtual void OnPointerDown() {}
-    virtual void OnPointerDrag() {}  // each frame while held after a press here
-    virtual void OnPointerUp() {}    // to the object that was pressed, wherever released
+    virtual void OnPointerDrag() {}        // each frame while held after a press here
+    virtual void OnPointerUp() {}          // to the object that was pressed, wherever released
     virtual void OnPointerUpAsButton() {}  // released over the same object it was pressed on
     virtual void OnPointerEnter() {}
     virtual void OnPointerExit() {}
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool live_ = false;  // OnEnable has been called and OnDisable not yet
+    bool live_ = false;           // OnEnable has been called and OnDisable not yet
     std::size_t worldIndex_ = 0;  // position in the world's component list
 };
 

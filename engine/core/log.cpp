@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 
 namespace engine::Log {
@@ -27,10 +28,14 @@ constexpr std::size_t kKeptLines = 4096;
 
 const char* LevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -42,8 +47,10 @@ void Write(LogLevel level, std::string_view text) {
     ++s.sequence;
     s.kept.push_back({s.sequence, level, std::string(text)});
     if (s.kept.size() > kKeptLines) s.kept.pop_front();
-    const char* prefix = level >= LogLevel::Warning ? (level == LogLevel::Error ? "error: " : "warning: ") : "";
-    if (s.echo) std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+    const char* prefix =
+        level >= LogLevel::Warning ? (level == LogLevel::Error ? "error: " : "warning: ") : "";
+    if (s.echo)
+        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
     if (s.file) {
         std::fprintf(s.file, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
         std::fflush(s.file);
@@ -63,6 +70,16 @@ bool SetFile(const std::string& path) {
     if (path.empty()) return true;
     s.file = std::fopen(path.c_str(), "a");
     return s.file != nullptr;
+}
+
+bool StartRunFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    SetFile("");
+    fs::path p(path), previous = p;
+    previous.replace_filename(p.stem().string() + ".1" + p.extension().string());
+    std::error_code ec;
+    if (fs::exists(p, ec)) fs::rename(p, previous, ec);  // replaces the older one
+    return SetFile(path);
 }
 
 void SetEcho(bool echo) {

@@ -20,15 +20,26 @@ struct LogLine {
 
 namespace Log {
 void Write(LogLevel level, std::string_view text);
-inline void Debug(std::string_view t) { Write(LogLevel::Debug, t); }
-inline void Info(std::string_view t) { Write(LogLevel::Info, t); }
-inline void Warning(std::string_view t) { Write(LogLevel::Warning, t); }
-inline void Error(std::string_view t) { Write(LogLevel::Error, t); }
+inline void Debug(std::string_view t) {
+    Write(LogLevel::Debug, t);
+}
+inline void Info(std::string_view t) {
+    Write(LogLevel::Info, t);
+}
+inline void Warning(std::string_view t) {
+    Write(LogLevel::Warning, t);
+}
+inline void Error(std::string_view t) {
+    Write(LogLevel::Error, t);
+}
 
 // Lines below this level are dropped (default Info).
 void SetMinimumLevel(LogLevel level);
 // Mirror every line to this file (appending); empty closes it.
 bool SetFile(const std::string& path);
+// This run's log file: the last run's file moves to "<stem>.1<ext>" (windshot.1.log, replacing
+// the one before), so the folder holds the last two runs and never grows.
+bool StartRunFile(const std::string& path);
 // Standard error on or off (tests keep it quiet).
 void SetEcho(bool echo);
 // Kept lines with a sequence number greater than `since`.

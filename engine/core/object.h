@@ -21,7 +21,7 @@ struct ObjectId {
 };
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -34,7 +34,7 @@ public:
     // The live object of a handle, or nullptr once it has been destroyed.
     static Object* FromId(ObjectId id);
 
-private:
+  private:
     friend class World;
     ObjectId id_;
     bool destroyPending_ = false;
@@ -43,7 +43,7 @@ private:
 // A handle to an Object of type T that reads as empty once the object is gone.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : id_(p ? static_cast<const Object*>(p)->id() : ObjectId{}) {}
@@ -64,7 +64,7 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
 
-private:
+  private:
     ObjectId id_;
 };
 

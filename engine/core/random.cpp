@@ -8,8 +8,10 @@ namespace {
 // xoshiro128** with a splitmix64 seeding: small, fast and well distributed.
 struct Generator {
     std::uint32_t s[4];
-    Generator() { Seed(static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count())); }
+    Generator() {
+        Seed(static_cast<std::uint64_t>(
+            std::chrono::steady_clock::now().time_since_epoch().count()));
+    }
     void Seed(std::uint64_t seed) {
         for (auto& word : s) {
             seed += 0x9e3779b97f4a7c15ULL;
@@ -40,7 +42,9 @@ Generator& G() {
 
 }  // namespace
 
-void Seed(std::uint64_t seed) { G().Seed(seed); }
+void Seed(std::uint64_t seed) {
+    G().Seed(seed);
+}
 
 int Range(int min, int max) {
     if (max <= min) return min;
@@ -50,9 +54,13 @@ int Range(int min, int max) {
     return static_cast<int>(min + static_cast<std::int64_t>(r));
 }
 
-float Value() { return static_cast<float>(G().Next() / 4294967295.0); }
+float Value() {
+    return static_cast<float>(G().Next() / 4294967295.0);
+}
 
-float Range(float min, float max) { return min + (max - min) * Value(); }
+float Range(float min, float max) {
+    return min + (max - min) * Value();
+}
 
 Vector2 InsideUnitCircle() {
     while (true) {

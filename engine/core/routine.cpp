@@ -38,7 +38,9 @@ WaitBase Make(RoutineWait::Kind kind, double until = 0) {
 }
 }  // namespace
 
-WaitBase NextFrame() { return Make(RoutineWait::Kind::NextFrame); }
+WaitBase NextFrame() {
+    return Make(RoutineWait::Kind::NextFrame);
+}
 
 WaitBase WaitForSeconds(float seconds) {
     return Make(RoutineWait::Kind::GameTime, World::Current().clock().time + seconds);

@@ -23,9 +23,9 @@ namespace engine {
 // What a suspended routine waits for.
 struct RoutineWait {
     enum class Kind { None, NextFrame, GameTime, RealTime, Condition, Child } kind = Kind::None;
-    double until = 0;                // GameTime / RealTime: clock value to reach
-    std::int64_t frame = 0;          // NextFrame: resume once the frame count passes this
-    std::function<bool()> condition; // Condition
+    double until = 0;                 // GameTime / RealTime: clock value to reach
+    std::int64_t frame = 0;           // NextFrame: resume once the frame count passes this
+    std::function<bool()> condition;  // Condition
     std::shared_ptr<struct RoutineState> child;  // Child: resume when it is done
 };
 
@@ -41,7 +41,7 @@ struct RoutineState {
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         // Not owning: the state owns the coroutine frame, and the frame holds this promise.
         RoutineState* state = nullptr;
@@ -72,7 +72,7 @@ public:
     }
     void await_resume() {}
 
-private:
+  private:
     std::shared_ptr<RoutineState> state_;
 };
 

@@ -29,7 +29,9 @@ Matrix4 Transform::localToWorldMatrix() const {
     return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
-Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Matrix4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
 Vector3 Transform::position() const {
     return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
@@ -41,7 +43,8 @@ Quaternion Transform::rotation() const {
 
 Vector3 Transform::lossyScale() const {
     Vector3 s = localScale_;
-    for (Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
+    for (Transform* p = parent_; p; p = p->parent_)
+        s *= p->localScale_;
     return s;
 }
 
@@ -164,7 +167,8 @@ void Transform::SetAsLastSibling() {
 
 Transform* Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return t;
 }
 
@@ -196,7 +200,8 @@ Transform* Transform::Find(std::string_view path) const {
 
 std::string Transform::path() const {
     std::string p = owner_->name;
-    for (Transform* t = parent_; t; t = t->parent_) p = t->owner_->name + "/" + p;
+    for (Transform* t = parent_; t; t = t->parent_)
+        p = t->owner_->name + "/" + p;
     return p;
 }
 

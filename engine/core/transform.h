@@ -16,7 +16,7 @@ class GameObject;
 enum class Space { World, Self };
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject* owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -31,7 +31,9 @@ public:
     void SetLocalRotation(const Quaternion& q);
     void SetLocalScale(const Vector3& s);
     Vector3 localEulerAngles() const { return QuaternionToEuler(localRotation_); }
-    void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(EulerToQuaternion(degrees)); }
+    void SetLocalEulerAngles(const Vector3& degrees) {
+        SetLocalRotation(EulerToQuaternion(degrees));
+    }
 
     // World pose.
     Vector3 position() const;
@@ -93,7 +95,7 @@ public:
     // colliders compare it (with their parents') to notice moves cheaply.
     std::uint64_t version() const { return version_; }
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     void Detach();

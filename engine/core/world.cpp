@@ -6,7 +6,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace engine {
 namespace {
@@ -20,6 +20,7 @@ World::World() {
 
 World::~World() {
     Clear();
+    RemoveSystems();
     if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -31,7 +32,9 @@ World& World::Current() {
     return *gCurrent;
 }
 
-bool World::HasCurrent() { return gCurrent != nullptr; }
+bool World::HasCurrent() {
+    return gCurrent != nullptr;
+}
 
 void World::SafeCall(Component& c, const char* hook, const std::function<void()>& call) {
     try {
@@ -66,7 +69,9 @@ void World::RegisterComponent(Component* c) {
     if (creationDepth_ > 0) createdInBatch_.push_back(c->gameObject_);
 }
 
-void World::BeginCreation() { ++creationDepth_; }
+void World::BeginCreation() {
+    ++creationDepth_;
+}
 
 void World::EndCreation() {
     if (creationDepth_ == 0) return;
@@ -114,7 +119,8 @@ void World::Awaken(GameObject& root) {
 void World::RefreshLive(GameObject& root) {
     std::vector<Ref<Component>> all;
     root.VisitTree(true, [&](GameObject& o) {
-        for (auto& c : o.components_) all.emplace_back(c.get());
+        for (auto& c : o.components_)
+            all.emplace_back(c.get());
         return true;
     });
     for (auto& r : all)
@@ -141,7 +147,7 @@ GameObject* World::CloneTree(GameObject& original, Transform* parent) {
     std::unordered_map<Object*, Object*> map;
     std::vector<std::pair<Component*, const TypeInfo*>> cloned;
     std::function<GameObject*(GameObject&, Transform*)> copy = [&](GameObject& src,
-                                                                    Transform* into) {
+                                                                   Transform* into) {
         GameObject* dst = CreateGameObject(src.name, into);
         dst->tag = src.tag;
         dst->layer_ = src.layer_;
@@ -207,8 +213,10 @@ GameObject* World::Instantiate(GameObject& original, const Vector3& position,
 
 void World::MarkDestroyPending(GameObject& o) {
     o.destroyPending_ = true;
-    for (auto& c : o.components_) c->destroyPending_ = true;
-    for (Transform* t : o.transform_.children_) MarkDestroyPending(*t->owner_);
+    for (auto& c : o.components_)
+        c->destroyPending_ = true;
+    for (Transform* t : o.transform_.children_)
+        MarkDestroyPending(*t->owner_);
 }
 
 void World::Destroy(Object* object, float delay) {
@@ -231,7 +239,8 @@ void World::DontDestroyOnLoad(GameObject* object) {
 
 bool World::SurvivesSceneLoad(const GameObject& object) const {
     const Transform* t = &object.transform_;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return t->owner_->surviveSceneLoad_;
 }
 
@@ -241,7 +250,8 @@ void World::DestroySceneObjects() {
 }
 
 void World::Clear() {
-    for (GameObject* root : rootObjects()) Destroy(root);
+    for (GameObject* root : rootObjects())
+        Destroy(root);
     delayedDestroys_.clear();
     ApplyDestroys();
     invocations_.clear();
@@ -251,7 +261,8 @@ void World::Clear() {
 
 void World::FreeComponent(Component* c) {
     CancelScheduled(*c);
-    for (System* s : systems_) s->OnComponentDestroyed(*c);
+    for (System* s : systems_)
+        s->OnComponentDestroyed(*c);
     components_[c->worldIndex_] = nullptr;
     auto& list = c->gameObject_->components_;
     auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
@@ -260,8 +271,10 @@ void World::FreeComponent(Component* c) {
 
 void World::FreeObject(GameObject* o) {
     std::vector<Transform*> children = o->transform_.children_;
-    for (Transform* t : children) FreeObject(t->owner_);
-    while (!o->components_.empty()) FreeComponent(o->components_.back().get());
+    for (Transform* t : children)
+        FreeObject(t->owner_);
+    while (!o->components_.empty())
+        FreeComponent(o->components_.back().get());
     o->transform_.Detach();
     objects_[o->worldIndex_].reset();
 }
@@ -270,7 +283,8 @@ void World::ApplyDestroys() {
     // OnDestroy hooks may destroy more; keep going until the queue stays empty.
     while (!destroyQueue_.empty()) {
         std::vector<ObjectId> batch;
-        for (Object* o : destroyQueue_) batch.push_back(o->id());
+        for (Object* o : destroyQueue_)
+            batch.push_back(o->id());
         destroyQueue_.clear();
         for (ObjectId id : batch) {
             Object* o = Object::FromId(id);
@@ -279,12 +293,15 @@ void World::ApplyDestroys() {
                 std::vector<Component*> all;
                 std::function<void(GameObject&)> collect = [&](GameObject& g) {
                     g.destroyPending_ = true;
-                    for (auto& c : g.components_) all.push_back(c.get());
-                    for (Transform* t : g.transform_.children_) collect(*t->owner_);
+                    for (auto& c : g.components_)
+                        all.push_back(c.get());
+                    for (Transform* t : g.transform_.children_)
+                        collect(*t->owner_);
                 };
                 collect(*go);
                 std::vector<ObjectId> ids;
-                for (Component* c : all) ids.push_back(c->id());
+                for (Component* c : all)
+                    ids.push_back(c->id());
                 for (ObjectId cid : ids)
                     if (auto* c = static_cast<Component*>(Object::FromId(cid)); c && c->live_) {
                         c->live_ = false;
@@ -350,7 +367,8 @@ GameObject* FindImpl(const std::vector<std::unique_ptr<GameObject>>& objects,
     std::string_view rest = nameOrPath.substr(slash + 1);
     for (auto& o : objects) {
         if (!o || o->transform().parent() || o->name != rootName || o->isDestroyPending()) continue;
-        if (Transform* t = o->transform().Find(rest); t && ok(t->gameObject())) return t->gameObject();
+        if (Transform* t = o->transform().Find(rest); t && ok(t->gameObject()))
+            return t->gameObject();
     }
     return nullptr;
 }
@@ -392,12 +410,16 @@ std::vector<Component*> World::FindComponentsByTypeName(std::string_view typeNam
     return out;
 }
 
-void World::SendMessageToAll(std::string_view method, const MessageArg& argument) {
+void World::SendMessageToAll(std::string_view method, const MessageArg& argument, CallSite from) {
     std::vector<Ref<GameObject>> targets;
     for (auto& o : objects_)
         if (o && !o->isDestroyPending() && o->activeInHierarchy()) targets.emplace_back(o.get());
+    Value arg = MessageArgToValue(argument);
+    int received = 0;
     for (auto& t : targets)
-        if (GameObject* o = t.get()) o->SendMessage(method, argument);
+        if (GameObject* o = t.get()) received += CallOperation(*o, method, arg);
+    if (received == 0 && !method.empty())
+        ReportUnansweredCall(method, OriginOf(from), "any object");
 }
 
 // ---- Scheduled calls ----
@@ -413,9 +435,8 @@ void World::CancelInvoke(Component& owner) {
 }
 
 void World::CancelInvoke(Component& owner, std::string_view name) {
-    std::erase_if(invocations_, [&](const Invocation& i) {
-        return i.owner.get() == &owner && i.name == name;
-    });
+    std::erase_if(invocations_,
+                  [&](const Invocation& i) { return i.owner.get() == &owner && i.name == name; });
 }
 
 bool World::IsInvoking(const Component& owner) const {
@@ -487,16 +508,24 @@ bool World::Tick(RoutineState& s) {
     const RoutineWait& w = s.wait;
     bool ready = false;
     switch (w.kind) {
-        case RoutineWait::Kind::None: ready = true; break;
-        case RoutineWait::Kind::NextFrame: ready = clock_.frameCount > w.frame; break;
+        case RoutineWait::Kind::None:
+            ready = true;
+            break;
+        case RoutineWait::Kind::NextFrame:
+            ready = clock_.frameCount > w.frame;
+            break;
         case RoutineWait::Kind::GameTime:
             ready = clock_.frameCount > w.frame && clock_.time >= w.until;
             break;
         case RoutineWait::Kind::RealTime:
             ready = clock_.frameCount > w.frame && clock_.realtimeSinceStartup >= w.until;
             break;
-        case RoutineWait::Kind::Condition: ready = !w.condition || w.condition(); break;
-        case RoutineWait::Kind::Child: ready = !w.child || Tick(*w.child); break;
+        case RoutineWait::Kind::Condition:
+            ready = !w.condition || w.condition();
+            break;
+        case RoutineWait::Kind::Child:
+            ready = !w.child || Tick(*w.child);
+            break;
     }
     if (ready && !s.stopped) ResumeRoutine(s);
     return s.done;
@@ -518,14 +547,24 @@ void World::RunRoutines() {
 
 // ---- The frame ----
 
-void World::AddSystem(System* system) {
-    if (std::find(systems_.begin(), systems_.end(), system) != systems_.end()) return;
-    systems_.push_back(system);
+void World::AdoptSystem(std::unique_ptr<System> system) {
+    if (!system) return;
+    systems_.push_back(system.get());
+    owned_.push_back(std::move(system));
     std::stable_sort(systems_.begin(), systems_.end(),
                      [](System* a, System* b) { return a->order() < b->order(); });
 }
 
-void World::RemoveSystem(System* system) { std::erase(systems_, system); }
+void World::RemoveSystems() {
+    // One at a time from the back: a system's destructor may still look up the ones it
+    // was installed after, never one installed later.
+    while (!owned_.empty()) {
+        std::unique_ptr<System> last = std::move(owned_.back());
+        owned_.pop_back();
+        std::erase(systems_, last.get());
+        last.reset();
+    }
+}
 
 void World::RunPendingStarts() {
     std::size_t n = components_.size();
@@ -547,8 +586,9 @@ void World::Frame(double realDelta) {
     c.deltaTime = static_cast<float>(std::min<double>(realDelta, c.maximumDeltaTime) * c.timeScale);
     c.time += c.deltaTime;
 
-    auto systems = systems_;  // a system may remove itself
-    for (System* s : systems) s->BeginFrame();
+    auto systems = systems_;  // one installed during the frame joins at the next
+    for (System* s : systems)
+        s->BeginFrame();
     RunPendingStarts();
 
     fixedAccumulator_ += c.deltaTime;
@@ -562,12 +602,14 @@ void World::Frame(double realDelta) {
             if (comp && comp->live_ && comp->started_ && !comp->isDestroyPending())
                 SafeCall(*comp, "FixedUpdate", [comp] { comp->FixedUpdate(); });
         }
-        for (System* s : systems) s->FixedStep(c.fixedDeltaTime);
+        for (System* s : systems)
+            s->FixedStep(c.fixedDeltaTime);
         c.inFixedStep = false;
     }
     c.fixedStepFraction = static_cast<float>(std::clamp(fixedAccumulator_ / step, 0.0, 1.0));
 
-    for (System* s : systems) s->PreUpdate();
+    for (System* s : systems)
+        s->PreUpdate();
     RunPendingStarts();
     std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -577,14 +619,16 @@ void World::Frame(double realDelta) {
     }
     RunInvokes();
     RunRoutines();
-    for (System* s : systems) s->PostUpdate();
+    for (System* s : systems)
+        s->PostUpdate();
     n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* comp = components_[i];
         if (comp && comp->live_ && comp->started_ && !comp->isDestroyPending())
             SafeCall(*comp, "LateUpdate", [comp] { comp->LateUpdate(); });
     }
-    for (System* s : systems) s->PostLateUpdate();
+    for (System* s : systems)
+        s->PostLateUpdate();
 
     if (!delayedDestroys_.empty()) {
         std::vector<DelayedDestroy> due;
@@ -593,11 +637,13 @@ void World::Frame(double realDelta) {
             due.push_back(d);
             return true;
         });
-        for (auto& d : due) Destroy(Object::FromId(d.target));
+        for (auto& d : due)
+            Destroy(Object::FromId(d.target));
     }
     ApplyDestroys();
     Compact();
-    for (System* s : systems) s->EndFrame();
+    for (System* s : systems)
+        s->EndFrame();
 }
 
 void World::Quit() {
@@ -613,7 +659,9 @@ void World::Quit() {
 
 // ---- Behaviour ----
 
-void Behaviour::Invoke(std::string_view method, float delay) { InvokeRepeating(method, delay, -1); }
+void Behaviour::Invoke(std::string_view method, float delay) {
+    InvokeRepeating(method, delay, -1);
+}
 
 void Behaviour::InvokeRepeating(std::string_view method, float delay, float repeatRate) {
     const TypeInfo* t = type();
@@ -640,11 +688,15 @@ void Behaviour::Schedule(std::function<void()> call, float delay, std::string na
     gameObject()->world().Invoke(*this, std::move(name), std::move(call), delay);
 }
 
-void Behaviour::CancelInvoke() { gameObject()->world().CancelInvoke(*this); }
+void Behaviour::CancelInvoke() {
+    gameObject()->world().CancelInvoke(*this);
+}
 void Behaviour::CancelInvoke(std::string_view method) {
     gameObject()->world().CancelInvoke(*this, method);
 }
-bool Behaviour::IsInvoking() const { return gameObject()->world().IsInvoking(*this); }
+bool Behaviour::IsInvoking() const {
+    return gameObject()->world().IsInvoking(*this);
+}
 bool Behaviour::IsInvoking(std::string_view method) const {
     return gameObject()->world().IsInvoking(*this, method);
 }
@@ -652,7 +704,11 @@ bool Behaviour::IsInvoking(std::string_view method) const {
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
     return gameObject()->world().StartRoutine(*this, std::move(routine));
 }
-void Behaviour::StopRoutine(const RoutineHandle& handle) { gameObject()->world().StopRoutine(handle); }
-void Behaviour::StopAllRoutines() { gameObject()->world().StopAllRoutines(*this); }
+void Behaviour::StopRoutine(const RoutineHandle& handle) {
+    gameObject()->world().StopRoutine(handle);
+}
+void Behaviour::StopAllRoutines() {
+    gameObject()->world().StopAllRoutines(*this);
+}
 
 }  // namespace engine

@@ -31,10 +31,10 @@ namespace engine {
 
 // Clock values of the current frame.
 struct Clock {
-    double time = 0;               // scaled game time since start
-    double unscaledTime = 0;       // real frame time since start, unscaled
+    double time = 0;          // scaled game time since start
+    double unscaledTime = 0;  // real frame time since start, unscaled
     double realtimeSinceStartup = 0;
-    float deltaTime = 0;           // scaled, this frame
+    float deltaTime = 0;  // scaled, this frame
     float unscaledDeltaTime = 0;
     float timeScale = 1;
     float fixedDeltaTime = 0.02f;
@@ -47,9 +47,11 @@ struct Clock {
 };
 
 // A part of the engine that takes part in the frame (physics, rendering, audio, tweens,
-// the scene manager). Systems run in ascending `order` within each phase.
+// the scene manager). The world owns its systems: each is added once with AddSystem and
+// destroyed by the world, the last added first. Systems run in ascending `order` within
+// each phase.
 class System {
-public:
+  public:
     virtual ~System() = default;
     virtual int order() const { return 0; }
     virtual void BeginFrame() {}
@@ -63,7 +65,7 @@ public:
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -131,7 +133,8 @@ public:
                                                      bool includeInactive = false) const;
 
     // Sends a message to every active object.
-    void SendMessageToAll(std::string_view method, const MessageArg& argument = {});
+    void SendMessageToAll(std::string_view method, const MessageArg& argument = {},
+                          CallSite from = {__builtin_FILE(), __builtin_LINE()});
 
     // ---- Scheduled calls (scaled game clock) ----
     void Invoke(Component& owner, std::string name, std::function<void()> call, float delay,
@@ -157,22 +160,33 @@ public:
     void Quit();
     bool hasQuit() const { return quit_; }
 
-    void AddSystem(System* system);
-    void RemoveSystem(System* system);
+    // ---- Systems ----
+    // Takes the system and returns it; it lives until RemoveSystems or the world's end.
+    template <class T>
+    T* AddSystem(std::unique_ptr<T> system) {
+        T* raw = system.get();
+        AdoptSystem(std::unique_ptr<System>(std::move(system)));
+        return raw;
+    }
+    // Destroys every system, the last added first, each while those added before it still
+    // run. The runner calls it after Clear and before the window goes.
+    void RemoveSystems();
     template <class T>
     T* GetSystem() const {
         for (System* s : systems_)
             if (auto* t = dynamic_cast<T*>(s)) return t;
         return nullptr;
     }
+    std::size_t systemCount() const { return owned_.size(); }
 
     // Calls a hook on a component, logging instead of propagating an exception.
     static void SafeCall(Component& c, const char* hook, const std::function<void()>& call);
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
 
+    void AdoptSystem(std::unique_ptr<System> system);
     void RegisterComponent(Component* c);
     void Awaken(GameObject& root);
     void RefreshLive(GameObject& root);
@@ -218,7 +232,8 @@ private:
     std::vector<Invocation> invocations_;
     std::uint64_t invokeSequence_ = 0;
     std::vector<RunningRoutine> routines_;
-    std::vector<System*> systems_;
+    std::vector<std::unique_ptr<System>> owned_;  // in the order they were added
+    std::vector<System*> systems_;                // the same, by phase order
 };
 
 }  // namespace engine

@@ -45,12 +45,7 @@ ProjectSettings ParseProjectText(std::string_view text, const std::string& fileN
         p.errors.push_back({yaml::MarkOf(n, fileName), std::move(msg)});
     };
     YAML::Node root;
-    try {
-        root = YAML::Load(std::string(text));
-    } catch (const YAML::Exception& e) {
-        p.errors.push_back({yaml::MarkOf(e.mark, fileName), e.msg});
-        return p;
-    }
+    if (!yaml::LoadDocument(text, fileName, p.errors, root)) return p;
     if (root.IsNull()) return p;
     if (!root.IsMap()) {
         error(root, "the project file is a map of firstScene, tags and layers");
@@ -123,8 +118,12 @@ const ProjectSettings& Project() {
         gProject = ParseProjectText("", "");
         return gProject;
     }
-    std::string text;
-    Application::ReadWholeFile(path, text);  // unreadable reads as empty: the defaults
+    std::string text, error;
+    if (!Application::ReadDataFile(path, text, error)) {
+        gProject = ParseProjectText("", path);
+        gProject.errors.push_back({{path, 1, 1}, error});
+        return gProject;
+    }
     gProject = ParseProjectText(text, path);
     return gProject;
 }

@@ -2,9 +2,9 @@
 #include <map>
 
 #include "engine/core/application.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_file.h"
 #include "engine/data/scene_manager.h"
 #include "engine/data/scene_system.h"
@@ -75,7 +75,8 @@ class FileResolveContext : public ResolveContext {
         for (GameObject* root : world_.rootObjects()) {
             if (root->name != first || !world_.SurvivesSceneLoad(*root)) continue;
             if (slash == std::string::npos) return root;
-            if (Transform* t = root->transform().Find(std::string_view(s).substr(slash + 1))) return t->gameObject();
+            if (Transform* t = root->transform().Find(std::string_view(s).substr(slash + 1)))
+                return t->gameObject();
         }
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #include "engine/data/scene_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -7,9 +8,9 @@
 #include <sstream>
 
 #include "engine/core/application.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_manager.h"
 #include "engine/data/yaml_util.h"
 
@@ -53,6 +54,16 @@ class Session {
     }
 
     bool ParseObject(File& f, const YAML::Node& node, int depth, ObjectDesc& out);
+    // Counting what aliases expand to. An alias is its anchor's node, at the anchor's place in
+    // the text, so a subtree's count is kept by that place and each is walked once.
+    struct ObjectCounter {
+        std::vector<YAML::Node> open;  // the objects around the one being counted
+        std::map<int, std::size_t> byPlace;
+        // The objects `node` (an object) or `list` (a list of them) hold, aliases expanded,
+        // up to kMaxObjects + 1. Prefab instances are counted as they load.
+        std::size_t Object(const YAML::Node& node);
+        std::size_t List(const YAML::Node& list);
+    };
     void ApplyKeys(File& f, const YAML::Node& node, int depth, bool instance, bool inOverride,
                    ObjectDesc& desc);
     void ParseTransform(File& f, const YAML::Node& node, ObjectDesc& desc);
@@ -81,13 +92,24 @@ SceneDocument Session::ParseFile(std::string_view text, const std::string& file,
     doc.scope = nextScope_++;
     File f{file, doc.scope, &doc.errors};
     YAML::Node root;
-    try {
-        root = YAML::Load(std::string(text));
-    } catch (const YAML::Exception& e) {
-        Error(f, yaml::MarkOf(e.mark, file), e.msg);
+    if (!yaml::LoadDocument(text, file, doc.errors, root)) return doc;
+    if (prefabStack_.empty()) Progress(0.3f);
+    // Aliases can repeat a subtree exponentially; count what they expand to before building
+    // anything, so such a file is refused in moments.
+    std::size_t expanded = objectCount_;
+    ObjectCounter counter;
+    if (prefab)
+        expanded += counter.Object(root);
+    else if (root.IsMap())
+        for (auto it = root.begin(); it != root.end(); ++it)
+            if (it->first.IsScalar() && it->first.Scalar() == "objects" && it->second.IsSequence())
+                expanded += counter.List(it->second);
+    if (expanded > kMaxObjects) {
+        Error(
+            f, root,
+            "more than " + std::to_string(kMaxObjects) + " objects (aliases repeating too much?)");
         return doc;
     }
-    if (prefabStack_.empty()) Progress(0.3f);
     if (prefab) {
         if (!root.IsMap()) {
             Error(f, root,
@@ -131,6 +153,32 @@ SceneDocument Session::ParseFile(std::string_view text, const std::string& file,
     return doc;
 }
 
+std::size_t Session::ObjectCounter::Object(const YAML::Node& node) {
+    // Too deep, or an alias inside itself: ParseObject reports those.
+    if (open.size() > static_cast<std::size_t>(kMaxObjectDepth) || !node.IsMap()) return 1;
+    for (const YAML::Node& outer : open)
+        if (outer.is(node)) return 1;
+    const YAML::Mark mark = node.Mark();
+    if (!mark.is_null())
+        if (auto known = byPlace.find(mark.pos); known != byPlace.end()) return known->second;
+    open.push_back(node);
+    std::size_t count = 1;
+    for (auto it = node.begin(); it != node.end() && count <= kMaxObjects; ++it)
+        if (it->first.IsScalar() && it->first.Scalar() == "children" && it->second.IsSequence())
+            count += List(it->second);
+    open.pop_back();
+    count = std::min(count, kMaxObjects + 1);
+    if (!mark.is_null()) byPlace[mark.pos] = count;
+    return count;
+}
+
+std::size_t Session::ObjectCounter::List(const YAML::Node& list) {
+    std::size_t count = 0;
+    for (auto it = list.begin(); it != list.end() && count <= kMaxObjects; ++it)
+        count += Object(*it);
+    return std::min(count, kMaxObjects + 1);
+}
+
 bool Session::ParseObject(File& f, const YAML::Node& node, int depth, ObjectDesc& out) {
     if (depth > kMaxObjectDepth) {
         Error(f, node, "objects are nested too deeply");
@@ -147,8 +195,9 @@ bool Session::ParseObject(File& f, const YAML::Node& node, int depth, ObjectDesc
         }
     if (++objectCount_ > kMaxObjects) {
         if (objectCount_ == kMaxObjects + 1)
-            Error(f, node, "more than " + std::to_string(kMaxObjects) +
-                               " objects (aliases repeating too much?)");
+            Error(f, node,
+                  "more than " + std::to_string(kMaxObjects) +
+                      " objects (aliases repeating too much?)");
         return false;
     }
     objectStack_.push_back(node);
@@ -428,9 +477,13 @@ bool Session::Instance(File& f, const YAML::Node& nameNode, ObjectDesc& out) {
     if (cached == prefabs_.end()) {
         std::string rel = "prefabs/" + name + ".yaml";
         std::string path = options_.findAsset(rel);
-        std::string text;
-        if (path.empty() || !Application::ReadWholeFile(path, text)) {
+        std::string text, error;
+        if (path.empty()) {
             Error(f, nameNode, "no prefab \"" + name + "\" (" + rel + " under the asset folder)");
+            return false;
+        }
+        if (!Application::ReadDataFile(path, text, error)) {
+            Error(f, nameNode, "prefab \"" + name + "\": " + error);
             return false;
         }
         prefabStack_.push_back(name);
@@ -489,11 +542,11 @@ SceneDocument ParsePrefabText(std::string_view text, const std::string& fileName
 
 namespace {
 SceneDocument ParsePath(const std::string& path, const ParseOptions& options, bool prefab) {
-    std::string text;
-    if (!Application::ReadWholeFile(path, text)) {
+    std::string text, error;
+    if (!Application::ReadDataFile(path, text, error)) {
         SceneDocument doc;
         doc.file = path;
-        doc.errors.push_back({{path, 1, 1}, "cannot read the file"});
+        doc.errors.push_back({{path, 1, 1}, error});
         return doc;
     }
     if (options.progress) options.progress(0.1f);

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/data/value.h"
+#include "engine/core/value.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -34,6 +34,8 @@ struct LoadError {
     // "file:line:col: message"
     std::string ToString() const;
 };
+// A problem with a file as a whole (it cannot be read, it is too large): placed at 1:1.
+std::vector<LoadError> FileProblem(const std::string& file, const std::string& message);
 
 // ---- The plain document ----
 

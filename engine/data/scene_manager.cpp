@@ -12,8 +12,9 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
+#include "engine/data/record_file.h"
 #include "engine/data/scene_system.h"
 
 namespace engine {
@@ -200,25 +201,9 @@ bool SceneManagerSystem::LoadSceneNow(std::string_view name, std::vector<LoadErr
     return true;
 }
 
-namespace {
-struct Installed {
-    World* world;
-    std::unique_ptr<SceneManagerSystem> system;
-};
-std::vector<Installed>& InstalledSystems() {
-    static std::vector<Installed> list;
-    return list;
-}
-}  // namespace
-
 SceneManagerSystem& InstallSceneManager(World& world) {
     if (auto* s = world.GetSystem<SceneManagerSystem>()) return *s;
-    // A world at the address of a destroyed one: its old system is stale.
-    std::erase_if(InstalledSystems(), [&](const Installed& i) { return i.world == &world; });
-    InstalledSystems().push_back({&world, std::make_unique<SceneManagerSystem>(world)});
-    SceneManagerSystem& s = *InstalledSystems().back().system;
-    world.AddSystem(&s);
-    return s;
+    return *world.AddSystem(std::make_unique<SceneManagerSystem>(world));
 }
 
 // ---- The static interface ----
@@ -231,7 +216,9 @@ SceneManagerSystem* Current() {
         Log::Error("SceneManager: there is no world");
         return nullptr;
     }
-    return &InstallSceneManager(World::Current());
+    auto* s = World::Current().GetSystem<SceneManagerSystem>();
+    if (!s) Log::Error("SceneManager: the world has no scene manager installed");
+    return s;
 }
 }  // namespace
 
@@ -447,6 +434,26 @@ std::vector<LoadError> CheckAssets(World& world) {
         build(ParseSceneFile(p.string()));
     for (const fs::path& p : files("prefabs"))
         build(ParsePrefabFile(p.string()));
+    // The other data files, each by the reader its module declared.
+    for (const auto& [path, check] : DataFiles())
+        if (fs::is_regular_file(base / path, ec)) add(check(path));
+    std::vector<DataFolder> folders = DataFolders();
+    std::set<std::string> walked;
+    for (const DataFolder& d : folders) {
+        if (!walked.insert(d.folder).second) continue;
+        for (const fs::path& p : files(d.folder.c_str())) {
+            const std::string name = p.filename().string();
+            for (const DataFolder& reader : folders) {
+                if (reader.folder != d.folder || name.size() < reader.suffix.size() ||
+                    name.compare(name.size() - reader.suffix.size(), std::string::npos,
+                                 reader.suffix) != 0)
+                    continue;
+                std::string relative = fs::relative(p, base, ec).generic_string();
+                add(reader.check(relative));
+                break;
+            }
+        }
+    }
     return problems;
 }
 

@@ -12,7 +12,7 @@ class GameObject;
 // A background load: progress runs 0..0.9 while loading and is 1 once done. With
 // allowSceneActivation false the load stops at 0.9 until it is set true.
 class AsyncOperation {
-public:
+  public:
     virtual ~AsyncOperation() = default;
     virtual float progress() const = 0;
     virtual bool isDone() const = 0;

@@ -76,7 +76,8 @@ std::string PrefabTemplateName(const GameObject& object);
 void RegisterDataTypes();
 
 // Reads the project file and builds every scene and prefab of the asset folder in `world`
-// (destroying them again before any creation step); every problem found, in file order.
+// (destroying them again before any creation step), then reads every data file of the
+// folders modules declared (record_file.h); every problem found, in file order per file.
 std::vector<LoadError> CheckAssets(World& world);
 // `windshot --check-assets`: checks the asset folder in a world of its own, prints one
 // "file:line:col: message" line per problem and returns the exit code (1 on any problem).

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_file.h"
 #include "engine/data/scene_system.h"
 

@@ -5,12 +5,26 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/core/value.h"
 #include "engine/data/scene_file.h"
-#include "engine/data/value.h"
 
 namespace engine::yaml {
+
+// Brackets ([ ] and { }) deeper than this are refused before parsing; each level costs the
+// YAML reader a token and a stack frame, and no scene or data file comes near it.
+constexpr int kMaxFlowDepth = 200;
+
+// Parses a scene, prefab or data file's text into `root`. False (with errors) for text over
+// the data-file size limit, brackets nested deeper than kMaxFlowDepth (reported where the
+// nesting begins) or bad YAML.
+bool LoadDocument(std::string_view text, const std::string& file, std::vector<LoadError>& errors,
+                  YAML::Node& root);
+// Where brackets first nest deeper than `limit`: the offset of the outermost bracket of that
+// nesting, or npos. Quoted text and comments do not count.
+std::size_t FindDeepNesting(std::string_view text, int limit);
 
 // A node's 1-based position; nodes without one (a missing value) take `fallback`.
 SourceMark MarkOf(const YAML::Node& node, const std::string& file, const SourceMark& fallback = {});

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/platform/screen.h"
 #include "engine/render/renderer.h"
 

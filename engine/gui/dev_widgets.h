@@ -10,12 +10,12 @@ namespace engine {
 
 // A window in a corner of the 480 x 320 canvas with the frame time and the draw counts.
 class FrameStatsWindow : public Behaviour, public GuiListener {
-public:
+  public:
     std::string title = "Frame";
     Rect rect{8, 8, 132, 52};
     void OnGUI() override;
 
-private:
+  private:
     float smoothed_ = 0;
 };
 

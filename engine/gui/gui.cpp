@@ -12,19 +12,22 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/input/input.h"
 #include "engine/joystick/joystick.h"
 #include "engine/platform/screen.h"
 #include "engine/render/gpu.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 
 #include <imgui_impl_opengl3.h>
 
 namespace engine {
 
-GuiStyle GuiStyle::Label() { return {}; }
+GuiStyle GuiStyle::Label() {
+    return {};
+}
 GuiStyle GuiStyle::Button() {
     GuiStyle s;
     s.alignment = TextAnchor::MiddleCenter;
@@ -75,6 +78,8 @@ struct State {
     bool overlay = false;
     GameObject* selected = nullptr;  // in the overlay; only compared until seen in the tree
     float lastDelta = 1.0f / 60.0f;
+    std::string notice;
+    float noticeLeft = 0;  // seconds
 };
 State& S() {
     static State s;
@@ -87,7 +92,9 @@ ImU32 ToImColor(const Color& c) {
     return IM_COL32(b(c.r * t.r), b(c.g * t.g), b(c.b * t.b), b(c.a * t.a));
 }
 
-float ScaleY() { return std::fabs(S().matrix[1][1]); }
+float ScaleY() {
+    return std::fabs(S().matrix[1][1]);
+}
 
 ImVec2 ToPixels(const Vector2& p) {
     Vector2 o = S().offsets.empty() ? Vector2(0) : S().offsets.back();
@@ -104,7 +111,9 @@ PixelRect ToPixelRect(const Rect& r) {
     return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
 }
 
-ImDrawList* Canvas() { return ImGui::GetWindowDrawList(); }
+ImDrawList* Canvas() {
+    return ImGui::GetWindowDrawList();
+}
 
 void NotePointer(const PixelRect& p) {
     ImVec2 m = ImGui::GetIO().MousePos;
@@ -136,7 +145,9 @@ void DrawBackground(const PixelRect& p, const Color& c, bool frame) {
                           std::max(1.0f, ScaleY()));
 }
 
-Color Brighten(const Color& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Color Brighten(const Color& c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
 void FeedInput(float dt) {
     ImGuiIO& io = ImGui::GetIO();
@@ -152,14 +163,17 @@ void FeedInput(float dt) {
         touching = true;
     }
     io.MousePos = ImVec2(m.x, io.DisplaySize.y - m.y);
-    for (int b = 0; b < 3; ++b) io.MouseDown[b] = Input::GetMouseButton(b);
+    for (int b = 0; b < 3; ++b)
+        io.MouseDown[b] = Input::GetMouseButton(b);
     if (touching) io.MouseDown[0] = true;
-    for (int k = 0; k < 512; ++k) io.KeysDown[k] = false;
-    static const KeyCode keys[] = {KeyCode::Backspace, KeyCode::Tab,      KeyCode::Return,
+    for (int k = 0; k < 512; ++k)
+        io.KeysDown[k] = false;
+    static const KeyCode keys[] = {KeyCode::Backspace, KeyCode::Tab,       KeyCode::Return,
                                    KeyCode::Delete,    KeyCode::LeftArrow, KeyCode::RightArrow,
                                    KeyCode::UpArrow,   KeyCode::DownArrow, KeyCode::Home,
                                    KeyCode::End,       KeyCode::Escape};
-    for (KeyCode k : keys) io.KeysDown[static_cast<int>(k)] = Input::GetKey(k);
+    for (KeyCode k : keys)
+        io.KeysDown[static_cast<int>(k)] = Input::GetKey(k);
     io.KeyCtrl = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
     io.KeyShift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
 }
@@ -172,6 +186,9 @@ void DrawOverlay() {
     ImGui::SetNextWindowBgAlpha(0.8f);
     if (ImGui::Begin("Developer")) {
         ImGui::Text("frame %.2f ms (%.0f fps)", S().lastDelta * 1000, 1.0f / S().lastDelta);
+        if (Renderer* r = Renderer::Current(); r && r->hasGL())
+            ImGui::Text("quality %s (%s), render %.2f ms", QualityLevelName(r->qualityLevel()),
+                        QualitySettingName(r->qualitySetting()), r->renderCost() * 1000);
         if (World::HasCurrent()) {
             std::vector<GameObject*> roots = World::Current().rootObjects();
             ImGui::Text("%d root objects", static_cast<int>(roots.size()));
@@ -188,11 +205,13 @@ void DrawOverlay() {
                                               go->name.c_str(), go->activeSelf() ? "" : " (off)");
                 if (ImGui::IsItemClicked()) S().selected = go;
                 if (open) {
-                    for (int i = 0; i < t->childCount(); ++i) node(t->GetChild(i));
+                    for (int i = 0; i < t->childCount(); ++i)
+                        node(t->GetChild(i));
                     ImGui::TreePop();
                 }
             };
-            for (GameObject* r : roots) node(&r->transform());
+            for (GameObject* r : roots)
+                node(&r->transform());
             // The selected object's fields, read through the reflection.
             if (selected) {
                 ImGui::Separator();
@@ -218,33 +237,86 @@ void DrawOverlay() {
     ImGui::End();
 }
 
+// Readable on a phone and from a sofa: text a thirtieth of the screen high, white on a
+// dark band, centred in the lower part of the screen.
+void DrawNotice(float dt) {
+    State& s = S();
+    if (s.notice.empty()) return;
+    ImVec2 display = ImGui::GetIO().DisplaySize;
+    float size = std::max(16.0f, display.y / 30);
+    ImVec2 text = s.font->CalcTextSizeA(size, display.x * 0.9f, display.x * 0.9f, s.notice.c_str());
+    float pad = size * 0.5f;
+    // Its bottom edge at 84% of the height: above the hint lines games keep at the very bottom.
+    ImVec2 min((display.x - text.x) / 2 - pad, display.y * 0.84f - text.y - 2 * pad);
+    ImVec2 max(min.x + text.x + 2 * pad, min.y + text.y + 2 * pad);
+    // Fades out over its last half second.
+    float alpha = std::clamp(s.noticeLeft * 2, 0.0f, 1.0f);
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    draw->AddRectFilled(min, max, ToImColor({0.1f, 0.12f, 0.16f, 0.9f * alpha}), size * 0.3f);
+    draw->AddText(s.font, size, ImVec2(min.x + pad, min.y + pad), ToImColor({1, 1, 1, alpha}),
+                  s.notice.c_str(), nullptr, display.x * 0.9f);
+    s.noticeLeft -= dt;
+    if (s.noticeLeft <= 0) s.notice.clear();
+}
+
 }  // namespace
 
-void SetMatrix(const Matrix4& m) { S().matrix = m; }
-const Matrix4& matrix() { return S().matrix; }
+void ShowNotice(const std::string& text, float seconds) {
+    S().notice = text;
+    S().noticeLeft = seconds;
+}
+
+std::string notice() {
+    return S().notice;
+}
+
+void SetMatrix(const Matrix4& m) {
+    S().matrix = m;
+}
+const Matrix4& matrix() {
+    return S().matrix;
+}
 Matrix4 ScaleMatrix(float x, float y) {
     Matrix4 m(1);
     m[0][0] = x;
     m[1][1] = y;
     return m;
 }
-void SetColor(const Color& c) { S().color = c; }
-Color color() { return S().color; }
-void SetEnabled(bool e) { S().enabled = e; }
-bool enabled() { return S().enabled; }
+void SetColor(const Color& c) {
+    S().color = c;
+}
+Color color() {
+    return S().color;
+}
+void SetEnabled(bool e) {
+    S().enabled = e;
+}
+bool enabled() {
+    return S().enabled;
+}
 
 Rect ToScreen(const Rect& r) {
     PixelRect p = ToPixelRect(r);
     return {p.min.x, p.min.y, p.size().x, p.size().y};
 }
 
-bool pointerOverGui() { return S().pointerOver; }
+bool pointerOverGui() {
+    return S().pointerOver;
+}
 
-void SetNextControlName(const std::string& name) { S().nextName = name; }
-std::string GetNameOfFocusedControl() { return S().focusedName; }
+void SetNextControlName(const std::string& name) {
+    S().nextName = name;
+}
+std::string GetNameOfFocusedControl() {
+    return S().focusedName;
+}
 
-void SetOverlayVisible(bool v) { S().overlay = v; }
-bool overlayVisible() { return S().overlay; }
+void SetOverlayVisible(bool v) {
+    S().overlay = v;
+}
+bool overlayVisible() {
+    return S().overlay;
+}
 
 void Label(const Rect& r, const std::string& text, const GuiStyle& style) {
     if (!S().inFrame) return;
@@ -295,9 +367,12 @@ bool Button(const Rect& r, const std::string& text, const GuiStyle& style) {
     bool clicked = HitButton(p, hovered, held);
     if (style.background) {
         Color bg = style.backgroundColor;
-        if (!S().enabled) bg.a *= 0.5f;
-        else if (held) bg = Brighten(bg, 0.75f);
-        else if (hovered) bg = Brighten(bg, 1.35f);
+        if (!S().enabled)
+            bg.a *= 0.5f;
+        else if (held)
+            bg = Brighten(bg, 0.75f);
+        else if (hovered)
+            bg = Brighten(bg, 1.35f);
         DrawBackground(p, bg, true);
     }
     DrawText(p, text, style, 4 * ScaleY());
@@ -397,7 +472,7 @@ namespace {
 
 // Joysticks report what they show during LateUpdate; the GUI pass draws it over the scene.
 class GuiJoystickPainter : public JoystickPainter {
-public:
+  public:
     void Paint(const JoystickView& view) override {
         if (views.size() < kMaxViews) views.push_back(view);
     }
@@ -408,9 +483,11 @@ public:
             ImVec2 base(v.center.x, height - v.center.y);
             ImVec2 thumb(v.thumb.x, height - v.thumb.y);
             float alpha = v.held ? 0.55f : 0.35f;
-            list->AddCircleFilled(base, v.radius, ImGui::GetColorU32(ImVec4(1, 1, 1, alpha * 0.35f)), 48);
+            list->AddCircleFilled(base, v.radius,
+                                  ImGui::GetColorU32(ImVec4(1, 1, 1, alpha * 0.35f)), 48);
             list->AddCircle(base, v.radius, ImGui::GetColorU32(ImVec4(1, 1, 1, alpha)), 48, 3);
-            list->AddCircleFilled(thumb, v.radius * 0.42f, ImGui::GetColorU32(ImVec4(1, 1, 1, alpha + 0.2f)), 32);
+            list->AddCircleFilled(thumb, v.radius * 0.42f,
+                                  ImGui::GetColorU32(ImVec4(1, 1, 1, alpha + 0.2f)), 32);
         }
         views.clear();
     }
@@ -424,6 +501,10 @@ GuiJoystickPainter& Painter() {
 }
 
 }  // namespace
+
+JoystickPainter& JoystickOverlay() {
+    return Painter();
+}
 
 void Init() {
     State& s = S();
@@ -445,7 +526,6 @@ void Init() {
     io.KeyMap[ImGuiKey_End] = static_cast<int>(KeyCode::End);
     io.KeyMap[ImGuiKey_Escape] = static_cast<int>(KeyCode::Escape);
     ImGui::StyleColorsDark();
-    if (!GetJoystickPainter()) SetJoystickPainter(&Painter());
     ImFontConfig config;
     config.OversampleH = 2;
     s.font = io.Fonts->AddFontFromFileTTF(kFontPath, kAtlasFontSize, &config);
@@ -463,7 +543,6 @@ void Init() {
 void Shutdown() {
     State& s = S();
     if (!s.context) return;
-    if (GetJoystickPainter() == &Painter()) SetJoystickPainter(nullptr);
     Painter().views.clear();
     if (s.graphics) ShutdownGraphics();
     ImGui::DestroyContext(s.context);
@@ -487,6 +566,17 @@ void RunFrame(float deltaTime) {
     if (!s.context) return;
     s.lastDelta = deltaTime > 0 ? deltaTime : s.lastDelta;
     if (Input::GetKeyDown(KeyCode::F3)) s.overlay = !s.overlay;
+    std::vector<GuiListener*> listeners;
+    if (World::HasCurrent()) listeners = World::Current().FindObjectsOfType<GuiListener>();
+    // Headless with nothing to run (no listener, joystick, notice or overlay): no frame at all,
+    // so the bot's levels do not build GUI frames nobody sees. With a listener the frame
+    // runs, drawn or not, so scripted clicks still reach its buttons.
+    if (!s.graphics && listeners.empty() && Painter().views.empty() && s.notice.empty() &&
+        !s.overlay) {
+        s.pointerOver = false;
+        s.focusedName.clear();
+        return;
+    }
     if (s.graphics) ImGui_ImplOpenGL3_NewFrame();
     FeedInput(deltaTime);
     ImGui::NewFrame();
@@ -510,8 +600,8 @@ void RunFrame(float deltaTime) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
                      ImGuiWindowFlags_NoFocusOnAppearing);
     s.inFrame = true;
-    if (World::HasCurrent()) {
-        for (GuiListener* l : World::Current().FindObjectsOfType<GuiListener>()) {
+    {
+        for (GuiListener* l : listeners) {
             auto* c = dynamic_cast<Component*>(l);
             if (!c || !c->isActiveAndEnabled()) continue;
             try {
@@ -530,6 +620,7 @@ void RunFrame(float deltaTime) {
     ImGui::End();
     ImGui::PopStyleVar(2);
     Painter().Draw();
+    DrawNotice(deltaTime);
     if (s.overlay) DrawOverlay();
     s.focusedName = s.focusedThisFrame;
     ImGui::Render();

@@ -15,10 +15,11 @@
 namespace engine {
 
 class Texture;
+class JoystickPainter;
 
 // Implemented by components that draw GUI; called only while the component is live.
 class GuiListener {
-public:
+  public:
     virtual ~GuiListener() = default;
     virtual void OnGUI() = 0;
 };
@@ -75,9 +76,20 @@ Rect ToScreen(const Rect& r);
 // True while the pointer is over a GUI window or control (game input may ignore it then).
 bool pointerOverGui();
 
+// ---- Notices from the engine to the player ----
+// One short line near the bottom of the screen, over everything the game draws, for
+// `seconds` of real time (progress that cannot be saved, say). A new notice replaces the old.
+void ShowNotice(const std::string& text, float seconds = 6);
+// The notice on screen now; empty when there is none.
+std::string notice();
+
 // ---- The developer overlay (frame time, scene tree, the selected object's fields) ----
 void SetOverlayVisible(bool visible);
 bool overlayVisible();
+
+// Draws what on-screen joysticks report over the scene, in the GUI pass. The application
+// hands it to the joystick module (SetJoystickPainter) while the renderer runs.
+JoystickPainter& JoystickOverlay();
 
 // ---- Plumbing, called by the renderer and the window ----
 void Init();

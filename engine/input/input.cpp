@@ -60,15 +60,25 @@ float KeyAxis(KeyCode neg1, KeyCode neg2, KeyCode pos1, KeyCode pos2) {
     return v;
 }
 
-float Strongest(float a, float b) { return std::abs(b) > std::abs(a) ? b : a; }
+float Strongest(float a, float b) {
+    return std::abs(b) > std::abs(a) ? b : a;
+}
 
-bool TouchHeld() { return S().touchAsMouse.held; }
+bool TouchHeld() {
+    return S().touchAsMouse.held;
+}
 
 }  // namespace
 
-bool GetKey(KeyCode key) { return Key(key).held; }
-bool GetKeyDown(KeyCode key) { return Key(key).downFrame == S().frame; }
-bool GetKeyUp(KeyCode key) { return Key(key).upFrame == S().frame; }
+bool GetKey(KeyCode key) {
+    return Key(key).held;
+}
+bool GetKeyDown(KeyCode key) {
+    return Key(key).downFrame == S().frame;
+}
+bool GetKeyUp(KeyCode key) {
+    return Key(key).upFrame == S().frame;
+}
 
 bool anyKey() {
     for (const KeyState& k : S().keys)
@@ -96,7 +106,9 @@ float GetAxisRaw(std::string_view name) {
 
 // No smoothing: the aiming code applies its own acceleration, and raw values keep
 // scripted runs exact.
-float GetAxis(std::string_view name) { return GetAxisRaw(name); }
+float GetAxis(std::string_view name) {
+    return GetAxisRaw(name);
+}
 
 bool GetButton(std::string_view name) {
     if (name == "Fire1") return GetMouseButton(0) || GetKey(KeyCode::LeftControl);
@@ -109,8 +121,10 @@ bool GetButton(std::string_view name) {
 bool GetButtonDown(std::string_view name) {
     if (name == "Fire1") return GetMouseButtonDown(0) || GetKeyDown(KeyCode::LeftControl);
     if (name == "BButton") return GetKeyDown(KeyCode::JoystickButton1);
-    if (name == "Submit") return GetKeyDown(KeyCode::Return) || GetKeyDown(KeyCode::JoystickButton0);
-    if (name == "Cancel") return GetKeyDown(KeyCode::Escape) || GetKeyDown(KeyCode::JoystickButton1);
+    if (name == "Submit")
+        return GetKeyDown(KeyCode::Return) || GetKeyDown(KeyCode::JoystickButton0);
+    if (name == "Cancel")
+        return GetKeyDown(KeyCode::Escape) || GetKeyDown(KeyCode::JoystickButton1);
     return false;
 }
 
@@ -128,7 +142,8 @@ bool GetMouseButton(int b) {
 }
 bool GetMouseButtonDown(int b) {
     if (b < 0 || b > 2) return false;
-    return S().mouse[b].downFrame == S().frame || (b == 0 && S().touchAsMouse.downFrame == S().frame);
+    return S().mouse[b].downFrame == S().frame ||
+           (b == 0 && S().touchAsMouse.downFrame == S().frame);
 }
 bool GetMouseButtonUp(int b) {
     if (b < 0 || b > 2) return false;
@@ -141,7 +156,9 @@ Vector3 mousePosition() {
     return {s.pointer, 0};
 }
 
-int touchCount() { return static_cast<int>(S().touches.size()); }
+int touchCount() {
+    return static_cast<int>(S().touches.size());
+}
 
 Touch GetTouch(int index) {
     auto& t = S().touches;
@@ -169,7 +186,9 @@ void FeedMouseButton(int button, bool down) {
     if (button >= 0 && button <= 2) Press(S().mouse[button], down);
 }
 
-void FeedPointer(const Vector2& position) { S().pointer = position; }
+void FeedPointer(const Vector2& position) {
+    S().pointer = position;
+}
 
 void FeedTouch(int id, TouchPhase phase, const Vector2& position) {
     State& s = S();
@@ -184,7 +203,8 @@ void FeedTouch(int id, TouchPhase phase, const Vector2& position) {
     it->deltaPosition += position - it->position;
     it->position = position;
     // A touch that began this frame stays Began even if it also moved.
-    if (it->phase != TouchPhase::Began || phase == TouchPhase::Ended || phase == TouchPhase::Canceled)
+    if (it->phase != TouchPhase::Began || phase == TouchPhase::Ended ||
+        phase == TouchPhase::Canceled)
         it->phase = phase;
     if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) {
         bool anyOther = std::any_of(s.touches.begin(), s.touches.end(), [](const Touch& t) {

@@ -13,6 +13,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/device.h"
 #include "engine/platform/screen.h"
 
 namespace engine {
@@ -448,6 +449,7 @@ bool Start() {
         return false;
     }
     S().started = true;
+    Device::SetVibrator([](int ms) { return Rumble(0.6f, 0.6f, ms); });
     namespace fs = std::filesystem;
     std::error_code ec;
     std::set<std::string> tried;
@@ -472,6 +474,7 @@ void Stop() {
     if (S().started && SDL_WasInit(SDL_INIT_GAMECONTROLLER))
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     S().started = false;
+    Device::SetVibrator({});
 }
 
 int controllerCount() {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 
@@ -71,12 +71,18 @@ Vector2 ClampLength(Vector2 v, float max) {
 
 }  // namespace
 
-void SetJoystickPainter(JoystickPainter* painter) { Painter() = painter; }
-JoystickPainter* GetJoystickPainter() { return Painter(); }
+void SetJoystickPainter(JoystickPainter* painter) {
+    Painter() = painter;
+}
+JoystickPainter* GetJoystickPainter() {
+    return Painter();
+}
 
 // ---- Joystick ----
 
-Vector2 Joystick::center() const { return ToPixels(anchor) + offset; }
+Vector2 Joystick::center() const {
+    return ToPixels(anchor) + offset;
+}
 
 JoystickView Joystick::view() const {
     JoystickView v;
@@ -89,7 +95,9 @@ JoystickView Joystick::view() const {
     return v;
 }
 
-void Joystick::SetThumb(Vector2 pixels) { thumb_ = ClampLength(pixels, std::max(radius, 0.0f)); }
+void Joystick::SetThumb(Vector2 pixels) {
+    thumb_ = ClampLength(pixels, std::max(radius, 0.0f));
+}
 
 void Joystick::ManualDrag(Vector2 pixels) {
     if (source_ != Source::None) return;
@@ -98,7 +106,8 @@ void Joystick::ManualDrag(Vector2 pixels) {
 }
 
 void Joystick::PadDrag(Vector2 pixels) {
-    if (source_ == Source::Mouse || source_ == Source::Finger) return;  // a finger on the stick wins
+    if (source_ == Source::Mouse || source_ == Source::Finger)
+        return;  // a finger on the stick wins
     source_ = Source::Pad;
     SetThumb(pixels);
     WriteAxes();
@@ -143,8 +152,10 @@ void Joystick::Update() {
             SetThumb(at - c);
         }
     } else if (source_ != Source::Pad) {
-        if (Follow(source_ == Source::Mouse, finger_, at)) SetThumb(at - c);
-        else Release();
+        if (Follow(source_ == Source::Mouse, finger_, at))
+            SetThumb(at - c);
+        else
+            Release();
     }
     WriteAxes();
 }
@@ -154,7 +165,9 @@ void Joystick::LateUpdate() {
 }
 
 // Hidden with its canvas: the stick lets go, and a fresh press is needed when it shows again.
-void Joystick::OnDisable() { Release(); }
+void Joystick::OnDisable() {
+    Release();
+}
 
 // ---- TouchPad ----
 

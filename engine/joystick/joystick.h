@@ -4,7 +4,8 @@
 // object; hiding the canvas (SetActive(false)) releases them and zeroes the axes.
 //
 // They read Input each Update and only expose what to draw (JoystickView); the renderer draws
-// it through the JoystickPainter it installs, so this module does not depend on rendering.
+// it through the JoystickPainter the application installs, so this module does not depend
+// on rendering.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct JoystickView {
 
 // Drawing, supplied by the renderer: called from each visible joystick's LateUpdate.
 class JoystickPainter {
-public:
+  public:
     virtual ~JoystickPainter() = default;
     virtual void Paint(const JoystickView& view) = 0;
 };
@@ -34,13 +35,13 @@ void SetJoystickPainter(JoystickPainter* painter);
 JoystickPainter* GetJoystickPainter();
 
 class Joystick : public Behaviour {
-public:
+  public:
     // Where the base sits: a point of the safe area in 0..1 (x right, y up) plus a pixel offset.
     Vector2 anchor{0.15f, 0.22f};
     Vector2 offset{0};
-    float radius = 90;             // thumb travel, pixels
-    float touchAreaScale = 1.6f;   // a drag may start this many radii from the centre
-    float deadZone = 0.1f;         // fraction of the travel that reads as 0
+    float radius = 90;            // thumb travel, pixels
+    float touchAreaScale = 1.6f;  // a drag may start this many radii from the centre
+    float deadZone = 0.1f;        // fraction of the travel that reads as 0
     std::string horizontalAxis = "Horizontal";
     std::string verticalAxis = "Vertical";
 
@@ -67,7 +68,7 @@ public:
     void LateUpdate() override;
     void OnDisable() override;
 
-private:
+  private:
     enum class Source { None, Mouse, Finger, Pad };
     void SetThumb(Vector2 pixels);
     void Release();
@@ -83,7 +84,7 @@ private:
 
 // A screen area whose drags steer the first live joystick of the world.
 class TouchPad : public Behaviour {
-public:
+  public:
     // The area in 0..1 units of the safe area (x, y, width, height from the bottom-left).
     Rect area{0.3f, 0.0f, 0.7f, 0.85f};
     // Off: the stick sits at the finger's offset from where the press began (a floating
@@ -99,7 +100,7 @@ public:
     void Update() override;
     void OnDisable() override;
 
-private:
+  private:
     void End();
     Ref<Joystick> joystick_;
     bool dragging_ = false;

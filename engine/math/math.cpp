@@ -94,7 +94,9 @@ Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelt
     return current + d / len * maxDelta;
 }
 
-float Clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+float Clamp01(float v) {
+    return std::min(std::max(v, 0.0f), 1.0f);
+}
 
 float InverseLerp(float a, float b, float v) {
     if (a == b) return 0;
@@ -165,8 +167,7 @@ void Bounds::Encapsulate(const Vector3& p) {
 
 bool Bounds::Contains(const Vector3& p) const {
     Vector3 lo = min(), hi = max();
-    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z &&
-           p.z <= hi.z;
+    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
 }
 
 std::string ToString(const Vector3& v) {

@@ -33,7 +33,9 @@ inline constexpr Vector3 forward{0, 0, 1};
 inline constexpr Vector3 back{0, 0, -1};
 }  // namespace vec
 
-inline Quaternion IdentityRotation() { return Quaternion(1, 0, 0, 0); }
+inline Quaternion IdentityRotation() {
+    return Quaternion(1, 0, 0, 0);
+}
 
 // Rotation from Euler angles in degrees: Z first, then X, then Y.
 Quaternion EulerToQuaternion(const Vector3& degrees);
@@ -51,17 +53,27 @@ float Angle(const Vector3& from, const Vector3& to);  // degrees, 0..180
 float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis);
 Vector3 ClampMagnitude(const Vector3& v, float maxLength);
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta);
-inline float Distance(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
+inline float Distance(const Vector3& a, const Vector3& b) {
+    return glm::length(a - b);
+}
 inline Vector3 Normalized(const Vector3& v) {
     float len = glm::length(v);
     return len > 1e-6f ? v / len : Vector3(0);
 }
 
 float Clamp01(float v);
-inline float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-inline int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+inline float Clamp(float v, float lo, float hi) {
+    return std::min(std::max(v, lo), hi);
+}
+inline int Clamp(int v, int lo, int hi) {
+    return std::min(std::max(v, lo), hi);
+}
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+inline float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 float InverseLerp(float a, float b, float v);
 float MoveTowards(float current, float target, float maxDelta);
 // Wraps an angle in degrees into 0..360.

@@ -1,7 +1,6 @@
 #include "engine/net/deployment.h"
 
-#include <yaml-cpp/yaml.h>
-
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <functional>
@@ -9,9 +8,11 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/data/record_file.h"
 #include "engine/net/url.h"
 
 namespace engine {
@@ -24,118 +25,39 @@ std::string Trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-std::string Where(const std::string& name, const YAML::Node& node) {
-    YAML::Mark m = node.Mark();
-    if (m.line < 0) return name;
-    return Str(name, ":", m.line + 1);
+void RegisterDeploymentRecords() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using D = Deployment;
+        Record<D::Hosts>("DeploymentHosts")
+            .Field("game", &D::Hosts::game)
+            .Field("promo", &D::Hosts::promo)
+            .Field("subscribe", &D::Hosts::subscribe)
+            .Field("web", &D::Hosts::web);
+        Record<D::Links>("DeploymentLinks")
+            .Field("twitter", &D::Links::twitter)
+            .Field("facebook", &D::Links::facebook);
+        Record<D::Ads>("DeploymentAds")
+            .Field("androidAppId", &D::Ads::androidAppId)
+            .Field("iosAppId", &D::Ads::iosAppId)
+            .Field("androidBannerId", &D::Ads::androidBannerId)
+            .Field("androidInterstitialId", &D::Ads::androidInterstitialId)
+            .Field("androidRewardedId", &D::Ads::androidRewardedId)
+            .Field("iosBannerId", &D::Ads::iosBannerId)
+            .Field("iosInterstitialId", &D::Ads::iosInterstitialId)
+            .Field("iosRewardedId", &D::Ads::iosRewardedId)
+            .Field("testDevices", &D::Ads::testDevices);
+        Record<D::GameServices>("DeploymentGameServices")
+            .Field("achievements", &D::GameServices::achievements);
+        Record<D>("Deployment")
+            .Field("applicationId", &D::applicationId)
+            .Field("productToken", &D::productToken)
+            .Field("hosts", &D::hosts)
+            .Field("links", &D::links)
+            .Field("ads", &D::ads)
+            .Field("gameServices", &D::gameServices);
+    });
 }
-
-// One map of the file: each known key writes its value through a handler; other keys warn.
-class Reader {
-  public:
-    Reader(std::string name, std::vector<std::string>& warnings)
-        : name_(std::move(name)), warnings_(warnings) {}
-
-    void Warn(const YAML::Node& at, const std::string& what) {
-        warnings_.push_back(Where(name_, at) + ": " + what);
-    }
-
-    std::optional<std::string> Scalar(const YAML::Node& value, const std::string& key) {
-        if (value.IsNull()) return std::string();
-        if (!value.IsScalar()) {
-            Warn(value, "\"" + key + "\" must be a single value");
-            return std::nullopt;
-        }
-        return Trim(value.Scalar());
-    }
-
-    std::optional<std::vector<std::string>> List(const YAML::Node& value, const std::string& key) {
-        if (value.IsNull()) return std::vector<std::string>();
-        if (!value.IsSequence()) {
-            Warn(value, "\"" + key + "\" must be a list");
-            return std::nullopt;
-        }
-        std::vector<std::string> out;
-        for (const YAML::Node& item : value) {
-            std::optional<std::string> s = Scalar(item, key);
-            if (!s) return std::nullopt;
-            out.push_back(*s);
-        }
-        return out;
-    }
-
-    using Handler = std::function<void(const YAML::Node& value, const std::string& key)>;
-    void Map(const YAML::Node& map, const std::string& path,
-             const std::map<std::string, Handler>& keys) {
-        if (map.IsNull()) return;
-        if (!map.IsMap()) {
-            Warn(map, "\"" + path + "\" must be a map of keys");
-            return;
-        }
-        for (const auto& entry : map) {
-            std::string key = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
-            std::string full = path.empty() ? key : path + "." + key;
-            auto it = keys.find(key);
-            if (it == keys.end()) {
-                Warn(entry.first, "unknown key \"" + full + "\" ignored");
-                continue;
-            }
-            it->second(entry.second, full);
-        }
-    }
-
-    Handler Text(std::string& target) {
-        return [this, &target](const YAML::Node& v, const std::string& key) {
-            if (auto s = Scalar(v, key)) target = *s;
-        };
-    }
-
-    Handler Host(std::string& target) {
-        return [this, &target](const YAML::Node& v, const std::string& key) {
-            std::optional<std::string> s = Scalar(v, key);
-            if (!s) return;
-            std::string why;
-            std::string host = NormaliseHost(*s, why);
-            if (!why.empty()) {
-                Warn(v, "\"" + key + "\": " + why + "; the host stays unset");
-                return;
-            }
-            if (host.rfind("http://", 0) == 0)
-                Warn(v, "\"" + key + "\" is plain http: requests to it travel unencrypted");
-            target = host;
-        };
-    }
-
-    Handler Link(std::string& target) {
-        return [this, &target](const YAML::Node& v, const std::string& key) {
-            std::optional<std::string> s = Scalar(v, key);
-            if (!s) return;
-            if (!s->empty() && !ParseUrl(*s)) {
-                Warn(v, "\"" + key + "\" is not an http(s) address; the link stays unset");
-                return;
-            }
-            target = *s;
-        };
-    }
-
-    Handler Strings(std::vector<std::string>& target, std::size_t most, bool pad) {
-        return [this, &target, most, pad](const YAML::Node& v, const std::string& key) {
-            std::optional<std::vector<std::string>> list = List(v, key);
-            if (!list) return;
-            if (list->size() > most) {
-                Warn(v, Str("\"", key, "\" holds ", list->size(), " values; only the first ", most,
-                            " are used"));
-                list->resize(most);
-            }
-            if (pad) list->resize(most);
-            target = std::move(*list);
-        };
-    }
-
-  private:
-    std::string name_;
-    std::vector<std::string>& warnings_;
-};
 
 // Letters, digits, dots and underscores: the identifier is spliced into store links.
 bool IsPackageId(const std::string& s) {
@@ -185,74 +107,108 @@ std::string NormaliseHost(const std::string& value, std::string& why) {
 }
 
 Deployment Deployment::Parse(const std::string& text, const std::string& name,
-                             std::vector<std::string>& warnings) {
+                             std::vector<LoadError>& problems) {
+    RegisterDeploymentRecords();
+    Deployment read;
+    RecordMarks marks;
+    problems = ReadRecordText(text, name, read, &marks);
+    if (marks.empty()) {
+        if (!problems.empty()) problems.back().message += "; the defaults are used";
+        return {};
+    }
+    auto warn = [&](const std::string& path, const std::string& what) {
+        auto it = marks.find(path);
+        problems.push_back({it != marks.end() ? it->second : SourceMark{name, 1, 1}, what});
+    };
+    // What was read is checked before it is used; a value refused keeps its default.
     Deployment d;
-    YAML::Node root;
-    try {
-        root = YAML::Load(text);
-    } catch (const YAML::Exception& e) {
-        warnings.push_back(Str(name, ": ", e.what(), "; the defaults are used"));
-        return d;
+    const std::pair<const char*, std::string Hosts::*> hosts[] = {{"game", &Hosts::game},
+                                                                  {"promo", &Hosts::promo},
+                                                                  {"subscribe", &Hosts::subscribe},
+                                                                  {"web", &Hosts::web}};
+    for (auto [key, member] : hosts) {
+        const std::string path = std::string("hosts.") + key;
+        std::string why;
+        std::string host = NormaliseHost(read.hosts.*member, why);
+        if (!why.empty()) {
+            warn(path, "\"" + path + "\": " + why + "; the host stays unset");
+            continue;
+        }
+        if (host.rfind("http://", 0) == 0)
+            warn(path, "\"" + path + "\" is plain http: requests to it travel unencrypted");
+        d.hosts.*member = host;
     }
-    Reader r(name, warnings);
-    std::string appId = d.applicationId, token = d.productToken;
-    try {
-        r.Map(root, "",
-              {{"applicationId", r.Text(appId)},
-               {"productToken", r.Text(token)},
-               {"hosts",
-                [&](const YAML::Node& v, const std::string& key) {
-                    r.Map(v, key,
-                          {{"game", r.Host(d.hosts.game)},
-                           {"promo", r.Host(d.hosts.promo)},
-                           {"subscribe", r.Host(d.hosts.subscribe)},
-                           {"web", r.Host(d.hosts.web)}});
-                }},
-               {"links",
-                [&](const YAML::Node& v, const std::string& key) {
-                    r.Map(v, key,
-                          {{"twitter", r.Link(d.links.twitter)},
-                           {"facebook", r.Link(d.links.facebook)}});
-                }},
-               {"ads",
-                [&](const YAML::Node& v, const std::string& key) {
-                    r.Map(v, key,
-                          {{"androidAppId", r.Text(d.ads.androidAppId)},
-                           {"iosAppId", r.Text(d.ads.iosAppId)},
-                           {"androidBannerId", r.Text(d.ads.androidBannerId)},
-                           {"androidInterstitialId", r.Text(d.ads.androidInterstitialId)},
-                           {"androidRewardedId", r.Text(d.ads.androidRewardedId)},
-                           {"iosBannerId", r.Text(d.ads.iosBannerId)},
-                           {"iosInterstitialId", r.Text(d.ads.iosInterstitialId)},
-                           {"iosRewardedId", r.Text(d.ads.iosRewardedId)},
-                           {"testDevices", r.Strings(d.ads.testDevices, 10, false)}});
-                }},
-               {"gameServices", [&](const YAML::Node& v, const std::string& key) {
-                    r.Map(v, key,
-                          {{"achievements", r.Strings(d.gameServices.achievements, 5, true)}});
-                }}});
-    } catch (const YAML::Exception& e) {
-        warnings.push_back(Str(name, ": ", e.what()));
+    const std::pair<const char*, std::string Links::*> links[] = {{"twitter", &Links::twitter},
+                                                                  {"facebook", &Links::facebook}};
+    for (auto [key, member] : links) {
+        const std::string path = std::string("links.") + key;
+        std::string link = Trim(read.links.*member);
+        if (!link.empty() && !ParseUrl(link))
+            warn(path, "\"" + path + "\" is not an http(s) address; the link stays unset");
+        else
+            d.links.*member = link;
     }
-    if (IsPackageId(appId))
-        d.applicationId = appId;
+    d.ads = read.ads;
+    for (std::string* id : {&d.ads.androidAppId, &d.ads.iosAppId, &d.ads.androidBannerId,
+                            &d.ads.androidInterstitialId, &d.ads.androidRewardedId,
+                            &d.ads.iosBannerId, &d.ads.iosInterstitialId, &d.ads.iosRewardedId})
+        *id = Trim(*id);
+    auto cut = [&](std::vector<std::string>& list, std::size_t most, const std::string& path) {
+        for (std::string& item : list)
+            item = Trim(item);
+        if (list.size() > most) {
+            warn(path, Str("\"", path, "\" holds ", list.size(), " values; only the first ", most,
+                           " are used"));
+            list.resize(most);
+        }
+    };
+    cut(d.ads.testDevices, 10, "ads.testDevices");
+    d.gameServices = read.gameServices;
+    cut(d.gameServices.achievements, 5, "gameServices.achievements");
+    d.gameServices.achievements.resize(5);
+    if (std::string id = Trim(read.applicationId); IsPackageId(id))
+        d.applicationId = id;
     else
-        warnings.push_back(name +
-                           ": \"applicationId\" must be letters, digits, dots and "
-                           "underscores; the default is used");
-    if (IsLowerWord(token))
+        warn(
+            "applicationId",
+            "\"applicationId\" must be letters, digits, dots and underscores; the default is used");
+    if (std::string token = Trim(read.productToken); IsLowerWord(token))
         d.productToken = token;
     else
-        warnings.push_back(name +
-                           ": \"productToken\" must be one lower-case word; the default "
-                           "is used");
+        warn("productToken", "\"productToken\" must be one lower-case word; the default is used");
+    std::stable_sort(problems.begin(), problems.end(), [](const LoadError& a, const LoadError& b) {
+        return std::tie(a.mark.line, a.mark.column) < std::tie(b.mark.line, b.mark.column);
+    });
     return d;
 }
 
+Deployment Deployment::Parse(const std::string& text, const std::string& name,
+                             std::vector<std::string>& warnings) {
+    std::vector<LoadError> problems;
+    Deployment d = Parse(text, name, problems);
+    for (const LoadError& p : problems)
+        warnings.push_back(p.ToString());
+    return d;
+}
+
+std::vector<LoadError> Deployment::Check(const std::string& path) {
+    std::string full = Application::ResolveAsset(path), text, error;
+    if (full.empty()) return FileProblem(path, "cannot read the file");
+    if (!Application::ReadDataFile(full, text, error)) return FileProblem(full, error);
+    std::vector<LoadError> problems;
+    Parse(text, full, problems);
+    return problems;
+}
+
+void RegisterNetTypes() {
+    RegisterDeploymentRecords();
+    RegisterDataFile("deployment.yaml", &Deployment::Check);
+}
+
 Deployment Deployment::Load(const std::string& path, std::vector<std::string>& warnings) {
-    std::string text;
-    if (!Application::ReadWholeFile(path, text)) {
-        warnings.push_back(path + ": cannot be read; the defaults are used");
+    std::string text, error;
+    if (!Application::ReadDataFile(path, text, error)) {
+        warnings.push_back(error + "; the defaults are used");
         return {};
     }
     return Parse(text, path, warnings);

@@ -7,10 +7,14 @@
 // Every value has a safe default: no hosts (web requests fail at once and the game plays
 // offline), no social links (their buttons open nothing) and placeholder ad identifiers.
 // A missing or malformed file logs a warning and keeps the defaults; it never stops the game.
+// The file is read as a reflected record (engine/data/record_file.h), so `--check-assets`
+// reports its mistakes like a scene's.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "engine/data/scene_file.h"
 
 namespace engine {
 
@@ -55,12 +59,16 @@ struct Deployment {
     } gameServices;
 
     // Reads a file; unknown keys, values of the wrong kind and unusable hosts are reported in
-    // `warnings` and leave the default in place. A file that cannot be read or parsed gives
-    // the defaults and one warning.
+    // `warnings` ("file:line:col: message") and leave the default in place. A file that
+    // cannot be read or parsed gives the defaults and one warning.
     static Deployment Load(const std::string& path, std::vector<std::string>& warnings);
     // The same from text (`name` only labels the warnings).
     static Deployment Parse(const std::string& text, const std::string& name,
                             std::vector<std::string>& warnings);
+    static Deployment Parse(const std::string& text, const std::string& name,
+                            std::vector<LoadError>& problems);
+    // The problems of a file under the asset folder (the asset check).
+    static std::vector<LoadError> Check(const std::string& path);
 
     // The settings of this run: "deployment.yaml" from the asset folders, read once on first
     // use; warnings go to the log. The defaults when no asset folder has the file.
@@ -75,5 +83,8 @@ struct Deployment {
 // empty value or one that is not an http(s) address without user, path, query or fragment
 // (with the reason in `why`).
 std::string NormaliseHost(const std::string& value, std::string& why);
+
+// Declares the deployment file's records and its place in the asset check. Idempotent.
+void RegisterNetTypes();
 
 }  // namespace engine

@@ -374,16 +374,13 @@ void WebClient::Poll() {
 
 // ---- NetSystem ----
 
-NetSystem::NetSystem(World& world) : world_(world) {
-    world_.AddSystem(this);
-}
+NetSystem::NetSystem(World& world) : world_(world) {}
 
-NetSystem::~NetSystem() {
-    world_.RemoveSystem(this);
-}
+NetSystem::~NetSystem() = default;
 
-std::unique_ptr<NetSystem> InstallNet(World& world) {
-    return std::make_unique<NetSystem>(world);
+NetSystem& InstallNet(World& world) {
+    if (auto* existing = world.GetSystem<NetSystem>()) return *existing;
+    return *world.AddSystem(std::make_unique<NetSystem>(world));
 }
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 // Web requests: HTTP GET on libcurl's multi interface, polled once per frame on the main
 // thread, never blocking the frame.
 //
-//   auto system = InstallNet(world);                   // keep it alive as long as the world
+//   InstallNet(world);                                 // the world owns it
 //
 //   Routine FetchWording() {
 //       auto request = WebRequest::Get(BuildUrl(Deployment::Get().hosts.game, "/gdpr/cst.xml"));
@@ -174,7 +174,8 @@ class NetSystem : public System {
     WebClient client_;
 };
 
-// Installs web requests in the world. Keep the result alive while the world runs.
-std::unique_ptr<NetSystem> InstallNet(World& world);
+// Adds web requests to the world, which owns the system (once; later calls return the same
+// one). Requests still running when it goes are aborted with it.
+NetSystem& InstallNet(World& world);
 
 }  // namespace engine

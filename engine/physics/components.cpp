@@ -3,7 +3,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/physics/internal.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
@@ -25,12 +25,14 @@ Bounds BoxBounds(const Transform& t, const Vector3& center, const Vector3& half)
     Bounds b;
     b.center = Vector3(m * Vector4(center, 1));
     for (int i = 0; i < 3; ++i)
-        b.extents[i] = std::abs(m[0][i]) * half.x + std::abs(m[1][i]) * half.y +
-                       std::abs(m[2][i]) * half.z;
+        b.extents[i] =
+            std::abs(m[0][i]) * half.x + std::abs(m[1][i]) * half.y + std::abs(m[2][i]) * half.z;
     return b;
 }
 
-Bounds SphereBounds(const Vector3& c, float r) { return {c, Vector3(r)}; }
+Bounds SphereBounds(const Vector3& c, float r) {
+    return {c, Vector3(r)};
+}
 
 void Merge(Bounds& b, const Bounds& o) {
     b.Encapsulate(o.min());
@@ -79,7 +81,8 @@ bool Contains2D(const Shape2D& s, const Vector2& p) {
 namespace {
 // Projection radius of a box onto a unit axis.
 float Project(const Shape2D& b, const Vector2& axis) {
-    return b.half.x * std::abs(glm::dot(b.axisX, axis)) + b.half.y * std::abs(glm::dot(b.axisY, axis));
+    return b.half.x * std::abs(glm::dot(b.axisX, axis)) +
+           b.half.y * std::abs(glm::dot(b.axisY, axis));
 }
 Vector2 ClosestOnBox(const Shape2D& b, const Vector2& p) {
     Vector2 d = p - b.center;
@@ -133,7 +136,8 @@ bool Overlap2D(const Shape2D& a, const Shape2D& b, Vector2& normal) {
 Rigidbody* Collider::attachedRigidbody() const {
     for (Transform* t = &transform(); t; t = t->parent())
         for (auto& c : t->gameObject()->components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->isActiveAndEnabled()) return rb;
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->isActiveAndEnabled())
+                return rb;
     return nullptr;
 }
 
@@ -144,11 +148,14 @@ void Collider::OnDisable() {
     if (auto* p = PhysicsOf(*this)) p->Remove(*this);
 }
 
-Bounds BoxCollider::bounds() const { return BoxBounds(transform(), center, glm::abs(size) * 0.5f); }
+Bounds BoxCollider::bounds() const {
+    return BoxBounds(transform(), center, glm::abs(size) * 0.5f);
+}
 
 Bounds SphereCollider::bounds() const {
     const Transform& t = transform();
-    return SphereBounds(t.TransformPoint(center), std::abs(radius) * detail::MaxAbs(t.lossyScale()));
+    return SphereBounds(t.TransformPoint(center),
+                        std::abs(radius) * detail::MaxAbs(t.lossyScale()));
 }
 
 Bounds CapsuleCollider::bounds() const {
@@ -168,7 +175,8 @@ Bounds MeshCollider::bounds() const {
     const Transform& t = transform();
     if (vertices.empty()) return {t.position(), Vector3(0)};
     Bounds b{t.TransformPoint(vertices.front()), Vector3(0)};
-    for (const Vector3& v : vertices) b.Encapsulate(t.TransformPoint(v));
+    for (const Vector3& v : vertices)
+        b.Encapsulate(t.TransformPoint(v));
     return b;
 }
 
@@ -184,15 +192,27 @@ Quaternion Rigidbody::rotation() const {
     Quaternion q;
     return detail::SimulationPose(*this, p, q) ? q : transform().rotation();
 }
-void Rigidbody::SetPosition(const Vector3& p) { transform().SetPosition(p); }
-void Rigidbody::SetRotation(const Quaternion& q) { transform().SetRotation(q); }
+void Rigidbody::SetPosition(const Vector3& p) {
+    transform().SetPosition(p);
+}
+void Rigidbody::SetRotation(const Quaternion& q) {
+    transform().SetRotation(q);
+}
 
 void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
     switch (mode) {
-        case ForceMode::Force: pending_.force += f; break;
-        case ForceMode::Acceleration: pending_.acceleration += f; break;
-        case ForceMode::Impulse: pending_.impulse += f; break;
-        case ForceMode::VelocityChange: pending_.velocityChange += f; break;
+        case ForceMode::Force:
+            pending_.force += f;
+            break;
+        case ForceMode::Acceleration:
+            pending_.acceleration += f;
+            break;
+        case ForceMode::Impulse:
+            pending_.impulse += f;
+            break;
+        case ForceMode::VelocityChange:
+            pending_.velocityChange += f;
+            break;
     }
 }
 void Rigidbody::AddRelativeForce(const Vector3& f, ForceMode mode) {
@@ -200,10 +220,18 @@ void Rigidbody::AddRelativeForce(const Vector3& f, ForceMode mode) {
 }
 void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) {
     switch (mode) {
-        case ForceMode::Force: pending_.torque += t; break;
-        case ForceMode::Acceleration: pending_.angularAcceleration += t; break;
-        case ForceMode::Impulse: pending_.angularImpulse += t; break;
-        case ForceMode::VelocityChange: pending_.angularVelocityChange += t; break;
+        case ForceMode::Force:
+            pending_.torque += t;
+            break;
+        case ForceMode::Acceleration:
+            pending_.angularAcceleration += t;
+            break;
+        case ForceMode::Impulse:
+            pending_.angularImpulse += t;
+            break;
+        case ForceMode::VelocityChange:
+            pending_.angularVelocityChange += t;
+            break;
     }
 }
 void Rigidbody::AddRelativeTorque(const Vector3& t, ForceMode mode) {
@@ -227,7 +255,8 @@ void Rigidbody::OnDisable() {
 Rigidbody2D* Collider2D::attachedRigidbody() const {
     for (Transform* t = &transform(); t; t = t->parent())
         for (auto& c : t->gameObject()->components())
-            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->isActiveAndEnabled()) return rb;
+            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->isActiveAndEnabled())
+                return rb;
     return nullptr;
 }
 
@@ -282,7 +311,8 @@ Bounds CircleCollider2D::bounds() const {
     Vector3 n = Normalized(t.TransformDirection(vec::forward));
     Bounds b;
     b.center = t.TransformPoint(Vector3(offset, 0));
-    for (int i = 0; i < 3; ++i) b.extents[i] = r * std::sqrt(std::max(0.0f, 1 - n[i] * n[i]));
+    for (int i = 0; i < 3; ++i)
+        b.extents[i] = r * std::sqrt(std::max(0.0f, 1 - n[i] * n[i]));
     return b;
 }
 
@@ -305,7 +335,8 @@ void RegisterPhysicsTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterCoreTypes();
-        Enum<ForceMode>("ForceMode", {{"Force", 0}, {"Acceleration", 1}, {"Impulse", 2}, {"VelocityChange", 3}});
+        Enum<ForceMode>("ForceMode",
+                        {{"Force", 0}, {"Acceleration", 1}, {"Impulse", 2}, {"VelocityChange", 3}});
         Enum<RigidbodyInterpolation>("RigidbodyInterpolation", {{"None", 0}, {"Interpolate", 1}});
         Enum<QueryTriggerInteraction>("QueryTriggerInteraction",
                                       {{"UseGlobal", 0}, {"Ignore", 1}, {"Collide", 2}});
@@ -347,7 +378,8 @@ void RegisterPhysicsTypes() {
             .Field("isTrigger", &Collider2D::isTrigger)
             .Field("offset", &Collider2D::offset);
         Class<BoxCollider2D, Collider2D>("BoxCollider2D").Field("size", &BoxCollider2D::size);
-        Class<CircleCollider2D, Collider2D>("CircleCollider2D").Field("radius", &CircleCollider2D::radius);
+        Class<CircleCollider2D, Collider2D>("CircleCollider2D")
+            .Field("radius", &CircleCollider2D::radius);
         Class<Rigidbody2D, Component>("Rigidbody2D")
             .Field("velocity", &Rigidbody2D::velocity)
             .Field("angularVelocity", &Rigidbody2D::angularVelocity)

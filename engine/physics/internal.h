@@ -10,7 +10,7 @@ struct Shape2D {
     bool circle = false;
     Vector2 center{0};
     Vector2 axisX{1, 0}, axisY{0, 1};  // unit axes of a box
-    Vector2 half{0};                    // half sizes of a box along its axes
+    Vector2 half{0};                   // half sizes of a box along its axes
     float radius = 0;
 };
 
@@ -20,8 +20,12 @@ bool Contains2D(const Shape2D& s, const Vector2& p);
 bool Overlap2D(const Shape2D& a, const Shape2D& b, Vector2& normal);
 
 // Largest absolute component, used to scale radii.
-inline float MaxAbs(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
-inline float MaxAbs(const Vector3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
+inline float MaxAbs(float a, float b) {
+    return std::max(std::abs(a), std::abs(b));
+}
+inline float MaxAbs(const Vector3& v) {
+    return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+}
 
 // The simulation pose of a dynamic body, when it has one that the transform does not
 // already give (the body is built and its transform was not moved by code since).

@@ -58,7 +58,7 @@ enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 // ---- Colliders ----
 
 class Collider : public Component {
-public:
+  public:
     bool isTrigger = false;
 
     // The world-space box around the collider, from its fields and transform; valid whether
@@ -75,24 +75,24 @@ public:
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
     Vector3 center{0};
     Vector3 size{1};
     Bounds bounds() const override;
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
     Vector3 center{0};
     float radius = 0.5f;
     Bounds bounds() const override;
 };
 
 class CapsuleCollider : public Collider {
-public:
+  public:
     Vector3 center{0};
     float radius = 0.5f;
-    float height = 2;  // end to end, caps included
+    float height = 2;   // end to end, caps included
     int direction = 1;  // axis of the length: 0 X, 1 Y, 2 Z
     Bounds bounds() const override;
 };
@@ -101,7 +101,7 @@ public:
 // dynamic bodies). Not convex: an exact triangle mesh, for static colliders only; on a
 // dynamic body it falls back to the hull.
 class MeshCollider : public Collider {
-public:
+  public:
     bool convex = false;
     std::vector<Vector3> vertices;
     std::vector<int> indices;  // three per triangle
@@ -111,9 +111,9 @@ public:
 // ---- Rigid body ----
 
 class Rigidbody : public Component {
-public:
+  public:
     float mass = 1;
-    float drag = 0;            // linear damping per second: v *= 1 / (1 + drag * dt) each step
+    float drag = 0;  // linear damping per second: v *= 1 / (1 + drag * dt) each step
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;
@@ -163,7 +163,7 @@ public:
 // at least one belongs to a Rigidbody2D. There is no 2D collision response.
 
 class Collider2D : public Component {
-public:
+  public:
     bool isTrigger = false;
     Vector2 offset{0};
 
@@ -180,7 +180,7 @@ public:
 };
 
 class BoxCollider2D : public Collider2D {
-public:
+  public:
     Vector2 size{1};
     Bounds bounds() const override;
     bool RaycastFlat(const Ray& ray, float maxDistance, float& distance) const override;
@@ -188,7 +188,7 @@ public:
 };
 
 class CircleCollider2D : public Collider2D {
-public:
+  public:
     float radius = 0.5f;
     Bounds bounds() const override;
     bool RaycastFlat(const Ray& ray, float maxDistance, float& distance) const override;
@@ -198,7 +198,7 @@ public:
 // A 2D body: moves by its velocity (and 2D gravity when not kinematic) each physics step.
 // Its role is to make its colliders take part in 2D contacts.
 class Rigidbody2D : public Component {
-public:
+  public:
     Vector2 velocity{0};
     float angularVelocity = 0;  // degrees per second about Z
     float gravityScale = 1;
@@ -214,7 +214,7 @@ public:
 
 struct ContactPoint {
     Vector3 point{0};
-    Vector3 normal{0};  // points from the other collider toward this one
+    Vector3 normal{0};     // points from the other collider toward this one
     float separation = 0;  // negative when penetrating
     Ref<Collider> thisCollider;
     Ref<Collider> otherCollider;
@@ -222,8 +222,8 @@ struct ContactPoint {
 
 // What a component is told about the other side of a contact.
 struct Collision {
-    Ref<Collider> collider;    // the other collider
-    Ref<Rigidbody> rigidbody;  // its body, if any
+    Ref<Collider> collider;      // the other collider
+    Ref<Rigidbody> rigidbody;    // its body, if any
     Ref<GameObject> gameObject;  // the other collider's object
     std::vector<ContactPoint> contacts;
     // The other's velocity minus this one's, as they were before the step that touched.
@@ -296,9 +296,9 @@ bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance 
              int layerMask = kDefaultRaycastLayers,
              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 // Every hit, nearest first.
-std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
-                                   int layerMask = kDefaultRaycastLayers,
-                                   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+std::vector<RaycastHit> RaycastAll(
+    const Ray& ray, float maxDistance = kInfinity, int layerMask = kDefaultRaycastLayers,
+    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
 }  // namespace Physics
 

@@ -33,7 +33,6 @@ struct Settings {
     std::uint32_t collides[32];
     std::uint64_t matrixVersion = 1;
     bool queriesHitTriggers = false;
-    Physics::PickRaysProvider pickProvider;
     Settings() { std::fill(std::begin(collides), std::end(collides), 0xffffffffu); }
 };
 Settings& S() {
@@ -41,33 +40,52 @@ Settings& S() {
     return s;
 }
 
-std::vector<std::pair<World*, std::unique_ptr<PhysicsWorld>>>& Installed() {
-    static std::vector<std::pair<World*, std::unique_ptr<PhysicsWorld>>> v;
-    return v;
+btVector3 Bt(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+Vector3 Glm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion Bt(const Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quaternion Glm(const btQuaternion& q) {
+    return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
+btTransform Pose(const Vector3& p, const Quaternion& q) {
+    return btTransform(Bt(q), Bt(p));
 }
 
-btVector3 Bt(const Vector3& v) { return {v.x, v.y, v.z}; }
-Vector3 Glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion Bt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-Quaternion Glm(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
-btTransform Pose(const Vector3& p, const Quaternion& q) { return btTransform(Bt(q), Bt(p)); }
+bool Collides(int a, int b) {
+    return (S().collides[a & 31] >> (b & 31)) & 1u;
+}
 
-bool Collides(int a, int b) { return (S().collides[a & 31] >> (b & 31)) & 1u; }
-
-std::uint64_t Key(ObjectId id) { return (std::uint64_t(id.slot) << 32) | id.generation; }
+std::uint64_t Key(ObjectId id) {
+    return (std::uint64_t(id.slot) << 32) | id.generation;
+}
 
 }  // namespace
 
 namespace Physics {
-Vector3 gravity() { return S().gravity; }
-void SetGravity(const Vector3& g) { S().gravity = g; }
-Vector2 gravity2D() { return S().gravity2D; }
-void SetGravity2D(const Vector2& g) { S().gravity2D = g; }
+Vector3 gravity() {
+    return S().gravity;
+}
+void SetGravity(const Vector3& g) {
+    S().gravity = g;
+}
+Vector2 gravity2D() {
+    return S().gravity2D;
+}
+void SetGravity2D(const Vector2& g) {
+    S().gravity2D = g;
+}
 void IgnoreLayerCollision(int a, int b, bool ignore) {
     if (a < 0 || a > 31 || b < 0 || b > 31) return;
     auto set = [&](int x, int y) {
-        if (ignore) S().collides[x] &= ~(1u << y);
-        else S().collides[x] |= 1u << y;
+        if (ignore)
+            S().collides[x] &= ~(1u << y);
+        else
+            S().collides[x] |= 1u << y;
     };
     set(a, b);
     set(b, a);
@@ -77,28 +95,17 @@ bool GetIgnoreLayerCollision(int a, int b) {
     if (a < 0 || a > 31 || b < 0 || b > 31) return false;
     return !Collides(a, b);
 }
-bool queriesHitTriggers() { return S().queriesHitTriggers; }
-void SetQueriesHitTriggers(bool hit) { S().queriesHitTriggers = hit; }
+bool queriesHitTriggers() {
+    return S().queriesHitTriggers;
+}
+void SetQueriesHitTriggers(bool hit) {
+    S().queriesHitTriggers = hit;
+}
 void ResetSettings() {
-    auto provider = std::move(S().pickProvider);
     std::uint64_t version = S().matrixVersion;
     S() = Settings();
     S().matrixVersion = version + 1;
-    S().pickProvider = std::move(provider);
 }
-void SetPickRayProvider(PickRayProvider provider) {
-    if (!provider) {
-        S().pickProvider = nullptr;
-        return;
-    }
-    S().pickProvider = [single = std::move(provider)](Vector2 screen) {
-        std::vector<PickRay> rays;
-        if (std::optional<Ray> r = single(screen)) rays.push_back({*r});
-        return rays;
-    };
-}
-void SetPickRaysProvider(PickRaysProvider provider) { S().pickProvider = std::move(provider); }
-bool hasPickRayProvider() { return static_cast<bool>(S().pickProvider); }
 }  // namespace Physics
 
 // ---- Proxies ----
@@ -208,7 +215,8 @@ struct ContactEvent2D {
 
 std::uint64_t HashBytes(const void* data, std::size_t n, std::uint64_t h) {
     auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
     return h;
 }
 
@@ -284,15 +292,18 @@ struct PhysicsWorld::Impl {
     void NoteCrossedTriggers(BodyProxy& b, const btVector3& from, const btTransform& to);
     void CollectContacts(std::vector<ContactEvent>& events);
     void Step2D(float dt, std::vector<ContactEvent2D>& events);
-    void Dispatch(const std::vector<ContactEvent>& events, const std::vector<ContactEvent2D>& events2D);
+    void Dispatch(const std::vector<ContactEvent>& events,
+                  const std::vector<ContactEvent2D>& events2D);
 
     ColliderProxy* Resolve(const btCollisionObject* o, int childIndex) const {
         if (!o) return nullptr;
-        if (o->getUserIndex() == kOwnCollider) return static_cast<ColliderProxy*>(o->getUserPointer());
+        if (o->getUserIndex() == kOwnCollider)
+            return static_cast<ColliderProxy*>(o->getUserPointer());
         if (o->getUserIndex() == kBody) {
             auto* b = static_cast<BodyProxy*>(o->getUserPointer());
             if (b->children.empty()) return nullptr;
-            if (childIndex < 0 || childIndex >= static_cast<int>(b->children.size())) childIndex = 0;
+            if (childIndex < 0 || childIndex >= static_cast<int>(b->children.size()))
+                childIndex = 0;
             return b->children[static_cast<std::size_t>(childIndex)];
         }
         return nullptr;
@@ -304,7 +315,7 @@ struct PhysicsWorld::Impl {
 };
 
 bool PhysicsWorld::Impl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0,
-                                                          btBroadphaseProxy* p1) const {
+                                                         btBroadphaseProxy* p1) const {
     struct Side {
         int layer = 0;
         const Rigidbody* actor = nullptr;
@@ -330,8 +341,8 @@ bool PhysicsWorld::Impl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0,
     };
     Side a = describe(p0), b = describe(p1);
     if (a.empty || b.empty) return false;
-    if (!a.actor && !b.actor) return false;               // static against static
-    if (a.actor && a.actor == b.actor) return false;      // parts of one body
+    if (!a.actor && !b.actor) return false;           // static against static
+    if (a.actor && a.actor == b.actor) return false;  // parts of one body
     if (!a.dynamic && !b.dynamic && !a.trigger && !b.trigger) return false;  // nothing would happen
     return Collides(a.layer, b.layer);
 }
@@ -489,15 +500,20 @@ void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
             break;
         }
         case ShapeType::Sphere:
-            p.shape = std::make_unique<btSphereShape>(std::max(std::abs(k.radius) * detail::MaxAbs(s), 1e-4f));
+            p.shape = std::make_unique<btSphereShape>(
+                std::max(std::abs(k.radius) * detail::MaxAbs(s), 1e-4f));
             break;
         case ShapeType::Capsule: {
             int a = k.direction;
-            float r = std::max(std::abs(k.radius) * detail::MaxAbs(s[(a + 1) % 3], s[(a + 2) % 3]), 1e-4f);
+            float r = std::max(std::abs(k.radius) * detail::MaxAbs(s[(a + 1) % 3], s[(a + 2) % 3]),
+                               1e-4f);
             float cylinder = std::max(0.0f, std::abs(k.height) * s[a] - 2 * r);
-            if (a == 0) p.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
-            else if (a == 2) p.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
-            else p.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+            if (a == 0)
+                p.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+            else if (a == 2)
+                p.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+            else
+                p.shape = std::make_unique<btCapsuleShape>(r, cylinder);
             break;
         }
         case ShapeType::Mesh: {
@@ -505,7 +521,8 @@ void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
             if (mc->vertices.empty()) break;
             if (k.convex) {
                 auto hull = std::make_unique<btConvexHullShape>();
-                for (const Vector3& v : mc->vertices) hull->addPoint(Bt(v * k.scale), false);
+                for (const Vector3& v : mc->vertices)
+                    hull->addPoint(Bt(v * k.scale), false);
                 hull->recalcLocalAabb();
                 hull->setMargin(0.01f);
                 p.shape = std::move(hull);
@@ -527,7 +544,8 @@ void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
             }
             break;
         }
-        case ShapeType::None: break;
+        case ShapeType::None:
+            break;
     }
 }
 
@@ -551,15 +569,19 @@ void PhysicsWorld::Impl::BuildOwnObject(ColliderProxy& p) {
     int flags = p.key.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
     // A trigger that is part of a body is moved every step, so it is kinematic (active);
     // anything else here is static.
-    flags |= p.attached ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    flags |=
+        p.attached ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     p.object->setCollisionFlags(flags);
     p.object->setFriction(0.6f);
     const Transform& t = p.collider->transform();
     p.object->setWorldTransform(Pose(t.TransformPoint(p.key.center), t.rotation()));
     p.object->setInterpolationWorldTransform(p.object->getWorldTransform());
     dynamics.addCollisionObject(p.object.get(), -1, -1);
-    if (p.attached) p.object->forceActivationState(DISABLE_DEACTIVATION);
-    else p.object->forceActivationState(ISLAND_SLEEPING);  // keeps static boxes out of per-step updates
+    if (p.attached)
+        p.object->forceActivationState(DISABLE_DEACTIVATION);
+    else
+        p.object->forceActivationState(
+            ISLAND_SLEEPING);  // keeps static boxes out of per-step updates
 }
 
 void PhysicsWorld::Impl::BuildBody(BodyProxy& b) {
@@ -597,7 +619,8 @@ void PhysicsWorld::Impl::BuildBody(BodyProxy& b) {
     b.body->setUserIndex(kBody);
     b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     if (b.kinematic)
-        b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        b.body->setCollisionFlags(b.body->getCollisionFlags() |
+                                  btCollisionObject::CF_KINEMATIC_OBJECT);
     b.body->setActivationState(DISABLE_DEACTIVATION);
     // Continuous collision: a body that moves more than half its smallest extent in a step
     // is swept, so small fast bodies cannot pass through thin colliders.
@@ -657,7 +680,8 @@ void PhysicsWorld::Impl::PushBodyState(BodyProxy& b, float dt, bool step) {
     body.setLinearFactor(btVector3(cons & kFreezePositionX ? 0 : 1, cons & kFreezePositionY ? 0 : 1,
                                    cons & kFreezePositionZ ? 0 : 1));
     if (rb.freezeRotation) cons |= kFreezeRotation;
-    body.setAngularFactor(btVector3(cons & kFreezeRotationX ? 0 : 1, cons & kFreezeRotationY ? 0 : 1,
+    body.setAngularFactor(btVector3(cons & kFreezeRotationX ? 0 : 1,
+                                    cons & kFreezeRotationY ? 0 : 1,
                                     cons & kFreezeRotationZ ? 0 : 1));
     body.setGravity(rb.useGravity ? Bt(S().gravity) : btVector3(0, 0, 0));
     if (rb.velocity != b.writtenVelocity) body.setLinearVelocity(Bt(rb.velocity));
@@ -671,9 +695,10 @@ void PhysicsWorld::Impl::PushBodyState(BodyProxy& b, float dt, bool step) {
     btVector3 v = body.getLinearVelocity() +
                   Bt(f.velocityChange + f.impulse * invMass + f.acceleration * dt) * lf;
     body.setLinearVelocity(v);
-    btVector3 w = body.getAngularVelocity() +
-                  (Bt(f.angularVelocityChange + f.angularAcceleration * dt) +
-                   body.getInvInertiaTensorWorld() * Bt(f.angularImpulse)) * af;
+    btVector3 w =
+        body.getAngularVelocity() + (Bt(f.angularVelocityChange + f.angularAcceleration * dt) +
+                                     body.getInvInertiaTensorWorld() * Bt(f.angularImpulse)) *
+                                        af;
     body.setAngularVelocity(w);
     body.applyCentralForce(Bt(f.force));
     body.applyTorque(Bt(f.torque));
@@ -702,7 +727,8 @@ void PhysicsWorld::Impl::ReaddAll() {
 void PhysicsWorld::Impl::Sync(float dt, bool step) {
     // Bodies whose kind or layer changed are rebuilt.
     for (auto& b : bodies)
-        if (b->body && (b->rb->isKinematic != b->kinematic || b->rb->gameObject()->layer() != b->layer))
+        if (b->body &&
+            (b->rb->isKinematic != b->kinematic || b->rb->gameObject()->layer() != b->layer))
             b->dirty = true;
 
     for (auto& up : colliders) {
@@ -710,7 +736,8 @@ void PhysicsWorld::Impl::Sync(float dt, bool step) {
         const Transform& t = p.collider->transform();
         std::uint64_t h = detail::ChainHash(t);
         bool moved = h != p.chainHash;
-        if (!moved && p.built && p.attachGeneration == attachGeneration && !p.collider->isTrigger == !p.key.trigger &&
+        if (!moved && p.built && p.attachGeneration == attachGeneration &&
+            !p.collider->isTrigger == !p.key.trigger &&
             p.collider->gameObject()->layer() == p.layer && !(p.body && p.body->dirty))
             continue;
         p.chainHash = h;
@@ -720,7 +747,8 @@ void PhysicsWorld::Impl::Sync(float dt, bool step) {
         ShapeKey key = MakeKey(p);
         BodyProxy* wantBody = attached && !p.collider->isTrigger ? attached->proxy_ : nullptr;
         bool shapeChanged = !p.built || !(key == p.key) || attached != p.attached;
-        bool placementChanged = wantBody != p.body || (!wantBody && !p.object && p.shape == nullptr);
+        bool placementChanged =
+            wantBody != p.body || (!wantBody && !p.object && p.shape == nullptr);
         if (shapeChanged || placementChanged) {
             DetachFromWorld(p);
             p.attached = attached;
@@ -784,9 +812,11 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
         }
         return false;
     }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                             bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                               r.m_hitNormalLocal;
         if (n.dot(motion) >= 0) return m_closestHitFraction;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
     }
@@ -819,11 +849,12 @@ void PhysicsWorld::Impl::SweepFastBodies() {
         b->compound->getAabb(btTransform::getIdentity(), lo, hi);
         btVector3 local = to.getBasis().transpose() * dir;
         btVector3 mid = (lo + hi) * 0.5f, ext = (hi - lo) * 0.5f;
-        float reach = local.dot(mid) + std::abs(local.x()) * ext.x() + std::abs(local.y()) * ext.y() +
-                      std::abs(local.z()) * ext.z();
+        float reach = local.dot(mid) + std::abs(local.x()) * ext.x() +
+                      std::abs(local.y()) * ext.y() + std::abs(local.z()) * ext.z();
         // A hair of overlap so that the next step's narrow phase certainly reports the touch.
         const float overlap = std::min(0.002f, b->ccdRadius * 0.5f);
-        float travel = std::max(0.0f, cb.m_closestHitFraction * length - std::max(0.0f, reach - b->ccdRadius) + overlap);
+        float travel = std::max(0.0f, cb.m_closestHitFraction * length -
+                                          std::max(0.0f, reach - b->ccdRadius) + overlap);
         to.setOrigin(from + dir * travel);
         // Caught at the surface, the body loses the speed it had into it (no bounce); the
         // contact reported next step still tells the speed of the impact.
@@ -858,7 +889,8 @@ struct TriggerSweep : btCollisionWorld::ConvexResultCallback {
 };
 }  // namespace
 
-void PhysicsWorld::Impl::NoteCrossedTriggers(BodyProxy& b, const btVector3& from, const btTransform& to) {
+void PhysicsWorld::Impl::NoteCrossedTriggers(BodyProxy& b, const btVector3& from,
+                                             const btTransform& to) {
     if (b.children.empty()) return;
     btSphereShape sphere(b.ccdRadius);
     TriggerSweep cb;
@@ -874,7 +906,8 @@ void PhysicsWorld::Impl::WriteBack(float dt) {
         Rigidbody& rb = *b->rb;
         btRigidBody& body = *b->body;
         btVector3 v = body.getLinearVelocity() * (1.0f / (1.0f + std::max(0.0f, rb.drag) * dt));
-        btVector3 w = body.getAngularVelocity() * (1.0f / (1.0f + std::max(0.0f, rb.angularDrag) * dt));
+        btVector3 w =
+            body.getAngularVelocity() * (1.0f / (1.0f + std::max(0.0f, rb.angularDrag) * dt));
         body.setLinearVelocity(v);
         body.setAngularVelocity(w);
         const btTransform& tr = body.getWorldTransform();
@@ -982,14 +1015,19 @@ void PhysicsWorld::Impl::CollectContacts(std::vector<ContactEvent>& events) {
         // Enter on touching; stay until clearly apart, so resting contacts do not flicker.
         if (touch.minDistance > (was ? 0.01f : 0.001f)) continue;
         next[key] = {touch.a->collider, touch.b->collider, trigger};
-        ContactEvent e{was ? Phase::Stay : Phase::Enter, trigger, touch.a->collider, touch.b->collider,
+        ContactEvent e{was ? Phase::Stay : Phase::Enter,
+                       trigger,
+                       touch.a->collider,
+                       touch.b->collider,
                        trigger ? std::vector<ContactPoint>{} : std::move(touch.points),
-                       velocityOf(touch.a), velocityOf(touch.b)};
+                       velocityOf(touch.a),
+                       velocityOf(touch.b)};
         events.push_back(std::move(e));
     }
     for (auto& [key, state] : pairs)
         if (!next.count(key) && state.a && state.b)
-            events.push_back({Phase::Exit, state.trigger, state.a, state.b, {}, Vector3(0), Vector3(0)});
+            events.push_back(
+                {Phase::Exit, state.trigger, state.a, state.b, {}, Vector3(0), Vector3(0)});
     // A trigger passed through between two steps, touching it at neither: enter and exit now.
     std::set<std::pair<std::uint64_t, std::uint64_t>> told;
     for (auto [c, t] : crossed) {
@@ -998,7 +1036,8 @@ void PhysicsWorld::Impl::CollectContacts(std::vector<ContactEvent>& events) {
         if (now.count(key) || pairs.count(key) || !told.insert(key).second) continue;
         ColliderProxy* a = kc < kt ? c : t;
         ColliderProxy* b = kc < kt ? t : c;
-        events.push_back({Phase::Enter, true, a->collider, b->collider, {}, Vector3(0), Vector3(0)});
+        events.push_back(
+            {Phase::Enter, true, a->collider, b->collider, {}, Vector3(0), Vector3(0)});
         events.push_back({Phase::Exit, true, a->collider, b->collider, {}, Vector3(0), Vector3(0)});
     }
     crossed.clear();
@@ -1008,7 +1047,8 @@ void PhysicsWorld::Impl::CollectContacts(std::vector<ContactEvent>& events) {
 void PhysicsWorld::Impl::Step2D(float dt, std::vector<ContactEvent2D>& events) {
     for (Rigidbody2D* rb : bodies2D) {
         if (!rb->isKinematic) rb->velocity += S().gravity2D * rb->gravityScale * dt;
-        if (rb->velocity != Vector2(0)) rb->transform().Translate(Vector3(rb->velocity * dt, 0), Space::World);
+        if (rb->velocity != Vector2(0))
+            rb->transform().Translate(Vector3(rb->velocity * dt, 0), Space::World);
         if (rb->angularVelocity != 0)
             rb->transform().Rotate(Vector3(0, 0, 1), rb->angularVelocity * dt, Space::World);
     }
@@ -1026,7 +1066,8 @@ void PhysicsWorld::Impl::Step2D(float dt, std::vector<ContactEvent2D>& events) {
     }
     std::map<std::pair<std::uint64_t, std::uint64_t>, Pair2DState> next;
     if (anyBody) {
-        for (Item& it : items) it.shape = detail::MakeShape2D(*it.c);
+        for (Item& it : items)
+            it.shape = detail::MakeShape2D(*it.c);
         for (std::size_t i = 0; i < items.size(); ++i) {
             for (std::size_t j = i + 1; j < items.size(); ++j) {
                 Item *a = &items[i], *b = &items[j];
@@ -1049,7 +1090,8 @@ void PhysicsWorld::Impl::Step2D(float dt, std::vector<ContactEvent2D>& events) {
                 if (was && !trigger) continue;  // there is no 2D collision-stay hook
                 events.push_back({was ? Phase::Stay : Phase::Enter, trigger, a->c, b->c, normal,
                                   (a->shape.center + b->shape.center) * 0.5f,
-                                  a->rb ? a->rb->velocity : Vector2(0), b->rb ? b->rb->velocity : Vector2(0)});
+                                  a->rb ? a->rb->velocity : Vector2(0),
+                                  b->rb ? b->rb->velocity : Vector2(0)});
             }
         }
     }
@@ -1073,7 +1115,8 @@ void DeliverTo(C* collider, GameObject* bodyObject, const char* name, const F& h
         GameObject* go = ref.get();
         if (!go || go->isDestroyPending() || !go->activeInHierarchy()) continue;
         std::vector<Ref<Component>> receivers;
-        for (auto& c : go->components()) receivers.emplace_back(c.get());
+        for (auto& c : go->components())
+            receivers.emplace_back(c.get());
         for (auto& r : receivers) {
             Component* c = r.get();
             if (!c || c->isDestroyPending() || !c->gameObject()->activeInHierarchy()) continue;
@@ -1101,9 +1144,12 @@ void PhysicsWorld::Impl::Dispatch(const std::vector<ContactEvent>& events,
                 Ref<Collider> otherRef(other);
                 DeliverTo(self, bodyObject, name, [&](Component& c) {
                     if (Collider* o = otherRef.get()) {
-                        if (e.phase == Phase::Enter) c.OnTriggerEnter(*o);
-                        else if (e.phase == Phase::Stay) c.OnTriggerStay(*o);
-                        else c.OnTriggerExit(*o);
+                        if (e.phase == Phase::Enter)
+                            c.OnTriggerEnter(*o);
+                        else if (e.phase == Phase::Stay)
+                            c.OnTriggerStay(*o);
+                        else
+                            c.OnTriggerExit(*o);
                     }
                 });
             } else {
@@ -1111,7 +1157,8 @@ void PhysicsWorld::Impl::Dispatch(const std::vector<ContactEvent>& events,
                 col.collider = other;
                 col.rigidbody = other->attachedRigidbody();
                 col.gameObject = other->gameObject();
-                col.relativeVelocity = side == 0 ? e.velocityB - e.velocityA : e.velocityA - e.velocityB;
+                col.relativeVelocity =
+                    side == 0 ? e.velocityB - e.velocityA : e.velocityA - e.velocityB;
                 col.contacts = e.contacts;
                 if (side == 1)
                     for (ContactPoint& cp : col.contacts) {
@@ -1122,9 +1169,12 @@ void PhysicsWorld::Impl::Dispatch(const std::vector<ContactEvent>& events,
                                    : e.phase == Phase::Stay ? "OnCollisionStay"
                                                             : "OnCollisionExit";
                 DeliverTo(self, bodyObject, name, [&](Component& c) {
-                    if (e.phase == Phase::Enter) c.OnCollisionEnter(col);
-                    else if (e.phase == Phase::Stay) c.OnCollisionStay(col);
-                    else c.OnCollisionExit(col);
+                    if (e.phase == Phase::Enter)
+                        c.OnCollisionEnter(col);
+                    else if (e.phase == Phase::Stay)
+                        c.OnCollisionStay(col);
+                    else
+                        c.OnCollisionExit(col);
                 });
             }
         }
@@ -1143,9 +1193,12 @@ void PhysicsWorld::Impl::Dispatch(const std::vector<ContactEvent>& events,
                 Ref<Collider2D> otherRef(other);
                 DeliverTo(self, bodyObject, name, [&](Component& c) {
                     if (Collider2D* o = otherRef.get()) {
-                        if (e.phase == Phase::Enter) c.OnTriggerEnter2D(*o);
-                        else if (e.phase == Phase::Stay) c.OnTriggerStay2D(*o);
-                        else c.OnTriggerExit2D(*o);
+                        if (e.phase == Phase::Enter)
+                            c.OnTriggerEnter2D(*o);
+                        else if (e.phase == Phase::Stay)
+                            c.OnTriggerStay2D(*o);
+                        else
+                            c.OnTriggerExit2D(*o);
                     }
                 });
             } else {
@@ -1154,12 +1207,17 @@ void PhysicsWorld::Impl::Dispatch(const std::vector<ContactEvent>& events,
                 col.otherCollider = self;
                 col.rigidbody = other->attachedRigidbody();
                 col.gameObject = other->gameObject();
-                col.relativeVelocity = side == 0 ? e.velocityB - e.velocityA : e.velocityA - e.velocityB;
-                if (e.phase != Phase::Exit) col.contacts.push_back({e.point, side == 0 ? e.normal : -e.normal});
-                const char* name = e.phase == Phase::Exit ? "OnCollisionExit2D" : "OnCollisionEnter2D";
+                col.relativeVelocity =
+                    side == 0 ? e.velocityB - e.velocityA : e.velocityA - e.velocityB;
+                if (e.phase != Phase::Exit)
+                    col.contacts.push_back({e.point, side == 0 ? e.normal : -e.normal});
+                const char* name =
+                    e.phase == Phase::Exit ? "OnCollisionExit2D" : "OnCollisionEnter2D";
                 DeliverTo(self, bodyObject, name, [&](Component& c) {
-                    if (e.phase == Phase::Exit) c.OnCollisionExit2D(col);
-                    else c.OnCollisionEnter2D(col);
+                    if (e.phase == Phase::Exit)
+                        c.OnCollisionExit2D(col);
+                    else
+                        c.OnCollisionEnter2D(col);
                 });
             }
         }
@@ -1182,14 +1240,24 @@ PhysicsWorld::~PhysicsWorld() {
         b->body.reset();
         b->rb->proxy_ = nullptr;
     }
-    for (Collider2D* c : impl_->colliders2D) c->registered_ = false;
-    for (Rigidbody2D* rb : impl_->bodies2D) rb->registered_ = false;
+    for (Collider2D* c : impl_->colliders2D)
+        c->registered_ = false;
+    for (Rigidbody2D* rb : impl_->bodies2D)
+        rb->registered_ = false;
 }
 
-void PhysicsWorld::Add(Collider& c) { impl_->AddCollider(c); }
-void PhysicsWorld::Remove(Collider& c) { impl_->RemoveCollider(c); }
-void PhysicsWorld::Add(Rigidbody& rb) { impl_->AddBody(rb); }
-void PhysicsWorld::Remove(Rigidbody& rb) { impl_->RemoveBody(rb); }
+void PhysicsWorld::Add(Collider& c) {
+    impl_->AddCollider(c);
+}
+void PhysicsWorld::Remove(Collider& c) {
+    impl_->RemoveCollider(c);
+}
+void PhysicsWorld::Add(Rigidbody& rb) {
+    impl_->AddBody(rb);
+}
+void PhysicsWorld::Remove(Rigidbody& rb) {
+    impl_->RemoveBody(rb);
+}
 void PhysicsWorld::Add(Collider2D& c) {
     if (c.registered_) return;
     c.registered_ = true;
@@ -1212,10 +1280,14 @@ void PhysicsWorld::Remove(Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::OnComponentDestroyed(Component& c) {
-    if (auto* col = dynamic_cast<Collider*>(&c)) Remove(*col);
-    else if (auto* rb = dynamic_cast<Rigidbody*>(&c)) Remove(*rb);
-    else if (auto* c2 = dynamic_cast<Collider2D*>(&c)) Remove(*c2);
-    else if (auto* rb2 = dynamic_cast<Rigidbody2D*>(&c)) Remove(*rb2);
+    if (auto* col = dynamic_cast<Collider*>(&c))
+        Remove(*col);
+    else if (auto* rb = dynamic_cast<Rigidbody*>(&c))
+        Remove(*rb);
+    else if (auto* c2 = dynamic_cast<Collider2D*>(&c))
+        Remove(*c2);
+    else if (auto* rb2 = dynamic_cast<Rigidbody2D*>(&c))
+        Remove(*rb2);
 }
 
 void PhysicsWorld::BeginFrame() {
@@ -1266,18 +1338,22 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (o->getUserIndex() == kOwnCollider) return Accepts(static_cast<ColliderProxy*>(o->getUserPointer()));
-        if (o->getUserIndex() == kBody) return !static_cast<BodyProxy*>(o->getUserPointer())->children.empty();
+        if (o->getUserIndex() == kOwnCollider)
+            return Accepts(static_cast<ColliderProxy*>(o->getUserPointer()));
+        if (o->getUserIndex() == kBody)
+            return !static_cast<BodyProxy*>(o->getUserPointer())->children.empty();
         return false;
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                             bool normalInWorldSpace) override {
         int child = -1;
         if (r.m_collisionObject->getUserIndex() == kBody && r.m_localShapeInfo)
             child = r.m_localShapeInfo->m_triangleIndex;
         ColliderProxy* c = impl->Resolve(r.m_collisionObject, child);
         if (!Accepts(c)) return m_closestHitFraction;
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+                                         : r.m_collisionObject->getWorldTransform().getBasis() *
+                                               r.m_hitNormalLocal;
         hits.push_back({float(r.m_hitFraction), Normalized(Glm(n)), c});
         if (firstOnly && r.m_hitFraction < m_closestHitFraction) {
             m_closestHitFraction = r.m_hitFraction;
@@ -1307,7 +1383,9 @@ bool PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, int layerMask, 
     m.dynamics.rayTest(from, to, cb);
     if (cb.hits.empty()) return false;
     std::stable_sort(cb.hits.begin(), cb.hits.end(),
-                     [](const RayCollector::Hit& a, const RayCollector::Hit& b) { return a.fraction < b.fraction; });
+                     [](const RayCollector::Hit& a, const RayCollector::Hit& b) {
+                         return a.fraction < b.fraction;
+                     });
     if (firstOnly) cb.hits.resize(1);
     for (auto& h : cb.hits) {
         RaycastHit hit;
@@ -1321,7 +1399,8 @@ bool PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, int layerMask, 
     return true;
 }
 
-Collider2D* PhysicsWorld::RaycastFlat(const Ray& ray, float maxDistance, int layerMask, float& distance) {
+Collider2D* PhysicsWorld::RaycastFlat(const Ray& ray, float maxDistance, int layerMask,
+                                      float& distance) {
     Collider2D* best = nullptr;
     float bestDistance = maxDistance;
     Ray r{ray.origin, Normalized(ray.direction)};
@@ -1339,17 +1418,20 @@ Collider2D* PhysicsWorld::RaycastFlat(const Ray& ray, float maxDistance, int lay
 
 int PhysicsWorld::bodyCount() const {
     int n = 0;
-    for (auto& b : impl_->bodies) n += b->body != nullptr;
+    for (auto& b : impl_->bodies)
+        n += b->body != nullptr;
     return n;
 }
-int PhysicsWorld::colliderObjectCount() const { return impl_->dynamics.getNumCollisionObjects(); }
+int PhysicsWorld::colliderObjectCount() const {
+    return impl_->dynamics.getNumCollisionObjects();
+}
 
 // ---- Picking ----
 
 GameObject* PhysicsWorld::Impl::Pick(const Vector2& screen) {
-    const auto& provider = S().pickProvider;
-    if (!provider) return nullptr;
     PhysicsWorld* self = FindPhysics(world);
+    const auto& provider = self->pickRaysProvider();
+    if (!provider) return nullptr;
     for (const PickRay& pr : provider(screen)) {
         std::vector<RaycastHit> hits;
         // Pointer picking hits triggers too: an invisible trigger panel may be a button.
@@ -1367,7 +1449,8 @@ template <class F>
 void SendPointer(GameObject* go, const char* name, const F& hook) {
     if (!go || go->isDestroyPending() || !go->activeInHierarchy()) return;
     std::vector<Ref<Component>> receivers;
-    for (auto& c : go->components()) receivers.emplace_back(c.get());
+    for (auto& c : go->components())
+        receivers.emplace_back(c.get());
     for (auto& r : receivers) {
         Component* c = r.get();
         if (!c || !c->isActiveAndEnabled() || c->isDestroyPending()) continue;
@@ -1391,14 +1474,16 @@ void PhysicsWorld::Impl::ProcessPointer(int id, const Vector2& pos, bool down, b
         pointers[id].pressed = hitRef;
         SendPointer(hitRef.get(), "OnPointerDown", [](Component& c) { c.OnPointerDown(); });
     } else if (held) {
-        SendPointer(pointers[id].pressed.get(), "OnPointerDrag", [](Component& c) { c.OnPointerDrag(); });
+        SendPointer(pointers[id].pressed.get(), "OnPointerDrag",
+                    [](Component& c) { c.OnPointerDrag(); });
     }
     if (up) {
         Ref<GameObject> pressed = pointers[id].pressed;
         pointers[id].pressed.reset();
         SendPointer(pressed.get(), "OnPointerUp", [](Component& c) { c.OnPointerUp(); });
         if (pressed && pressed.get() == hitRef.get())
-            SendPointer(pressed.get(), "OnPointerUpAsButton", [](Component& c) { c.OnPointerUpAsButton(); });
+            SendPointer(pressed.get(), "OnPointerUpAsButton",
+                        [](Component& c) { c.OnPointerUpAsButton(); });
     }
     if (transient && (up || !held)) {
         Ref<GameObject> hover = pointers[id].hover;
@@ -1415,12 +1500,7 @@ namespace engine {
 
 PhysicsWorld& InstallPhysics(World& world) {
     if (auto* existing = world.GetSystem<PhysicsWorld>()) return *existing;
-    auto& installed = Installed();
-    // A world at this address that was destroyed without uninstalling left its system here.
-    std::erase_if(installed, [&](auto& e) { return e.first == &world; });
-    installed.emplace_back(&world, std::make_unique<PhysicsWorld>(world));
-    PhysicsWorld& pw = *installed.back().second;
-    world.AddSystem(&pw);
+    PhysicsWorld& pw = *world.AddSystem(std::make_unique<PhysicsWorld>(world));
     for (Collider* c : world.FindObjectsOfType<Collider>())
         if (c->isActiveAndEnabled()) pw.Add(*c);
     for (Rigidbody* rb : world.FindObjectsOfType<Rigidbody>())
@@ -1432,19 +1512,16 @@ PhysicsWorld& InstallPhysics(World& world) {
     return pw;
 }
 
-void UninstallPhysics(World& world) {
-    PhysicsWorld* pw = world.GetSystem<PhysicsWorld>();
-    if (!pw) return;
-    world.RemoveSystem(pw);
-    std::erase_if(Installed(), [&](auto& e) { return e.second.get() == pw; });
+PhysicsWorld* FindPhysics(World& world) {
+    return world.GetSystem<PhysicsWorld>();
 }
-
-PhysicsWorld* FindPhysics(World& world) { return world.GetSystem<PhysicsWorld>(); }
 
 namespace Physics {
 
 namespace {
-PhysicsWorld* Current() { return World::HasCurrent() ? FindPhysics(World::Current()) : nullptr; }
+PhysicsWorld* Current() {
+    return World::HasCurrent() ? FindPhysics(World::Current()) : nullptr;
+}
 bool HitsTriggers(QueryTriggerInteraction q) {
     return q == QueryTriggerInteraction::Collide ||
            (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers());
@@ -1456,7 +1533,8 @@ bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask,
     PhysicsWorld* pw = Current();
     if (!pw) return false;
     std::vector<RaycastHit> hits;
-    if (!pw->RaycastAll(ray, maxDistance, layerMask, HitsTriggers(triggers), hits, true)) return false;
+    if (!pw->RaycastAll(ray, maxDistance, layerMask, HitsTriggers(triggers), hits, true))
+        return false;
     hit = hits.front();
     return true;
 }
@@ -1475,8 +1553,28 @@ bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
 std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance, int layerMask,
                                    QueryTriggerInteraction triggers) {
     std::vector<RaycastHit> hits;
-    if (PhysicsWorld* pw = Current()) pw->RaycastAll(ray, maxDistance, layerMask, HitsTriggers(triggers), hits, false);
+    if (PhysicsWorld* pw = Current())
+        pw->RaycastAll(ray, maxDistance, layerMask, HitsTriggers(triggers), hits, false);
     return hits;
+}
+
+void SetPickRayProvider(PickRayProvider provider) {
+    if (!provider) {
+        SetPickRaysProvider(nullptr);
+        return;
+    }
+    SetPickRaysProvider([single = std::move(provider)](Vector2 screen) {
+        std::vector<PickRay> rays;
+        if (std::optional<Ray> r = single(screen)) rays.push_back({*r});
+        return rays;
+    });
+}
+void SetPickRaysProvider(PickRaysProvider provider) {
+    if (PhysicsWorld* pw = Current()) pw->SetPickRaysProvider(std::move(provider));
+}
+bool hasPickRayProvider() {
+    PhysicsWorld* pw = Current();
+    return pw && pw->pickRaysProvider();
 }
 
 }  // namespace Physics
@@ -1490,12 +1588,12 @@ namespace engine {
 void PhysicsWorld::PreUpdate() {
     Impl& m = *impl_;
     m.DrawBetweenSteps(world_.clock().fixedStepFraction);
-    if (!S().pickProvider) return;
+    if (!pickRays_) return;
     const int touches = Input::touchCount();
     if (touches == 0) {
         Vector3 p = Input::mousePosition();
-        m.ProcessPointer(-1, Vector2(p.x, p.y), Input::GetMouseButtonDown(0), Input::GetMouseButton(0),
-                         Input::GetMouseButtonUp(0), false);
+        m.ProcessPointer(-1, Vector2(p.x, p.y), Input::GetMouseButtonDown(0),
+                         Input::GetMouseButton(0), Input::GetMouseButtonUp(0), false);
         return;
     }
     for (int i = 0; i < touches; ++i) {

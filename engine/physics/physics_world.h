@@ -7,11 +7,12 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/picking.h"
 
 namespace engine {
 
 class PhysicsWorld final : public System {
-public:
+  public:
     explicit PhysicsWorld(World& world);
     ~PhysicsWorld() override;
 
@@ -22,6 +23,13 @@ public:
     void OnComponentDestroyed(Component& c) override;
 
     World& world() const { return world_; }
+
+    // The rays PreUpdate picks along; none: nothing is picked. Physics::SetPickRaysProvider
+    // sets the current world's.
+    void SetPickRaysProvider(Physics::PickRaysProvider provider) {
+        pickRays_ = std::move(provider);
+    }
+    const Physics::PickRaysProvider& pickRaysProvider() const { return pickRays_; }
 
     // Called by the components as they become live or stop being live.
     void Add(Collider& c);
@@ -44,15 +52,15 @@ public:
 
     struct Impl;
 
-private:
+  private:
     World& world_;
     std::unique_ptr<Impl> impl_;
+    Physics::PickRaysProvider pickRays_;
 };
 
-// Installs the physics system in `world` (once; a second call returns the same one). Colliders
-// and bodies already live are picked up. Uninstall before the World is destroyed.
+// Adds the physics system to `world`, which owns it (once; a second call returns the same
+// one). Colliders and bodies already live are picked up.
 PhysicsWorld& InstallPhysics(World& world);
-void UninstallPhysics(World& world);
 // The physics system of `world`, or nullptr.
 PhysicsWorld* FindPhysics(World& world);
 

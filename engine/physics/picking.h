@@ -20,7 +20,9 @@ struct PickRay {
 namespace Physics {
 
 // The ray through a screen point (pixels from the bottom-left) of the camera that picks, or
-// nothing when no camera can. The renderer installs it; without a provider nothing is picked.
+// nothing when no camera can. These act on the physics system of World::Current() (nothing
+// without one); the application's module hooks set the cameras' rays. Without a provider
+// nothing is picked.
 using PickRayProvider = std::function<std::optional<Ray>(Vector2 screenPos)>;
 void SetPickRayProvider(PickRayProvider provider);
 

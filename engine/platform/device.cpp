@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include "engine/core/log.h"
-#include "engine/input/sdl_input.h"
 
 namespace engine::Device {
 namespace {
@@ -23,8 +22,19 @@ void SetModel(std::string model) {
     Model() = std::move(model);
 }
 
+namespace {
+Vibrator& TheVibrator() {
+    static Vibrator v;
+    return v;
+}
+}  // namespace
+
+void SetVibrator(Vibrator vibrator) {
+    TheVibrator() = std::move(vibrator);
+}
+
 void Vibrate() {
-    if (SdlInput::Rumble(0.6f, 0.6f, kVibrationMilliseconds)) return;
+    if (TheVibrator() && TheVibrator()(kVibrationMilliseconds)) return;
     Log::Info("Device::Vibrate (no controller to rumble)");
 }
 

@@ -16,9 +16,15 @@ State& S() {
 }
 }  // namespace
 
-int width() { return S().overrideWidth > 0 ? S().overrideWidth : S().width; }
-int height() { return S().overrideHeight > 0 ? S().overrideHeight : S().height; }
-float dpi() { return S().overrideDpi > 0 ? S().overrideDpi : S().dpi; }
+int width() {
+    return S().overrideWidth > 0 ? S().overrideWidth : S().width;
+}
+int height() {
+    return S().overrideHeight > 0 ? S().overrideHeight : S().height;
+}
+float dpi() {
+    return S().overrideDpi > 0 ? S().overrideDpi : S().dpi;
+}
 
 Rect safeArea() {
     const Rect& o = S().overrideSafe;
@@ -32,13 +38,21 @@ void SetSize(int w, int h) {
     S().width = w;
     S().height = h;
 }
-void SetDpi(float d) { S().dpi = d; }
-void SetSafeArea(const Rect& a) { S().safe = a; }
+void SetDpi(float d) {
+    S().dpi = d;
+}
+void SetSafeArea(const Rect& a) {
+    S().safe = a;
+}
 void OverrideSize(int w, int h) {
     S().overrideWidth = w;
     S().overrideHeight = h;
 }
-void OverrideDpi(float d) { S().overrideDpi = d; }
-void OverrideSafeArea(const Rect& a) { S().overrideSafe = a; }
+void OverrideDpi(float d) {
+    S().overrideDpi = d;
+}
+void OverrideSafeArea(const Rect& a) {
+    S().overrideSafe = a;
+}
 
 }  // namespace engine::Screen

@@ -32,6 +32,11 @@ struct State {
     bool cleared = false;
     sqlite3* db = nullptr;
     std::string path;
+    // An Open failed: nothing set can be kept, and Save says so.
+    bool openFailed = false;
+    bool failing = false;        // the open or the last save failed
+    bool checkpointDue = false;  // committed, but still only in the write-ahead log
+    std::function<void(const std::string&)> onFailure;
 };
 
 State& S() {
@@ -181,6 +186,26 @@ bool MoveAside(const std::string& path) {
     return true;
 }
 
+// Logs the first failure in a row and tells the listener; repeats stay quiet.
+void NoteFailure(State& s, const std::string& reason) {
+    if (s.failing) return;
+    s.failing = true;
+    Log::Error(reason);
+    if (s.onFailure) s.onFailure(reason);
+}
+
+// Moves committed pages from the write-ahead log into the main file and empties the log.
+bool Checkpoint(State& s, std::string& error) {
+    int rc = sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errmsg(s.db);
+        s.checkpointDue = true;
+        return false;
+    }
+    s.checkpointDue = false;
+    return true;
+}
+
 void MarkDirty(State& s, std::string_view key) {
     s.dirty.emplace(key);
 }
@@ -217,11 +242,23 @@ bool Bind(sqlite3_stmt* stmt, const std::string& key, const Stored& value) {
 }
 
 bool SaveLocked(State& s) {
-    if (!s.db) return true;  // in memory only
-    if (!s.cleared && s.dirty.empty()) return true;
+    if (!s.db) {
+        if (!s.openFailed) return true;  // in memory by choice (tests, tools)
+        NoteFailure(s, "Prefs::Save nothing is saved: the settings store could not be opened");
+        return false;
+    }
+    if (!s.cleared && s.dirty.empty() && !s.checkpointDue) return true;
     std::string error;
+    if (!s.cleared && s.dirty.empty()) {
+        if (!Checkpoint(s, error)) {
+            NoteFailure(s, "Prefs::Save cannot move the last save into the file: " + error);
+            return false;
+        }
+        s.failing = false;
+        return true;
+    }
     if (!Exec(s.db, "BEGIN IMMEDIATE", error)) {
-        Log::Error("Prefs::Save cannot start: " + error);
+        NoteFailure(s, "Prefs::Save cannot start: " + error);
         return false;
     }
     bool ok = true;
@@ -251,15 +288,54 @@ bool SaveLocked(State& s) {
     if (!ok) {
         std::string ignored;
         Exec(s.db, "ROLLBACK", ignored);
-        Log::Error("Prefs::Save failed, the changes stay in memory: " + error);
+        NoteFailure(s, "Prefs::Save failed, the changes stay in memory: " + error);
         return false;
     }
     s.dirty.clear();
     s.cleared = false;
+    // Committed to the log; a damaged or lost log must not take it along.
+    if (!Checkpoint(s, error)) {
+        NoteFailure(s, "Prefs::Save cannot move the save into the file: " + error);
+        return false;
+    }
+    s.failing = false;
     return true;
 }
 
+std::uintmax_t FileSize(const std::string& path) {
+    std::error_code ec;
+    std::uintmax_t size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// After opening: says so when the write-ahead log left by a crash held bytes that are not
+// whole, valid frames (SQLite drops those silently), then folds the log into the file.
+void FoldInLeftoverLog(State& s, std::uintmax_t logBytes) {
+    int frames = 0;
+    if (sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr) !=
+        SQLITE_OK)
+        frames = 0;
+    int pageSize = 4096;
+    {
+        Statement page(s.db, "PRAGMA page_size");
+        if (page.ok() && sqlite3_step(page.get()) == SQLITE_ROW)
+            pageSize = sqlite3_column_int(page.get(), 0);
+    }
+    // A log is a 32-byte header and frames of a 24-byte header and one page.
+    std::uintmax_t used =
+        frames > 0 ? 32 + static_cast<std::uintmax_t>(frames) * (24 + pageSize) : 0;
+    if (logBytes > used)
+        Log::Warning(Str("Prefs::Open discarded ", logBytes - used, " of ", logBytes,
+                         " bytes of a damaged write-ahead log left by a crash; what was saved "
+                         "before it is kept"));
+    std::string error;
+    if (!Checkpoint(s, error))
+        Log::Warning("Prefs::Open cannot fold in the write-ahead log: " + error);
+}
+
 void CloseLocked(State& s) {
+    s.openFailed = false;
+    s.failing = false;
     if (!s.db) return;
     SaveLocked(s);
     sqlite3_close(s.db);
@@ -276,17 +352,21 @@ bool Open(const std::string& path) {
     std::map<std::string, Stored, std::less<>> loaded;
     std::string error;
     sqlite3* db = nullptr;
+    std::uintmax_t logBytes = FileSize(path + "-wal");
     OpenResult result = TryOpen(path, db, loaded, error);
     if (result == OpenResult::Damaged) {
         Log::Warning("Prefs::Open " + path + ": " + error);
         if (MoveAside(path)) {
+            logBytes = 0;  // moved aside with the file
             error.clear();
             result = TryOpen(path, db, loaded, error);
         }
     }
     if (result != OpenResult::Ok) {
-        Log::Error("Prefs::Open cannot use " + path + " (" + error +
-                   "); settings are kept in memory only");
+        s.openFailed = true;
+        s.failing = false;
+        NoteFailure(s, "Prefs::Open cannot use " + path + " (" + error +
+                           "); settings are kept in memory only");
         return false;
     }
     // The store now mirrors the file; anything set in memory before Open is dropped.
@@ -295,6 +375,10 @@ bool Open(const std::string& path) {
     s.cleared = false;
     s.db = db;
     s.path = path;
+    s.openFailed = false;
+    s.failing = false;
+    s.checkpointDue = false;
+    if (logBytes > 0) FoldInLeftoverLog(s, logBytes);
     return true;
 }
 
@@ -387,6 +471,16 @@ void DeleteAll() {
     s.values.clear();
     s.dirty.clear();
     s.cleared = true;
+}
+
+bool lastSaveFailed() {
+    std::lock_guard lock(S().mutex);
+    return S().failing;
+}
+
+void SetFailureListener(std::function<void(const std::string& reason)> listener) {
+    std::lock_guard lock(S().mutex);
+    S().onFailure = std::move(listener);
 }
 
 bool Save() {

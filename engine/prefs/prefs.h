@@ -1,9 +1,11 @@
 // The persistent settings store: string keys to int, float or string values.
 //
 // A write lands in memory at once and on disk at Save() (and at quit). A crash or power cut at
-// any moment leaves the last save whole. Reading a key that holds another type gives the default.
+// any moment leaves the last save whole, and a save is in the main file when Save returns. Reading
+// a key that holds another type gives the default.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +30,16 @@ std::string GetString(std::string_view key, std::string_view defaultValue = "");
 bool HasKey(std::string_view key);
 void DeleteKey(std::string_view key);
 void DeleteAll();
-// Writes every change since the last save in one transaction. False (logged) on failure;
-// the changes are then kept and written by the next Save.
+// Writes every change since the last save in one transaction and moves it from the
+// write-ahead log into the main file, so what was saved does not hang on the log surviving.
+// False on failure (logged once until a save succeeds again), also when Open failed and the
+// store lives in memory only; the changes are then kept and written by the next Save.
 bool Save();
+// True while what is set cannot reach the disk: the store's file could not be opened or the
+// last save failed. The game tells the player that progress will not be kept.
+bool lastSaveFailed();
+// Called (with the reason) each time saving starts failing, for a notice on screen.
+void SetFailureListener(std::function<void(const std::string& reason)> listener);
 
 // For tools and the automation protocol.
 enum class Kind { None, Int, Float, String };

@@ -8,18 +8,53 @@
 
 namespace engine {
 
+namespace {
+// Live cameras of every world, in creation order.
+std::vector<Camera*>& LiveCameras() {
+    static std::vector<Camera*> live;
+    return live;
+}
+std::uint64_t gCamerasMade = 0;
+
+bool LiveHere(const Camera* c, const World& world) {
+    return &c->gameObject()->world() == &world && c->isActiveAndEnabled() && !c->isDestroyPending();
+}
+}  // namespace
+
+Camera::Camera() : created_(++gCamerasMade) {}
+
+Camera::~Camera() {
+    OnDisable();
+}
+
+void Camera::OnEnable() {
+    auto& live = LiveCameras();
+    if (std::find(live.begin(), live.end(), this) != live.end()) return;
+    auto at =
+        std::upper_bound(live.begin(), live.end(), created_,
+                         [](std::uint64_t made, const Camera* c) { return made < c->created_; });
+    live.insert(at, this);
+}
+
+void Camera::OnDisable() {
+    auto& live = LiveCameras();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
 Camera* Camera::main() {
     if (!World::HasCurrent()) return nullptr;
-    for (Camera* c : World::Current().FindObjectsOfType<Camera>())
-        if (c->isActiveAndEnabled() && c->CompareTag("MainCamera")) return c;
+    const World& world = World::Current();
+    for (Camera* c : LiveCameras())
+        if (LiveHere(c, world) && c->CompareTag("MainCamera")) return c;
     return nullptr;
 }
 
 std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> out;
     if (!World::HasCurrent()) return out;
-    for (Camera* c : World::Current().FindObjectsOfType<Camera>())
-        if (c->isActiveAndEnabled()) out.push_back(c);
+    const World& world = World::Current();
+    for (Camera* c : LiveCameras())
+        if (LiveHere(c, world)) out.push_back(c);
     std::stable_sort(out.begin(), out.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return out;
@@ -38,8 +73,8 @@ float Camera::aspect() const {
 
 Matrix4 Camera::worldToCameraMatrix() const {
     // The camera's pose without scale: scaled cameras must not stretch the picture.
-    Matrix4 pose = glm::translate(Matrix4(1), transform().position()) *
-                   glm::mat4_cast(transform().rotation());
+    Matrix4 pose =
+        glm::translate(Matrix4(1), transform().position()) * glm::mat4_cast(transform().rotation());
     return glm::inverse(pose);
 }
 
@@ -70,7 +105,8 @@ Vector3 Camera::ViewportToWorldPoint(const Vector3& vp) const {
 
 Vector3 Camera::ScreenToViewportPoint(const Vector3& s) const {
     Rect r = pixelRect();
-    return {r.width > 0 ? (s.x - r.x) / r.width : 0, r.height > 0 ? (s.y - r.y) / r.height : 0, s.z};
+    return {r.width > 0 ? (s.x - r.x) / r.width : 0, r.height > 0 ? (s.y - r.y) / r.height : 0,
+            s.z};
 }
 
 Vector3 Camera::ViewportToScreenPoint(const Vector3& v) const {

@@ -2,6 +2,7 @@
 // world, viewport (0..1 inside the camera's rectangle) and screen pixels (from the bottom-left).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -14,10 +15,17 @@ namespace engine {
 enum class CameraClearFlags { Sky, SolidColor, Depth, Nothing };
 
 class Camera : public Component {
-public:
+  public:
+    Camera();
+    ~Camera() override;
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+    void OnEnable() override;
+    void OnDisable() override;
+
     bool orthographic = false;
-    float fieldOfView = 60;        // vertical, degrees
-    float orthographicSize = 5;    // half the visible height in world units
+    float fieldOfView = 60;      // vertical, degrees
+    float orthographicSize = 5;  // half the visible height in world units
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
     // Viewport in screen fractions. It may reach beyond the screen: the camera then draws into
@@ -30,7 +38,9 @@ public:
 
     // The first enabled camera tagged "MainCamera", or nullptr.
     static Camera* main();
-    // Every enabled camera, in drawing order (depth, then creation).
+    // Every enabled camera, in drawing order (depth, then creation). Both come from a list of
+    // live cameras kept as they are enabled and disabled, not from a walk of every component:
+    // the renderer and pointer picking ask each frame.
     static std::vector<Camera*> allCameras();
 
     // The viewport in pixels, clipped to the screen.
@@ -54,6 +64,9 @@ public:
     Ray ViewportPointToRay(const Vector3& viewport) const;
 
     bool Renders(int layer) const { return (cullingMask >> Clamp(layer, 0, 31)) & 1; }
+
+  private:
+    std::uint64_t created_;  // creation order, for ties in depth and for main()
 };
 
 }  // namespace engine

@@ -15,8 +15,12 @@ namespace engine {
 namespace {
 constexpr int kAtlasSize = 1024;
 constexpr int kPadding = 2;
-FT_Face Face(void* f) { return static_cast<FT_Face>(f); }
-int RoundSize(float s) { return Clamp(static_cast<int>(std::lround(s)), 6, 160); }
+FT_Face Face(void* f) {
+    return static_cast<FT_Face>(f);
+}
+int RoundSize(float s) {
+    return Clamp(static_cast<int>(std::lround(s)), 6, 160);
+}
 }  // namespace
 
 std::u32string DecodeUtf8(const std::string& s) {
@@ -98,7 +102,7 @@ void Font::ResetAtlas() {
     if (!atlas_) {
         atlas_ = std::make_shared<Texture>(kAtlasSize, kAtlasSize, Color(1, 1, 1, 0));
         atlas_->name = "font atlas";
-        atlas_->wrapMode = WrapMode::Clamp;
+        atlas_->wrapMode = TextureWrap::Clamp;
         atlas_->filterMode = FilterMode::Bilinear;
     } else {
         atlas_->Resize(kAtlasSize, kAtlasSize, Color(1, 1, 1, 0));
@@ -176,7 +180,8 @@ const Glyph* Font::AddGlyph(char32_t cp, int pixelSize) {
         for (int x = 0; x < w; ++x) {
             unsigned char a = bm.buffer[y * bm.pitch + x];
             std::size_t dst = (static_cast<std::size_t>(penY_ + (h - 1 - y)) * kAtlasSize +
-                               static_cast<std::size_t>(penX_ + x)) * 4;
+                               static_cast<std::size_t>(penX_ + x)) *
+                              4;
             px[dst] = px[dst + 1] = px[dst + 2] = 255;
             px[dst + 3] = a;
         }
@@ -238,7 +243,8 @@ TextLayout Font::Layout(const std::string& utf8, float pixelSize, TextAnchor anc
     out.lineCount = static_cast<int>(lines.size());
 
     float blockWidth = 0;
-    for (auto& l : lines) blockWidth = std::max(blockWidth, l.width);
+    for (auto& l : lines)
+        blockWidth = std::max(blockWidth, l.width);
     float blockHeight = lineHeight * (out.lineCount - 1) + LineHeight(size) * scale;
     for (auto& l : lines) {
         float shift = alignment == TextAlignment::Left     ? 0
@@ -262,8 +268,8 @@ TextLayout Font::Layout(const std::string& utf8, float pixelSize, TextAnchor anc
     return out;
 }
 
-void Font::Rasterize(Texture& target, const std::string& utf8, float cx, float cy,
-                     float pixelSize, const Color& color) {
+void Font::Rasterize(Texture& target, const std::string& utf8, float cx, float cy, float pixelSize,
+                     const Color& color) {
     int size = Clamp(static_cast<int>(std::lround(pixelSize)), 4, 512);
     if (!SetSize(size)) return;
     FT_Face face = Face(face_);

@@ -14,9 +14,15 @@
 namespace engine {
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
 };
 enum class TextAlignment { Left, Center, Right };
 
@@ -40,7 +46,7 @@ struct TextLayout {
 };
 
 class Font {
-public:
+  public:
     ~Font();
     // DejaVu Sans from fonts-dejavu-core; nullptr (logged once) when it is not installed.
     static Font* Default();
@@ -65,7 +71,7 @@ public:
     void Rasterize(Texture& target, const std::string& utf8, float cx, float cy, float pixelSize,
                    const Color& color);
 
-private:
+  private:
     Font() = default;
     bool SetSize(int pixelSize) const;
     const Glyph* AddGlyph(char32_t codePoint, int pixelSize);

@@ -1,16 +1,19 @@
 #include "engine/render/material.h"
 
-#include <yaml-cpp/yaml.h>
+#include <mutex>
 
-#include "engine/core/application.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
+#include "engine/data/record_file.h"
 
 namespace engine {
 
 void Material::SetColor(const std::string& property, const Color& c) {
-    if (property == "_Color" || property == "_TintColor") color = c;
-    else if (property == "_EmissionColor") emission = c;
-    else colors_[property] = c;
+    if (property == "_Color" || property == "_TintColor")
+        color = c;
+    else if (property == "_EmissionColor")
+        emission = c;
+    else
+        colors_[property] = c;
 }
 
 Color Material::GetColor(const std::string& property) const {
@@ -26,8 +29,7 @@ bool Material::HasProperty(const std::string& property) const {
 }
 
 void Material::SetTexture(const std::string& property, std::shared_ptr<Texture> texture) {
-    if (property == "_MainTex" || property.empty())
-        mainTexture = {std::move(texture), ""};
+    if (property == "_MainTex" || property.empty()) mainTexture = {std::move(texture), ""};
 }
 
 std::shared_ptr<Material> Material::Clone() const {
@@ -48,8 +50,10 @@ std::shared_ptr<Material> Material::Make(ShaderKind shader, const Color& color,
 namespace {
 bool ParseShader(const std::string& s, ShaderKind& out) {
     static const std::pair<const char*, ShaderKind> names[] = {
-        {"Lit", ShaderKind::Lit},       {"Unlit", ShaderKind::Unlit},
-        {"Transparent", ShaderKind::Transparent}, {"Sprite", ShaderKind::Sprite},
+        {"Lit", ShaderKind::Lit},
+        {"Unlit", ShaderKind::Unlit},
+        {"Transparent", ShaderKind::Transparent},
+        {"Sprite", ShaderKind::Sprite},
         {"Additive", ShaderKind::Additive}};
     for (auto& [n, k] : names)
         if (s == n) {
@@ -58,13 +62,52 @@ bool ParseShader(const std::string& s, ShaderKind& out) {
         }
     return false;
 }
+
+// A material file as written; the field names are the file's keys.
+struct MaterialFile {
+    ShaderKind shader = ShaderKind::Lit;
+    Color color = Color::White();
+    Color emission = Color::Clear();
+    Asset<Texture> texture;
+    Vector2 offset{0, 0};
+    Vector2 scale{1, 1};
+    float smoothness = 0.25f;
+    bool doubleSided = false;
+    int renderQueue = 0;
+};
 }  // namespace
+
+void RegisterMaterialFiles() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Enum<ShaderKind>(
+            "ShaderKind",
+            {{"Lit", 0}, {"Unlit", 1}, {"Transparent", 2}, {"Sprite", 3}, {"Additive", 4}});
+        Record<MaterialFile>("MaterialFile")
+            .Field("shader", &MaterialFile::shader)
+            .Field("color", &MaterialFile::color)
+            .Field("emission", &MaterialFile::emission)
+            .Field("texture", &MaterialFile::texture)
+            .Field("offset", &MaterialFile::offset)
+            .Field("scale", &MaterialFile::scale)
+            .Field("smoothness", &MaterialFile::smoothness)
+            .Field("doubleSided", &MaterialFile::doubleSided)
+            .Field("renderQueue", &MaterialFile::renderQueue);
+        RegisterDataFolder("materials", ".yaml", [](const std::string& path) {
+            MaterialFile m;
+            return ReadRecordFile(path, m);
+        });
+    });
+}
 
 std::shared_ptr<Material> Material::Load(const std::string& path, std::string& error) {
     const std::string prefix = "builtin:";
     if (path.rfind(prefix, 0) == 0) {
         std::string rest = path.substr(prefix.size());
-        std::string capital = rest.empty() ? rest : std::string(1, static_cast<char>(std::toupper(rest[0]))) + rest.substr(1);
+        // Capitalised in place: GCC 12 warns falsely about string concatenation here.
+        std::string capital = rest;
+        if (!capital.empty())
+            capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
         ShaderKind kind;
         if (ParseShader(capital, kind)) {
             auto m = Make(kind);
@@ -83,44 +126,25 @@ std::shared_ptr<Material> Material::Load(const std::string& path, std::string& e
         m->name = path;
         return m;
     }
-    std::string full = Application::ResolveAsset(path);
-    if (full.empty()) {
-        error = "no material file " + path;
+    RegisterMaterialFiles();
+    MaterialFile file;
+    std::vector<LoadError> errors = ReadRecordFile(path, file);
+    if (!errors.empty()) {
+        error = FirstProblem(errors);
         return nullptr;
     }
-    try {
-        YAML::Node n = YAML::LoadFile(full);
-        auto m = std::make_shared<Material>();
-        m->name = path;
-        if (n["shader"] && !ParseShader(n["shader"].as<std::string>(), m->shader)) {
-            error = path + ": unknown shader " + n["shader"].as<std::string>();
-            return nullptr;
-        }
-        auto color = [](const YAML::Node& c) {
-            Color out;
-            out.r = c[0].as<float>();
-            out.g = c[1].as<float>();
-            out.b = c[2].as<float>();
-            out.a = c.size() > 3 ? c[3].as<float>() : 1.0f;
-            return out;
-        };
-        if (n["color"]) m->color = color(n["color"]);
-        if (n["emission"]) m->emission = color(n["emission"]);
-        if (n["offset"]) m->mainTextureOffset = {n["offset"][0].as<float>(), n["offset"][1].as<float>()};
-        if (n["scale"]) m->mainTextureScale = {n["scale"][0].as<float>(), n["scale"][1].as<float>()};
-        if (n["smoothness"]) m->smoothness = n["smoothness"].as<float>();
-        if (n["doubleSided"]) m->doubleSided = n["doubleSided"].as<bool>();
-        if (n["renderQueue"]) m->renderQueue = n["renderQueue"].as<int>();
-        if (n["texture"]) {
-            std::string texPath = n["texture"].as<std::string>();
-            m->mainTexture = LoadAsset<Texture>(texPath, error);
-            if (!m->mainTexture) return nullptr;
-        }
-        return m;
-    } catch (const std::exception& e) {
-        error = path + ": " + e.what();
-        return nullptr;
-    }
+    auto m = std::make_shared<Material>();
+    m->name = path;
+    m->shader = file.shader;
+    m->color = file.color;
+    m->emission = file.emission;
+    m->mainTexture = file.texture;
+    m->mainTextureOffset = file.offset;
+    m->mainTextureScale = file.scale;
+    m->smoothness = file.smoothness;
+    m->doubleSided = file.doubleSided;
+    m->renderQueue = file.renderQueue;
+    return m;
 }
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/data/asset.h"
+#include "engine/core/asset.h"
 #include "engine/math/math.h"
 #include "engine/render/texture.h"
 
@@ -17,14 +17,14 @@ namespace engine {
 enum class ShaderKind { Lit, Unlit, Transparent, Sprite, Additive };
 
 class Material {
-public:
+  public:
     std::string name;
     ShaderKind shader = ShaderKind::Lit;
     Color color = Color::White();  // "_Color"
     Asset<Texture> mainTexture;    // white when empty
     Vector2 mainTextureOffset{0, 0};
     Vector2 mainTextureScale{1, 1};
-    float smoothness = 0.25f;  // highlight size and strength (lit shaders)
+    float smoothness = 0.25f;         // highlight size and strength (lit shaders)
     Color emission = Color::Clear();  // added unlit light; alpha unused
     bool doubleSided = false;
     // Higher queues draw later within the opaque or the blended pass.
@@ -48,12 +48,17 @@ public:
     // otherwise a YAML file under the asset folder:
     //   shader: Lit        color: [1, 0.5, 0.2, 1]     texture: textures/bark.png
     //   offset: [0, 0]     scale: [4, 4]               smoothness: 0.3
+    // read by the data reader (engine/data/record_file.h): an unknown key, a wrong type or a
+    // missing texture is an error with its file:line:col.
     static std::shared_ptr<Material> Load(const std::string& path, std::string& error);
     static std::shared_ptr<Material> Make(ShaderKind shader, const Color& color = Color::White(),
                                           std::shared_ptr<Texture> texture = nullptr);
 
-private:
+  private:
     std::map<std::string, Color> colors_;
 };
+
+// Declares the material file's record and its folder for the asset check. Idempotent.
+void RegisterMaterialFiles();
 
 }  // namespace engine

@@ -8,7 +8,9 @@
 
 namespace engine {
 
-Mesh::~Mesh() { gpu::ReleaseMesh(*this); }
+Mesh::~Mesh() {
+    gpu::ReleaseMesh(*this);
+}
 
 void Mesh::MarkChanged() {
     bounds_ = Bounds{};
@@ -35,7 +37,8 @@ void Mesh::RecalculateNormals() {
         normals[b] += n;
         normals[c] += n;
     }
-    for (auto& n : normals) n = Normalized(n);
+    for (auto& n : normals)
+        n = Normalized(n);
 }
 
 std::uint32_t Mesh::AddVertex(const Vector3& p, const Vector3& n, const Vector2& t) {
@@ -127,7 +130,8 @@ void AddCap(Mesh& m, float radius, float y, float facing, int segments) {
         float c = std::cos(a), s = std::sin(a);
         m.AddVertex({c * radius, y, s * radius}, n, {0.5f + c * 0.5f, 0.5f + s * 0.5f});
     }
-    for (int i = 0; i < segments; ++i) m.AddTriangle(center, center + 1 + i, center + 2 + i);
+    for (int i = 0; i < segments; ++i)
+        m.AddTriangle(center, center + 1 + i, center + 2 + i);
 }
 }  // namespace
 
@@ -142,7 +146,8 @@ std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments) {
         m->AddVertex({n.x * radius, -hh, n.z * radius}, n, {u, 0});
         m->AddVertex({n.x * radius, hh, n.z * radius}, n, {u, 1});
     }
-    for (int i = 0; i < segments; ++i) AddQuad(*m, i * 2, i * 2 + 2, i * 2 + 3, i * 2 + 1);
+    for (int i = 0; i < segments; ++i)
+        AddQuad(*m, i * 2, i * 2 + 2, i * 2 + 3, i * 2 + 1);
     AddCap(*m, radius, hh, 1, segments);
     AddCap(*m, radius, -hh, -1, segments);
     return Finish(m, "builtin:cylinder");
@@ -161,7 +166,8 @@ std::shared_ptr<Mesh> Cone(float radius, float height, int segments) {
         m->AddVertex({std::cos(a0) * radius, 0, std::sin(a0) * radius}, n, {u, 0});
         m->AddVertex({0, height, 0}, nt, {u, 1});
     }
-    for (int i = 0; i < segments; ++i) m->AddTriangle(i * 2, i * 2 + 2, i * 2 + 1);
+    for (int i = 0; i < segments; ++i)
+        m->AddTriangle(i * 2, i * 2 + 2, i * 2 + 1);
     AddCap(*m, radius, 0, -1, segments);
     return Finish(m, "builtin:cone");
 }
@@ -176,7 +182,8 @@ std::shared_ptr<Mesh> Sphere(float radius, int segments, int rings) {
         for (int s = 0; s <= segments; ++s) {
             float u = static_cast<float>(s) / segments;
             float theta = 2 * kPi * u;
-            Vector3 n(std::sin(phi) * std::cos(theta), -std::cos(phi), std::sin(phi) * std::sin(theta));
+            Vector3 n(std::sin(phi) * std::cos(theta), -std::cos(phi),
+                      std::sin(phi) * std::sin(theta));
             m->AddVertex(n * radius, n, {u, v});
         }
     }
@@ -209,7 +216,8 @@ std::shared_ptr<Mesh> Ring(float inner, float outer, float startAngle, float end
         m->AddVertex(po, vec::back, {0.5f + po.x / (2 * outer), 0.5f + po.y / (2 * outer)});
         m->AddVertex(pi, vec::back, {0.5f + pi.x / (2 * outer), 0.5f + pi.y / (2 * outer)});
     }
-    for (int i = 0; i < steps; ++i) AddQuad(*m, i * 2, i * 2 + 2, i * 2 + 3, i * 2 + 1);
+    for (int i = 0; i < steps; ++i)
+        AddQuad(*m, i * 2, i * 2 + 2, i * 2 + 3, i * 2 + 1);
     return Finish(m, "builtin:ring");
 }
 
@@ -220,17 +228,21 @@ std::shared_ptr<Mesh> Capsule(float radius, float height, int segments) {
     float body = std::max(0.0f, height * 0.5f - radius);
     // Rings from the bottom pole to the top pole; the two hemispheres are pushed apart.
     std::vector<std::pair<float, float>> rings;  // (phi, offset)
-    for (int r = 0; r <= half; ++r) rings.push_back({kPi * 0.5f * r / half, -body});
-    for (int r = 0; r <= half; ++r) rings.push_back({kPi * 0.5f + kPi * 0.5f * r / half, body});
+    for (int r = 0; r <= half; ++r)
+        rings.push_back({kPi * 0.5f * r / half, -body});
+    for (int r = 0; r <= half; ++r)
+        rings.push_back({kPi * 0.5f + kPi * 0.5f * r / half, body});
     int row = segments + 1;
     for (std::size_t r = 0; r < rings.size(); ++r) {
         float phi = rings[r].first;
         for (int s = 0; s <= segments; ++s) {
             float theta = 2 * kPi * s / segments;
-            Vector3 n(std::sin(phi) * std::cos(theta), -std::cos(phi), std::sin(phi) * std::sin(theta));
+            Vector3 n(std::sin(phi) * std::cos(theta), -std::cos(phi),
+                      std::sin(phi) * std::sin(theta));
             Vector3 p = n * radius + Vector3(0, rings[r].second, 0);
-            m->AddVertex(p, n, {static_cast<float>(s) / segments,
-                                (p.y + height * 0.5f) / std::max(height, 1e-4f)});
+            m->AddVertex(p, n,
+                         {static_cast<float>(s) / segments,
+                          (p.y + height * 0.5f) / std::max(height, 1e-4f)});
         }
     }
     for (std::size_t r = 0; r + 1 < rings.size(); ++r)
@@ -242,8 +254,8 @@ std::shared_ptr<Mesh> Capsule(float radius, float height, int segments) {
     std::vector<std::uint32_t> kept;
     for (std::size_t i = 0; i < m->indices.size(); i += 3) {
         auto a = m->indices[i], b = m->indices[i + 1], c = m->indices[i + 2];
-        if (glm::length(glm::cross(m->vertices[b] - m->vertices[a], m->vertices[c] - m->vertices[a])) >
-            1e-9f)
+        if (glm::length(glm::cross(m->vertices[b] - m->vertices[a],
+                                   m->vertices[c] - m->vertices[a])) > 1e-9f)
             kept.insert(kept.end(), {a, b, c});
     }
     m->indices = std::move(kept);
@@ -266,7 +278,8 @@ std::shared_ptr<Mesh> Terrain(float size, int resolution, float height, float fl
         float fx = x - x0, fy = y - y0;
         fx = fx * fx * (3 - 2 * fx);
         fy = fy * fy * (3 - 2 * fy);
-        float a = hash(x0, y0), b = hash(x0 + 1, y0), c = hash(x0, y0 + 1), d = hash(x0 + 1, y0 + 1);
+        float a = hash(x0, y0), b = hash(x0 + 1, y0), c = hash(x0, y0 + 1),
+              d = hash(x0 + 1, y0 + 1);
         return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
     };
     auto heightAt = [&](float x, float z) {

@@ -11,7 +11,7 @@
 namespace engine {
 
 class Mesh {
-public:
+  public:
     Mesh() = default;
     ~Mesh();
     Mesh(const Mesh&) = delete;
@@ -21,7 +21,7 @@ public:
     std::vector<Vector3> vertices;
     std::vector<Vector3> normals;
     std::vector<Vector2> uv;
-    std::vector<Color> colors;  // optional; white when empty
+    std::vector<Color> colors;           // optional; white when empty
     std::vector<std::uint32_t> indices;  // triangles, outward faces wound by the normal
 
     // Call after changing the arrays: bounds are recomputed and the GPU copy refreshed.
@@ -41,7 +41,7 @@ public:
     std::uint64_t gpuContext = 0;
     bool dynamic = false;  // rebuilt often (particles, text): streamed
 
-private:
+  private:
     Bounds bounds_;
     std::uint64_t version_ = 0;
 };
@@ -50,7 +50,8 @@ private:
 namespace Meshes {
 std::shared_ptr<Mesh> Box(const Vector3& size = Vector3(1));
 // Flat on XZ, facing +Y.
-std::shared_ptr<Mesh> Plane(float width = 10, float depth = 10, int segments = 1, float uvTiles = 1);
+std::shared_ptr<Mesh> Plane(float width = 10, float depth = 10, int segments = 1,
+                            float uvTiles = 1);
 // Flat on XY, facing -Z (toward a camera looking along +Z).
 std::shared_ptr<Mesh> Quad(float width = 1, float height = 1);
 // Along Y.

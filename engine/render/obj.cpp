@@ -50,7 +50,8 @@ std::shared_ptr<Mesh> ParseObj(const std::string& text, std::string& error) {
         } else if (kind == "vt") {
             Vector2 t;
             if (!(ls >> t.x >> t.y)) {
-                error = "line " + std::to_string(lineNo) + ": a texture coordinate needs two numbers";
+                error =
+                    "line " + std::to_string(lineNo) + ": a texture coordinate needs two numbers";
                 return nullptr;
             }
             uvs.push_back(t);
@@ -64,12 +65,15 @@ std::shared_ptr<Mesh> ParseObj(const std::string& text, std::string& error) {
                     vi = std::stol(corner.substr(0, a));
                     if (a != std::string::npos) {
                         std::size_t b = corner.find('/', a + 1);
-                        std::string t = corner.substr(a + 1, b == std::string::npos ? b : b - a - 1);
+                        std::string t =
+                            corner.substr(a + 1, b == std::string::npos ? b : b - a - 1);
                         if (!t.empty()) ti = std::stol(t);
-                        if (b != std::string::npos && b + 1 < corner.size()) ni = std::stol(corner.substr(b + 1));
+                        if (b != std::string::npos && b + 1 < corner.size())
+                            ni = std::stol(corner.substr(b + 1));
                     }
                 } catch (const std::exception&) {
-                    error = "line " + std::to_string(lineNo) + ": bad face corner \"" + corner + "\"";
+                    error =
+                        "line " + std::to_string(lineNo) + ": bad face corner \"" + corner + "\"";
                     return nullptr;
                 }
                 std::size_t p = 0, t = 0, n = 0;
@@ -116,8 +120,10 @@ std::shared_ptr<Mesh> LoadObj(const std::string& path, std::string& error) {
         return nullptr;
     }
     auto mesh = ParseObj(text, error);
-    if (!mesh) error = path + ": " + error;
-    else mesh->name = path;
+    if (!mesh)
+        error = path + ": " + error;
+    else
+        mesh->name = path;
     return mesh;
 }
 

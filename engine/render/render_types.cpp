@@ -3,12 +3,9 @@
 #include <mutex>
 
 #include "engine/anim/properties.h"
-#include "engine/automation/automation.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
-#include "engine/gui/dev_widgets.h"
-#include "engine/physics/picking.h"
+#include "engine/core/reflect.h"
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
 #include "engine/render/material.h"
@@ -94,58 +91,37 @@ std::optional<Ray> Renderer::PointerRay(const Vector2& screenPoint) {
     return rays.front().ray;
 }
 
-namespace {
-// The automation protocol's screenshot and screen-point commands go through the renderer
-// current when they are asked.
-void InstallAutomationHooks(bool pictures) {
-    // Headless there is no picture: the protocol then answers that screenshots are unavailable.
-    if (!pictures) Automation::SetScreenshotHook({});
-    else Automation::SetScreenshotHook([](const std::string& path) -> std::string {
-        Renderer* r = Renderer::Current();
-        std::string error;
-        if (!r) return "no renderer";
-        return r->SaveScreenshot(path, error) ? std::string() : error;
-    });
-    Automation::SetScreenPointHook([](GameObject& object, Vector2& point) -> std::string {
-        // The main camera when it sees the object's layer, else the top camera that does.
-        std::vector<Camera*> cams = Camera::allCameras();
-        Camera* chosen = nullptr;
-        Camera* main = Camera::main();
-        if (main && main->Renders(object.layer())) chosen = main;
-        for (auto it = cams.rbegin(); !chosen && it != cams.rend(); ++it)
-            if ((*it)->Renders(object.layer())) chosen = *it;
-        if (!chosen) return "no enabled camera draws " + object.name;
-        Vector3 s = chosen->WorldToScreenPoint(object.transform().position());
-        if (s.z <= 0) return object.name + " is behind the camera";
-        point = Vector2(s.x, s.y);
-        return "";
-    });
+std::string ScreenPointOf(GameObject& object, Vector2& point) {
+    // The main camera when it sees the object's layer, else the top camera that does.
+    std::vector<Camera*> cams = Camera::allCameras();
+    Camera* chosen = nullptr;
+    Camera* main = Camera::main();
+    if (main && main->Renders(object.layer())) chosen = main;
+    for (auto it = cams.rbegin(); !chosen && it != cams.rend(); ++it)
+        if ((*it)->Renders(object.layer())) chosen = *it;
+    if (!chosen) return "no enabled camera draws " + object.name;
+    Vector3 s = chosen->WorldToScreenPoint(object.transform().position());
+    if (s.z <= 0) return object.name + " is behind the camera";
+    point = Vector2(s.x, s.y);
+    return "";
 }
-}  // namespace
 
-std::unique_ptr<Renderer> InstallRenderer(World& world, Window* window) {
+Renderer& InstallRenderer(World& world, Window* window) {
     RegisterRenderTypes();
+    if (auto* existing = world.GetSystem<Renderer>()) return *existing;
     auto r = std::make_unique<Renderer>(window, window ? window->msaaSamples() : 0);
-    InstallAutomationHooks(r->hasGL());
-    // Pointer picking: every camera under the pointer, the top one first.
-    Physics::SetPickRaysProvider([](Vector2 p) {
-        std::vector<PickRay> rays;
-        for (const CameraRay& c : CameraRaysThrough(p)) rays.push_back({c.ray, c.maxDistance, c.layerMask});
-        return rays;
-    });
     r->world_ = &world;
-    world.AddSystem(r.get());
-    return r;
+    return *world.AddSystem(std::move(r));
 }
 
 void RegisterRenderTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterCoreTypes();
-        RegisterGuiTypes();
         RegisterAssetType<Mesh>("Mesh", LoadMeshAsset);
         RegisterAssetType<Texture>("Texture", LoadTextureAsset);
         RegisterAssetType<Material>("Material", LoadMaterialAsset);
+        RegisterMaterialFiles();
         RegisterAssetType<Sprite>("Sprite", [](const std::string& path, std::string& error) {
             auto t = LoadTextureAsset(path, error);
             if (!t) return std::shared_ptr<Sprite>();
@@ -157,12 +133,17 @@ void RegisterRenderTypes() {
             return full.empty() ? nullptr : Font::Load(full, error);
         });
 
-        Enum<CameraClearFlags>("CameraClearFlags", {{"Sky", 0}, {"SolidColor", 1}, {"Depth", 2},
-                                                    {"Nothing", 3}});
-        Enum<TextAnchor>("TextAnchor",
-                         {{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2},
-                          {"MiddleLeft", 3}, {"MiddleCenter", 4}, {"MiddleRight", 5},
-                          {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}});
+        Enum<CameraClearFlags>("CameraClearFlags",
+                               {{"Sky", 0}, {"SolidColor", 1}, {"Depth", 2}, {"Nothing", 3}});
+        Enum<TextAnchor>("TextAnchor", {{"UpperLeft", 0},
+                                        {"UpperCenter", 1},
+                                        {"UpperRight", 2},
+                                        {"MiddleLeft", 3},
+                                        {"MiddleCenter", 4},
+                                        {"MiddleRight", 5},
+                                        {"LowerLeft", 6},
+                                        {"LowerCenter", 7},
+                                        {"LowerRight", 8}});
         Enum<TextAlignment>("TextAlignment", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
         Enum<LightType>("LightType", {{"Directional", 0}, {"Point", 1}, {"Spot", 2}});
         Enum<LightShadows>("LightShadows", {{"None", 0}, {"Hard", 1}, {"Soft", 2}});

@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <thread>
 #include <unordered_map>
 
-#include "engine/automation/automation.h"
-#include "engine/physics/picking.h"
+#include <sched.h>
+
 #include "engine/core/log.h"
-#include "engine/gui/gui.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/gpu.h"
@@ -30,13 +30,17 @@ namespace gpu {
 namespace {
 bool gAvailable = false;
 std::uint64_t gGeneration = 0;
+}  // namespace
+bool Available() {
+    return gAvailable;
 }
-bool Available() { return gAvailable; }
 void SetAvailable(bool a) {
     if (a && !gAvailable) ++gGeneration;
     gAvailable = a;
 }
-std::uint64_t ContextGeneration() { return gGeneration; }
+std::uint64_t ContextGeneration() {
+    return gGeneration;
+}
 
 // Handles made in a context that has since gone are dropped, not deleted.
 template <class T>
@@ -66,6 +70,19 @@ void ReleaseTexture(Texture& t) {
 namespace {
 
 Renderer* gCurrent = nullptr;
+
+// Milliseconds since the last call, after the GPU is done; nothing unless `on`.
+struct PassClock {
+    bool on = false;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    void Lap(double& into) {
+        if (!on) return;
+        glFinish();
+        auto now = std::chrono::steady_clock::now();
+        into += std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+    }
+};
 
 GLuint Compile(GLenum kind, const char* source) {
     GLuint s = glCreateShader(kind);
@@ -126,7 +143,8 @@ void Upload(Mesh& m) {
     GLenum usage = m.dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW;
     glBindVertexArray(m.gpuVao);
     glBindBuffer(GL_ARRAY_BUFFER, m.gpuVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(Vertex)), data.data(), usage);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(Vertex)),
+                 data.data(), usage);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.gpuIbo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * 4),
                  m.indices.data(), usage);
@@ -173,7 +191,7 @@ GLuint Upload(Texture& t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                     t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
-    GLint wrap = t.wrapMode == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    GLint wrap = t.wrapMode == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (mips && AnisotropyWorthIt())
@@ -182,7 +200,9 @@ GLuint Upload(Texture& t) {
     return t.gpuId;
 }
 
-Vector3 ToVec(const Color& c, float k = 1) { return {c.r * k, c.g * k, c.b * k}; }
+Vector3 ToVec(const Color& c, float k = 1) {
+    return {c.r * k, c.g * k, c.b * k};
+}
 
 // Frustum planes (normals pointing inward) from a view-projection matrix.
 struct Frustum {
@@ -195,7 +215,8 @@ struct Frustum {
         planes[3] = t[3] - t[1];
         planes[4] = t[3] + t[2];
         planes[5] = t[3] - t[2];
-        for (auto& p : planes) p /= glm::length(Vector3(p));
+        for (auto& p : planes)
+            p /= glm::length(Vector3(p));
     }
     bool Visible(const Vector3& c, float r) const {
         for (const auto& p : planes)
@@ -205,6 +226,17 @@ struct Frustum {
 };
 
 }  // namespace
+
+TargetSize FitRenderTarget(int width, int height, int glMaxSide) {
+    int side = std::min(kMaxTargetSide, glMaxSide > 0 ? glMaxSide : kMaxTargetSide);
+    double k = std::min(
+        {1.0, static_cast<double>(side) / width, static_cast<double>(side) / height,
+         std::sqrt(static_cast<double>(kMaxTargetPixels) / (static_cast<double>(width) * height))});
+    if (k >= 1.0) return {width, height};
+    // Rounded down (past float noise) so no limit is passed by a pixel.
+    auto scaled = [&](int v) { return std::clamp(static_cast<int>(v * k + 1e-6), 1, side); };
+    return {scaled(width), scaled(height)};
+}
 
 // ---- The GL side ----
 
@@ -222,14 +254,38 @@ struct Renderer::Gl {
     GLint skyInv, skyCam, skyTop, skyHorizon, skyGround, skySun, skySunColor, skySunSize;
     GLuint emptyVao = 0;
 
-    int samples = 0;
-    int width = 0, height = 0;
-    GLuint msFbo = 0, msColor = 0, msDepth = 0;
-    GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
-    bool frameDrawn = false;
+    GLuint postProgram = 0;
+    GLint postScene = -1, postTexel = -1;
+    int surfaceTaps = 0;
 
-    static constexpr int kShadowSize = 2048;
+    // The quality level's choices (QualityParams), applied when the targets are next made.
+    int maxSamples = 0;  // what the window offers
+    QualityParams params = ParamsFor(QualityLevel::High);
+
+    int maxSide = kMaxTargetSide;  // the most the context can draw into, a side
+    // The frame (`final*`, full resolution: what is shown and read back) and, when the 3D
+    // scene is drawn smaller or antialiased afterwards, the scene's own target it is drawn
+    // from. Multisampled scenes go through `ms*` and are resolved.
+    int width = 0, height = 0;
+    int sceneWidth = 0, sceneHeight = 0;
+    int samples = 0;
+    bool separateScene = false;
+    GLuint msFbo = 0, msColor = 0, msDepth = 0;
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
+    bool frameDrawn = false;  // the frame target holds the last frame
+    // This frame goes straight into the window (no copy to present): when it is shown, has the
+    // frame's size and the scene has a single-sampled target of its own to be scaled or
+    // antialiased from (a multisampled one resolves only into a buffer of its exact format,
+    // which the window's need not be).
+    bool direct = false;
+    GLuint frameFbo() const { return direct ? 0 : resolveFbo; }
+
+    int shadowSize = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
+    // What the map was last drawn with, so an unchanged frame need not draw it again.
+    bool shadowDrawn = false;
+    std::uint64_t shadowSignature = 0;
     bool shadowValid = false;
     Matrix4 shadowMatrix{1};
     Vector3 toLight{0, 1, 0};
@@ -246,8 +302,16 @@ struct Renderer::Gl {
     std::array<int, Light::kMaxLightsPerDraw> uploaded{};
     int uploadedCount = -1;
 
-    void Init(int requestedSamples) {
-        surface.id = Link(shaders::kSurfaceVertex, shaders::kSurfaceFragment);
+    // The surface program for the level's shadow filter. The tap count is compiled in: a
+    // software rasteriser runs both sides of a branch on a uniform, so it would pay for all.
+    void LinkSurface() {
+        if (surface.id && surfaceTaps == params.shadowTaps) return;
+        if (surface.id) glDeleteProgram(surface.id);
+        surfaceTaps = params.shadowTaps;
+        std::string fragment = shaders::kSurfaceFragment;
+        fragment.insert(fragment.find('\n') + 1, Str("#define SHADOW_TAPS ", surfaceTaps, "\n"));
+        surface = {};
+        surface.id = Link(shaders::kSurfaceVertex, fragment.c_str());
         auto u = [&](const char* n) { return glGetUniformLocation(surface.id, n); };
         surface.model = u("uModel");
         surface.viewProj = u("uViewProj");
@@ -276,6 +340,11 @@ struct Renderer::Gl {
         surface.localColor = u("uLocalColor");
         surface.localSpot = u("uLocalSpot");
         surface.localSpotInner = u("uLocalSpotInner");
+        uploadedCount = -1;
+    }
+
+    void Init(int requestedSamples) {
+        LinkSurface();
         depthProgram = Link(shaders::kDepthVertex, shaders::kDepthFragment);
         depthMvp = glGetUniformLocation(depthProgram, "uLightMvp");
         skyProgram = Link(shaders::kSkyVertex, shaders::kSkyFragment);
@@ -288,15 +357,35 @@ struct Renderer::Gl {
         skySun = s("uToSun");
         skySunColor = s("uSunColor");
         skySunSize = s("uSunSize");
+        postProgram = Link(shaders::kPostVertex, shaders::kPostFragment);
+        postScene = glGetUniformLocation(postProgram, "uScene");
+        postTexel = glGetUniformLocation(postProgram, "uTexel");
         glGenVertexArrays(1, &emptyVao);
 
-        GLint maxSamples = 0;
-        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-        samples = std::min(requestedSamples, static_cast<int>(maxSamples));
+        GLint contextSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &contextSamples);
+        maxSamples = std::min(requestedSamples, static_cast<int>(contextSamples));
+        GLint maxTexture = 0, maxRenderbuffer = 0, maxViewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+        maxSide = kMaxTargetSide;
+        for (GLint limit : {maxTexture, maxRenderbuffer, maxViewport[0], maxViewport[1]})
+            if (limit > 0) maxSide = std::min(maxSide, static_cast<int>(limit));
 
+        EnsureShadowMap();
+    }
+
+    // The sun's map at the level's size, made again when the level changes it.
+    void EnsureShadowMap() {
+        if (shadowTex && shadowSize == params.shadowSize) return;
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        shadowSize = params.shadowSize;
+        shadowDrawn = false;
         glGenTextures(1, &shadowTex);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
                      GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -320,7 +409,11 @@ struct Renderer::Gl {
         if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
         if (resolveColor) glDeleteTextures(1, &resolveColor);
         if (resolveDepth) glDeleteRenderbuffers(1, &resolveDepth);
+        if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+        if (sceneColor) glDeleteTextures(1, &sceneColor);
+        if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
         msFbo = msColor = msDepth = resolveFbo = resolveColor = resolveDepth = 0;
+        sceneFbo = sceneColor = sceneDepth = 0;
     }
 
     void Shutdown() {
@@ -328,6 +421,7 @@ struct Renderer::Gl {
         glDeleteProgram(surface.id);
         glDeleteProgram(depthProgram);
         glDeleteProgram(skyProgram);
+        glDeleteProgram(postProgram);
         glDeleteVertexArrays(1, &emptyVao);
         glDeleteFramebuffers(1, &shadowFbo);
         glDeleteTextures(1, &shadowTex);
@@ -335,57 +429,125 @@ struct Renderer::Gl {
 
     // The frame is drawn into our own targets, so a screenshot can read it at any time.
     void EnsureTargets(int w, int h) {
-        if (w == width && h == height && resolveFbo) return;
+        int wantSamples = std::min(params.msaaSamples, maxSamples);
+        bool wantPost = params.postAA && wantSamples == 0;
+        float k = std::clamp(params.renderScale, 0.25f, 1.0f);
+        int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * k)));
+        int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * k)));
+        bool separate = wantPost || sw != w || sh != h;
+        if (w == width && h == height && resolveFbo && sw == sceneWidth && sh == sceneHeight &&
+            wantSamples == samples && separate == separateScene)
+            return;
         FreeTargets();
         width = w;
         height = h;
-        glGenTextures(1, &resolveColor);
-        glBindTexture(GL_TEXTURE_2D, resolveColor);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glGenFramebuffers(1, &resolveFbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
+        sceneWidth = sw;
+        sceneHeight = sh;
+        samples = wantSamples;
+        separateScene = separate;
+        resolveFbo = ColorTarget(w, h, resolveColor);
+        // Drawn into directly (no scene target, no multisampling): it needs depth.
+        if (!separate && samples == 0) resolveDepth = AttachDepth(w, h, 0);
+        if (separate) {
+            sceneFbo = ColorTarget(sw, sh, sceneColor);
+            if (samples == 0) sceneDepth = AttachDepth(sw, sh, 0);
+        }
         if (samples > 0) {
-            glGenRenderbuffers(1, &msColor);
-            glBindRenderbuffer(GL_RENDERBUFFER, msColor);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-            glGenRenderbuffers(1, &msDepth);
-            glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
             glGenFramebuffers(1, &msFbo);
             glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                      msDepth);
+            glGenRenderbuffers(1, &msColor);
+            glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, sw, sh);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      msColor);
+            msDepth = AttachDepth(sw, sh, samples);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
                 Log::Warning("Renderer: no multisampled target; drawing without antialiasing");
-                samples = 0;
+                maxSamples = 0;
                 FreeTargets();
                 EnsureTargets(w, h);
                 return;
             }
-        } else {
-            glGenRenderbuffers(1, &resolveDepth);
-            glBindRenderbuffer(GL_RENDERBUFFER, resolveDepth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                      resolveDepth);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
-    GLuint drawFbo() const { return samples > 0 ? msFbo : resolveFbo; }
+    // A framebuffer with an RGBA8 texture of w x h, left bound.
+    static GLuint ColorTarget(int w, int h, GLuint& color) {
+        glGenTextures(1, &color);
+        glBindTexture(GL_TEXTURE_2D, color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+        return fbo;
+    }
 
-    void Resolve() {
+    // A depth-stencil renderbuffer attached to the bound framebuffer.
+    static GLuint AttachDepth(int w, int h, int samples) {
+        GLuint depth = 0;
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        if (samples > 0)
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+        else
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  depth);
+        return depth;
+    }
+
+    // Where the 3D scene is drawn, and how much smaller than the frame it is.
+    GLuint sceneDrawFbo() const {
+        return samples > 0 ? msFbo : separateScene ? sceneFbo : resolveFbo;
+    }
+    float sceneScale() const {
+        return static_cast<float>(sceneWidth) / static_cast<float>(std::max(1, width));
+    }
+
+    // The scene into the frame: resolved, then scaled up and antialiased by the post pass
+    // when it has its own target. Labels and the GUI are drawn into the frame afterwards, at
+    // full resolution.
+    void FinishScene(RenderStats& stats) {
         if (samples > 0) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
-            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, separateScene ? sceneFbo : frameFbo());
+            glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
-        frameDrawn = true;
+        if (separateScene && !(params.postAA && samples == 0)) {
+            // Only scaled up: a filtered blit is the cheapest way there.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo());
+            glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, width, height,
+                              GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        } else if (separateScene) {
+            glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
+            glViewport(0, 0, width, height);
+            glDisable(GL_SCISSOR_TEST);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+            glUseProgram(postProgram);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, sceneColor);
+            glUniform1i(postScene, 0);
+            glUniform2f(postTexel, 1.0f / static_cast<float>(sceneWidth),
+                        1.0f / static_cast<float>(sceneHeight));
+            glBindVertexArray(emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glBindVertexArray(0);
+            ++stats.drawCalls;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
     }
+
+    void Resolve() { frameDrawn = !direct; }
 
     void Present(int windowWidth, int windowHeight) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo);
@@ -396,7 +558,8 @@ struct Renderer::Gl {
     }
 
     // Fits the sun's shadow map around what `camera` sees up to the shadow distance.
-    void RenderShadows(const Camera& camera, const std::vector<DrawItem>& items, RenderStats& stats) {
+    void RenderShadows(const Camera& camera, const std::vector<DrawItem>& items,
+                       RenderStats& stats) {
         shadowValid = false;
         Light* sun = Light::Sun();
         if (!sun || sun->shadows == LightShadows::None || camera.orthographic) return;
@@ -407,15 +570,34 @@ struct Renderer::Gl {
         Vector3 up = std::fabs(dir.y) > 0.99f ? vec::forward : vec::up;
         Matrix4 view = glm::lookAtLH(Vector3(0), dir, up);
         // Snap the centre to whole shadow texels so that edges do not crawl as the camera turns.
-        float texel = 2 * radius / kShadowSize;
+        EnsureShadowMap();
+        float texel = 2 * radius / static_cast<float>(shadowSize);
         Vector3 lc = Vector3(view * Vector4(center, 1));
         lc.x = std::floor(lc.x / texel) * texel;
         lc.y = std::floor(lc.y / texel) * texel;
         Matrix4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
                                        lc.z - radius * 4, lc.z + radius * 2);
         Matrix4 lightViewProj = proj * view;
+        Frustum frustum(lightViewProj);
+        std::vector<const DrawItem*> casters;
+        for (const DrawItem& it : items) {
+            if (!it.castShadows || it.material->isBlended()) continue;
+            if (it.radius > 0 && !frustum.Visible(it.center, it.radius)) continue;
+            casters.push_back(&it);
+        }
+        // Nothing moved, the sun and the fit are the same: the map drawn last frame still
+        // holds (the sun and the scenery stand still while the player aims).
+        std::uint64_t signature = ShadowSignature(lightViewProj, casters);
+        shadowMatrix = lightViewProj;
+        shadowStrength = sun->shadowStrength;
+        if (shadowDrawn && signature == shadowSignature) {
+            shadowValid = true;
+            return;
+        }
+        shadowSignature = signature;
+        shadowDrawn = true;
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glViewport(0, 0, kShadowSize, kShadowSize);
+        glViewport(0, 0, shadowSize, shadowSize);
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -425,22 +607,40 @@ struct Renderer::Gl {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(depthProgram);
-        Frustum frustum(lightViewProj);
-        for (const DrawItem& it : items) {
-            if (!it.castShadows || it.material->isBlended()) continue;
-            if (it.radius > 0 && !frustum.Visible(it.center, it.radius)) continue;
+        for (const DrawItem* caster : casters) {
+            const DrawItem& it = *caster;
             Upload(*it.mesh);
             Matrix4 mvp = lightViewProj * it.model;
             glUniformMatrix4fv(depthMvp, 1, GL_FALSE, &mvp[0][0]);
             glBindVertexArray(it.mesh->gpuVao);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.mesh->indices.size()),
+                           GL_UNSIGNED_INT, nullptr);
             ++stats.drawCalls;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         // Clip space to texture space happens in the shader (x0.5 + 0.5).
-        shadowMatrix = lightViewProj;
         shadowValid = true;
-        shadowStrength = sun->shadowStrength;
+    }
+
+    // What the shadow map shows: the light's matrix and every caster's mesh (and its
+    // version) and place, hashed (FNV-1a).
+    static std::uint64_t ShadowSignature(const Matrix4& lightViewProj,
+                                         const std::vector<const DrawItem*>& casters) {
+        std::uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](const void* data, std::size_t size) {
+            const auto* b = static_cast<const unsigned char*>(data);
+            for (std::size_t i = 0; i < size; ++i)
+                h = (h ^ b[i]) * 1099511628211ull;
+        };
+        mix(&lightViewProj[0][0], sizeof(Matrix4));
+        for (const DrawItem* it : casters) {
+            const Mesh* mesh = it->mesh;
+            std::uint64_t version = mesh->version();
+            mix(&mesh, sizeof mesh);
+            mix(&version, sizeof version);
+            mix(&it->model[0][0], sizeof(Matrix4));
+        }
+        return h;
     }
 
     void SetLightUniforms() {
@@ -554,7 +754,8 @@ struct Renderer::Gl {
         Vector3 cam = camera.transform().position();
         glUniformMatrix4fv(skyInv, 1, GL_FALSE, &inv[0][0]);
         glUniform3fv(skyCam, 1, &cam[0]);
-        Vector3 top = ToVec(RenderSettings::skyTopColor), hor = ToVec(RenderSettings::skyHorizonColor),
+        Vector3 top = ToVec(RenderSettings::skyTopColor),
+                hor = ToVec(RenderSettings::skyHorizonColor),
                 gnd = ToVec(RenderSettings::skyGroundColor);
         glUniform3fv(skyTop, 1, &top[0]);
         glUniform3fv(skyHorizon, 1, &hor[0]);
@@ -565,7 +766,8 @@ struct Renderer::Gl {
         glUniform3fv(skySun, 1, &toSun[0]);
         glUniform3fv(skySunColor, 1, &sunColor[0]);
         glUniform1f(skySunSize, RenderSettings::sunSize);
-        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_DEPTH_TEST);  // at the far plane, behind whatever is drawn
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
@@ -590,7 +792,8 @@ struct Renderer::Gl {
         for (const DrawItem* it : items) {
             const Material& m = *it->material;
             if (&m != lastMaterial || !(it->tint == lastTint)) {
-                bool lit = lightsOn && (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent);
+                bool lit = lightsOn &&
+                           (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent);
                 glUniform1i(surface.lit, lit ? 1 : 0);
                 glUniform1i(surface.additive, m.shader == ShaderKind::Additive ? 1 : 0);
                 glUniform1i(surface.fogOn, fogOn ? 1 : 0);
@@ -604,15 +807,20 @@ struct Renderer::Gl {
                 glUniform3fv(surface.emission, 1, &e[0]);
                 if (m.isBlended()) {
                     glEnable(GL_BLEND);
-                    if (m.shader == ShaderKind::Additive) glBlendFunc(GL_ONE, GL_ONE);
-                    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                    if (m.shader == ShaderKind::Additive)
+                        glBlendFunc(GL_ONE, GL_ONE);
+                    else
+                        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                            GL_ONE_MINUS_SRC_ALPHA);
                     glDepthMask(GL_FALSE);
                 } else {
                     glDisable(GL_BLEND);
                     glDepthMask(GL_TRUE);
                 }
-                if (m.doubleSided || m.isBlended()) glDisable(GL_CULL_FACE);
-                else glEnable(GL_CULL_FACE);
+                if (m.doubleSided || m.isBlended())
+                    glDisable(GL_CULL_FACE);
+                else
+                    glEnable(GL_CULL_FACE);
                 lastMaterial = &m;
                 lastTint = it->tint;
             }
@@ -643,63 +851,145 @@ struct Renderer::Gl {
 
 // ---- Renderer ----
 
-unsigned gpu::TextureHandle(Texture& t) { return gpu::Available() ? Upload(t) : 0u; }
+unsigned gpu::TextureHandle(Texture& t) {
+    return gpu::Available() ? Upload(t) : 0u;
+}
 
-Renderer* Renderer::Current() { return gCurrent; }
+Renderer* Renderer::Current() {
+    return gCurrent;
+}
 
 Renderer::Renderer(Window* window, int msaaSamples) : window_(window) {
     gCurrent = this;
-    GUI::Init();
     if (window_ && window_->isOpen()) {
         gl_ = std::make_unique<Gl>();
         gl_->Init(msaaSamples);
         gpu::SetAvailable(true);
-        GUI::InitGraphics();
     } else {
         Log::Info("Renderer: no window; running without a picture");
     }
+    SetQuality(CurrentQualitySetting());
+}
+
+namespace {
+// The cores this process may run on (a pinned process counts only its own).
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+}  // namespace
+
+void Renderer::SetQuality(QualitySetting setting) {
+    qualitySetting_ = setting;
+    QualityLevel level = QualityLevel::High;
+    switch (setting) {
+        case QualitySetting::Low:
+            level = QualityLevel::Low;
+            break;
+        case QualitySetting::Medium:
+            level = QualityLevel::Medium;
+            break;
+        case QualitySetting::High:
+            break;
+        case QualitySetting::Auto:
+            if (gl_) {
+                const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+                int cores = UsableCores();
+                level = StartLevel(name ? name : "", cores);
+                Log::Info(Str("Renderer: quality auto, starting ", QualityLevelName(level), " (",
+                              name ? name : "unknown GL", ", ", cores, " cores)"));
+            }
+            break;
+    }
+    governor_.Reset(level);
+    ApplyQualityLevel();
+}
+
+void Renderer::ApplyQualityLevel() {
+    if (gl_) gl_->params = ParamsFor(governor_.level());
 }
 
 Renderer::~Renderer() {
-    if (world_) {
-        world_->RemoveSystem(this);
-        Automation::SetScreenshotHook({});
-        Automation::SetScreenPointHook({});
-        Physics::SetPickRaysProvider({});
-    }
+    SetOverlay(nullptr);
     if (gl_) {
-        GUI::ShutdownGraphics();
         gl_->Shutdown();
         gpu::SetAvailable(false);
     }
-    GUI::Shutdown();
     if (gCurrent == this) gCurrent = nullptr;
 }
 
-bool Renderer::hasGL() const { return gl_ != nullptr; }
+void Renderer::SetOverlay(RenderOverlay* overlay) {
+    if (overlay == overlay_) return;
+    if (overlay_ && gl_) overlay_->ShutdownGraphics();
+    overlay_ = overlay;
+    if (overlay_ && gl_) overlay_->InitGraphics();
+}
+
+bool Renderer::hasGL() const {
+    return gl_ != nullptr;
+}
 
 void Renderer::PostLateUpdate() {
-    double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (lastFrameStart_ >= 0) frameTime_ = static_cast<float>(now - lastFrameStart_);
     lastFrameStart_ = now;
-    RenderFrame();
-    if (gl_ && presentEnabled && window_) {
-        gl_->Present(window_->pixelWidth(), window_->pixelHeight());
+    const bool shown = gl_ && presentEnabled && window_;
+    DrawFrame(shown, true);
+    const bool automatic = gl_ && qualitySetting_ == QualitySetting::Auto;
+    // Wait for the GPU (the rasteriser's threads on a software GL) so the cost is real.
+    if (automatic) glFinish();
+    renderCost_ = static_cast<float>(
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() -
+        now);
+    if (automatic && governor_.AddFrame(renderCost_)) {
+        ApplyQualityLevel();
+        Log::Info(Str("Renderer: quality ", QualityLevelName(governor_.level()), " (",
+                      renderCost_ * 1000, " ms a frame)"));
+    }
+    if (shown) {
+        PassClock clock{measurePasses};
+        if (!gl_->direct) gl_->Present(window_->pixelWidth(), window_->pixelHeight());
         window_->SwapBuffers();
+        clock.Lap(stats_.presentMs);
     }
 }
 
 void Renderer::RenderFrame() {
+    DrawFrame(false, true);
+}
+
+void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
     stats_ = {};
+    PassClock clock{measurePasses && gl_};
     std::vector<Camera*> cameras = Camera::allCameras();
     stats_.cameras = static_cast<int>(cameras.size());
     if (gl_ && World::HasCurrent()) {
         int w = std::max(1, Screen::width()), h = std::max(1, Screen::height());
+        if (TargetSize fit = FitRenderTarget(w, h, gl_->maxSide);
+            fit.width != w || fit.height != h) {
+            // The screen itself shrinks, so cameras, the GUI and screenshots all agree.
+            Log::Warning(Str("Renderer: a ", w, "x", h,
+                             " screen is more than this GL context draws ", "(", gl_->maxSide,
+                             " a side, ", kMaxTargetPixels, " pixels); drawing ", fit.width, "x",
+                             fit.height));
+            float k = static_cast<float>(fit.width) / static_cast<float>(w);
+            Rect safe = Screen::safeArea();
+            Screen::OverrideSize(fit.width, fit.height);
+            Screen::OverrideSafeArea({safe.x * k, safe.y * k, safe.width * k, safe.height * k});
+            w = fit.width;
+            h = fit.height;
+        }
         gl_->EnsureTargets(w, h);
+        gl_->direct = toWindow && window_ && window_->pixelWidth() == w &&
+                      window_->pixelHeight() == h && gl_->separateScene;
         std::vector<RendererComponent*> renderers;
         for (RendererComponent* r : World::Current().FindObjectsOfType<RendererComponent>())
             if (r->isActiveAndEnabled()) renderers.push_back(r);
 
+        gl_->LinkSurface();
         gl_->SetLightUniforms();
         Camera* shadowCamera = Camera::main();
         if (!shadowCamera || shadowCamera->orthographic)
@@ -712,8 +1002,9 @@ void Renderer::RenderFrame() {
         std::vector<DrawItem> items;
         bool shadowsDone = false;
 
-        glBindFramebuffer(GL_FRAMEBUFFER, gl_->drawFbo());
-        glViewport(0, 0, w, h);
+        const float scale = gl_->sceneScale();
+        glBindFramebuffer(GL_FRAMEBUFFER, gl_->sceneDrawFbo());
+        glViewport(0, 0, gl_->sceneWidth, gl_->sceneHeight);
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
         glDepthMask(GL_TRUE);
@@ -734,13 +1025,19 @@ void Renderer::RenderFrame() {
                     }
                 }
             if (!shadowsDone && cam == shadowCamera) {
+                clock.Lap(stats_.sceneMs);
+                int before = stats_.drawCalls;
                 gl_->RenderShadows(*cam, items, stats_);
+                stats_.shadowDraws = stats_.drawCalls - before;
+                clock.Lap(stats_.shadowMs);
                 shadowsDone = true;
                 gl_->SetLightUniforms();
             }
-            glBindFramebuffer(GL_FRAMEBUFFER, gl_->drawFbo());
-            GLint x = static_cast<GLint>(std::lround(pr.x)), y = static_cast<GLint>(std::lround(pr.y));
-            GLsizei vw = static_cast<GLsizei>(std::lround(pr.width)), vh = static_cast<GLsizei>(std::lround(pr.height));
+            glBindFramebuffer(GL_FRAMEBUFFER, gl_->sceneDrawFbo());
+            GLint x = static_cast<GLint>(std::lround(pr.x * scale)),
+                  y = static_cast<GLint>(std::lround(pr.y * scale));
+            GLsizei vw = std::max(1, static_cast<GLsizei>(std::lround(pr.width * scale))),
+                    vh = std::max(1, static_cast<GLsizei>(std::lround(pr.height * scale)));
             glViewport(x, y, vw, vh);
             glEnable(GL_SCISSOR_TEST);
             glScissor(x, y, vw, vh);
@@ -748,8 +1045,7 @@ void Renderer::RenderFrame() {
             Matrix4 viewProj = cam->projectionMatrix() * view;
             switch (cam->clearFlags) {
                 case CameraClearFlags::Sky:
-                    glClear(GL_DEPTH_BUFFER_BIT);
-                    gl_->DrawSky(*cam, viewProj);
+                    glClear(GL_DEPTH_BUFFER_BIT);  // the sky is drawn behind the opaque things
                     break;
                 case CameraClearFlags::SolidColor: {
                     const Color& b = cam->backgroundColor;
@@ -776,25 +1072,37 @@ void Renderer::RenderFrame() {
                 }
                 (it.material->isBlended() ? blended : opaque).push_back(&it);
             }
-            std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
-                if (a->material->renderQueue != b->material->renderQueue)
-                    return a->material->renderQueue < b->material->renderQueue;
-                return a->material < b->material;
-            });
+            std::stable_sort(opaque.begin(), opaque.end(),
+                             [](const DrawItem* a, const DrawItem* b) {
+                                 if (a->material->renderQueue != b->material->renderQueue)
+                                     return a->material->renderQueue < b->material->renderQueue;
+                                 return a->material < b->material;
+                             });
             // Blended things far to near; sorting order breaks ties and can force an order.
-            std::stable_sort(blended.begin(), blended.end(), [&](const DrawItem* a, const DrawItem* b) {
-                if (a->material->renderQueue != b->material->renderQueue)
-                    return a->material->renderQueue < b->material->renderQueue;
-                float da = glm::dot(a->center - camPos, camFwd), db = glm::dot(b->center - camPos, camFwd);
-                if (std::fabs(da - db) > 1e-4f) return da > db;
-                return a->sortingOrder < b->sortingOrder;
-            });
+            std::stable_sort(blended.begin(), blended.end(),
+                             [&](const DrawItem* a, const DrawItem* b) {
+                                 if (a->material->renderQueue != b->material->renderQueue)
+                                     return a->material->renderQueue < b->material->renderQueue;
+                                 float da = glm::dot(a->center - camPos, camFwd),
+                                       db = glm::dot(b->center - camPos, camFwd);
+                                 if (std::fabs(da - db) > 1e-4f) return da > db;
+                                 return a->sortingOrder < b->sortingOrder;
+                             });
             bool fogOn = RenderSettings::fog && !cam->orthographic;
             gl_->DrawItems(opaque, viewProj, camPos, fogOn, true, stats_);
+            // Only where nothing opaque was drawn: the ground covers half the screen, and a
+            // software rasteriser pays for every sky pixel it would have shaded under it.
+            if (cam->clearFlags == CameraClearFlags::Sky) {
+                gl_->DrawSky(*cam, viewProj);
+                glEnable(GL_DEPTH_TEST);
+            }
             gl_->DrawItems(blended, viewProj, camPos, fogOn, true, stats_);
         }
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_DEPTH_TEST);
+        clock.Lap(stats_.sceneMs);
+        gl_->FinishScene(stats_);
+        clock.Lap(stats_.postMs);
 
         // Screen labels: pixels from the bottom-left, over every camera.
         std::vector<TextLabel*> labels;
@@ -802,7 +1110,8 @@ void Renderer::RenderFrame() {
             if (l->isActiveAndEnabled() && !l->text.empty()) labels.push_back(l);
         if (!labels.empty() && Font::Default()) {
             glViewport(0, 0, w, h);
-            Matrix4 pixels = glm::orthoLH_NO(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f, 1.0f);
+            Matrix4 pixels = glm::orthoLH_NO(0.0f, static_cast<float>(w), 0.0f,
+                                             static_cast<float>(h), -1.0f, 1.0f);
             static std::shared_ptr<Material> labelMaterial = [] {
                 auto m = Material::Make(ShaderKind::Sprite);
                 m->smoothness = 0;
@@ -830,7 +1139,8 @@ void Renderer::RenderFrame() {
                 labelItems.push_back(it);
             }
             std::vector<const DrawItem*> ptrs;
-            for (auto& it : labelItems) ptrs.push_back(&it);
+            for (auto& it : labelItems)
+                ptrs.push_back(&it);
             Matrix4 none(0);
             std::swap(none, gl_->shadowMatrix);
             bool hadShadow = gl_->shadowValid;
@@ -841,12 +1151,16 @@ void Renderer::RenderFrame() {
         }
     }
 
-    // The immediate-mode GUI runs headless too, so scripted clicks reach its buttons.
-    GUI::RunFrame(frameTime_ > 0 ? frameTime_ : 1.0f / 60.0f);
+    // The overlay (the GUI) runs headless too, so scripted clicks reach its buttons.
+    if (overlay_ && (runOverlay || !overlayRan_)) {
+        overlay_->RunFrame(frameTime_ > 0 ? frameTime_ : 1.0f / 60.0f);
+        overlayRan_ = true;
+    }
     if (gl_) {
-        glBindFramebuffer(GL_FRAMEBUFFER, gl_->drawFbo());
+        glBindFramebuffer(GL_FRAMEBUFFER, gl_->frameFbo());
         glViewport(0, 0, gl_->width, gl_->height);
-        GUI::RenderDrawData();
+        if (overlay_) overlay_->Draw();
+        clock.Lap(stats_.screenMs);
         gl_->Resolve();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
@@ -858,7 +1172,9 @@ bool Renderer::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& heig
         error = "no picture to read: running without GL (--headless)";
         return false;
     }
-    if (!gl_->frameDrawn) RenderFrame();
+    // A frame shown straight in the window is drawn again into the target (the same frame:
+    // the GUI's logic does not run twice).
+    if (!gl_->frameDrawn) DrawFrame(false, false);
     width = gl_->width;
     height = gl_->height;
     rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
@@ -866,7 +1182,8 @@ bool Renderer::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& heig
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the screen is opaque
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;  // the screen is opaque
     return true;
 }
 

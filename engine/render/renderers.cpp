@@ -86,7 +86,9 @@ void RendererComponent::SetMaterial(std::shared_ptr<Material> m) {
     sharedMaterial = {std::move(m), ""};
 }
 
-const Material* RendererComponent::DefaultMaterial() const { return BuiltinMaterial(ShaderKind::Lit); }
+const Material* RendererComponent::DefaultMaterial() const {
+    return BuiltinMaterial(ShaderKind::Lit);
+}
 
 // ---- MeshRenderer ----
 
@@ -153,8 +155,10 @@ void SpriteRenderer::Collect(const Camera&, std::vector<DrawItem>& out) {
         builtFlipX != flipX || builtFlipY != flipY) {
         Vector2 size = s.worldSize();
         float x0 = -s.pivot.x * size.x, y0 = -s.pivot.y * size.y;
-        float tw = static_cast<float>(s.texture->width()), th = static_cast<float>(s.texture->height());
-        float u0 = s.rect.x / tw, v0 = s.rect.y / th, u1 = s.rect.xMax() / tw, v1 = s.rect.yMax() / th;
+        float tw = static_cast<float>(s.texture->width()),
+              th = static_cast<float>(s.texture->height());
+        float u0 = s.rect.x / tw, v0 = s.rect.y / th, u1 = s.rect.xMax() / tw,
+              v1 = s.rect.yMax() / th;
         if (flipX) std::swap(u0, u1);
         if (flipY) std::swap(v0, v1);
         mesh_ = std::make_shared<Mesh>();
@@ -198,14 +202,17 @@ std::shared_ptr<Mesh> MeshFromLayout(const TextLayout& layout, float scale, Vect
         mesh->AddVertex({b.x, a.y, 0}, vec::back, {q.uvMax.x, q.uvMin.y});
         mesh->AddVertex({b.x, b.y, 0}, vec::back, {q.uvMax.x, q.uvMax.y});
         mesh->AddVertex({a.x, b.y, 0}, vec::back, {q.uvMin.x, q.uvMax.y});
-        mesh->indices.insert(mesh->indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        mesh->indices.insert(mesh->indices.end(),
+                             {base, base + 2, base + 1, base, base + 3, base + 2});
     }
     mesh->MarkChanged();
     return mesh;
 }
 }  // namespace
 
-const Material* TextMesh::DefaultMaterial() const { return BuiltinMaterial(ShaderKind::Sprite); }
+const Material* TextMesh::DefaultMaterial() const {
+    return BuiltinMaterial(ShaderKind::Sprite);
+}
 
 void TextMesh::Rebuild() {
     Font* font = Font::Default();
@@ -256,13 +263,26 @@ void TextMesh::Collect(const Camera&, std::vector<DrawItem>& out) {
 std::shared_ptr<Mesh> TextLabel::BuildMesh(Rect& rect) {
     Font* font = Font::Default();
     if (!font) return nullptr;
-    TextLayout layout = font->Layout(text, fontSize, anchor, alignment, lineSpacing);
-    Vector2 at(position.x * static_cast<float>(Screen::width()), position.y * static_cast<float>(Screen::height()));
+    Vector2 at(position.x * static_cast<float>(Screen::width()),
+               position.y * static_cast<float>(Screen::height()));
     at += pixelOffset;
     at = glm::round(at);  // whole pixels keep small text crisp
+    // The atlas version too: new glyphs may move the old ones in it.
+    MeshKey key{text,      fontSize, lineSpacing, anchor,
+                alignment, at,       font,        font->atlas() ? font->atlas()->version() : 0};
+    if (mesh_ && key == meshKey_) {
+        rect = meshRect_;
+        return mesh_;
+    }
+    TextLayout layout = font->Layout(text, fontSize, anchor, alignment, lineSpacing);
     rect = Rect(layout.bounds.x + at.x, layout.bounds.y + at.y, layout.bounds.width,
                 layout.bounds.height);
-    return MeshFromLayout(layout, 1.0f, at, nullptr);
+    mesh_ = MeshFromLayout(layout, 1.0f, at, nullptr);
+    // Laid out after the key was taken: the layout may have added glyphs to the atlas.
+    key.atlasVersion = font->atlas() ? font->atlas()->version() : 0;
+    meshKey_ = key;
+    meshRect_ = rect;
+    return mesh_;
 }
 
 Rect TextLabel::screenRect() {
@@ -345,7 +365,9 @@ void ParticleSystem::Awake() {
     if (playOnAwake) Play();
 }
 
-void ParticleSystem::Update() { Step(Time::deltaTime()); }
+void ParticleSystem::Update() {
+    Step(Time::deltaTime());
+}
 
 void ParticleSystem::Play() {
     if (paused_) {
@@ -369,10 +391,13 @@ void ParticleSystem::Pause() {
     if (playing_) paused_ = true;
 }
 
-void ParticleSystem::Clear() { particles_.clear(); }
+void ParticleSystem::Clear() {
+    particles_.clear();
+}
 
 void ParticleSystem::Emit(int count) {
-    for (int i = 0; i < count; ++i) EmitOne();
+    for (int i = 0; i < count; ++i)
+        EmitOne();
 }
 
 void ParticleSystem::Simulate(float seconds) {
@@ -472,8 +497,10 @@ Bounds ParticleSystem::bounds() const {
     bool first = true;
     for (const auto& p : particles_) {
         Vector3 w = worldSpace ? p.position : transform().TransformPoint(p.position);
-        if (first) b = {w, Vector3(0)}, first = false;
-        else b.Encapsulate(w);
+        if (first)
+            b = {w, Vector3(0)}, first = false;
+        else
+            b.Encapsulate(w);
     }
     return b;
 }
@@ -503,7 +530,8 @@ void ParticleSystem::Collect(const Camera& camera, std::vector<DrawItem>& out) {
         m.AddVertex(center + right * size - up * size, facing, {1, 0});
         m.AddVertex(center + right * size + up * size, facing, {1, 1});
         m.AddVertex(center - right * size + up * size, facing, {0, 1});
-        for (int k = 0; k < 4; ++k) m.colors.push_back(c);
+        for (int k = 0; k < 4; ++k)
+            m.colors.push_back(c);
         m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
     }
     m.MarkChanged();

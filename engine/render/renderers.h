@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/asset.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/game_object.h"
-#include "engine/data/asset.h"
 #include "engine/math/math.h"
 #include "engine/render/font.h"
 #include "engine/render/material.h"
@@ -35,7 +35,7 @@ struct DrawItem {
 
 // The base of every component that draws. Disabling it (enabled = false) hides it.
 class RendererComponent : public Component {
-public:
+  public:
     // Shared by every renderer that names the same asset. Asking for material() makes a copy
     // for this renderer alone, so changing its colour changes only this object.
     Asset<Material> sharedMaterial;
@@ -56,19 +56,19 @@ public:
     // Adds this frame's draw items for `camera`.
     virtual void Collect(const Camera& camera, std::vector<DrawItem>& out) = 0;
 
-protected:
+  protected:
     virtual const Material* DefaultMaterial() const;
     std::shared_ptr<Material> instance_;
 };
 
 class MeshFilter : public Component {
-public:
+  public:
     Asset<Mesh> mesh;
     void SetMesh(std::shared_ptr<Mesh> m) { mesh = {std::move(m), ""}; }
 };
 
 class MeshRenderer : public RendererComponent {
-public:
+  public:
     Bounds bounds() const override;
     void Collect(const Camera& camera, std::vector<DrawItem>& out) override;
 };
@@ -76,8 +76,8 @@ public:
 // A sprite: part of a texture with a pivot, sized by pixels per world unit.
 struct Sprite {
     std::shared_ptr<Texture> texture;
-    Rect rect;                 // pixels inside the texture
-    Vector2 pivot{0.5f, 0.5f}; // fraction of the rect
+    Rect rect;                  // pixels inside the texture
+    Vector2 pivot{0.5f, 0.5f};  // fraction of the rect
     float pixelsPerUnit = 100;
     static Sprite Create(std::shared_ptr<Texture> texture, const Rect& rect,
                          const Vector2& pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100);
@@ -86,7 +86,7 @@ struct Sprite {
 
 // Draws a sprite on the object's XY plane, facing -Z, alpha-blended.
 class SpriteRenderer : public RendererComponent {
-public:
+  public:
     Asset<Texture> texture;  // the sprite's texture; with an empty rect the whole of it
     Rect spriteRect{0, 0, 0, 0};
     Vector2 pivot{0.5f, 0.5f};
@@ -100,10 +100,10 @@ public:
     Bounds bounds() const override;
     void Collect(const Camera& camera, std::vector<DrawItem>& out) override;
 
-protected:
+  protected:
     const Material* DefaultMaterial() const override;
 
-private:
+  private:
     std::shared_ptr<Mesh> mesh_;
     Rect builtRect{-1, -1, -1, -1};
     Vector2 builtPivot{-1, -1};
@@ -113,9 +113,9 @@ private:
 
 // Text in the world on the object's XY plane, readable from -Z.
 class TextMesh : public RendererComponent {
-public:
+  public:
     std::string text = "Hello";
-    int fontSize = 10;          // with characterSize 1, a line is fontSize / 10 world units
+    int fontSize = 10;  // with characterSize 1, a line is fontSize / 10 world units
     float characterSize = 1;
     float lineSpacing = 1;
     TextAnchor anchor = TextAnchor::UpperLeft;
@@ -128,10 +128,10 @@ public:
     // The laid-out text in the object's local units.
     Rect localRect();
 
-protected:
+  protected:
     const Material* DefaultMaterial() const override;
 
-private:
+  private:
     void Rebuild();
     std::shared_ptr<Mesh> mesh_;
     std::string builtText;
@@ -146,7 +146,7 @@ private:
 // Text drawn over everything in screen pixels: at `position` (fractions of the screen from
 // the bottom-left) plus `pixelOffset`, anchored by `anchor`. Drawn after every camera.
 class TextLabel : public Component {
-public:
+  public:
     std::string text = "Label";
     Vector2 position{0.5f, 0.5f};
     Vector2 pixelOffset{0, 0};
@@ -159,7 +159,24 @@ public:
 
     // Where the text block lands on the screen, in pixels from the bottom-left.
     Rect screenRect();
+    // The label's mesh, kept while nothing it is made from changes (so it is not uploaded
+    // again every frame).
     std::shared_ptr<Mesh> BuildMesh(Rect& screenRect);
+
+  private:
+    struct MeshKey {
+        std::string text;
+        float fontSize = 0, lineSpacing = 0;
+        TextAnchor anchor = TextAnchor::MiddleCenter;
+        TextAlignment alignment = TextAlignment::Center;
+        Vector2 at{0};
+        const void* font = nullptr;
+        std::uint64_t atlasVersion = 0;
+        bool operator==(const MeshKey&) const = default;
+    };
+    MeshKey meshKey_;
+    std::shared_ptr<Mesh> mesh_;
+    Rect meshRect_;
 };
 
 enum class LightType { Directional, Point, Spot };
@@ -171,7 +188,7 @@ enum class LightShadows { None, Hard, Soft };
 // across, soft at the edge. Each lit draw takes the few point and spot lights that reach it
 // most (kMaxLightsPerDraw); they cast no shadows.
 class Light : public Component {
-public:
+  public:
     LightType type = LightType::Directional;
     Color color{1.0f, 0.96f, 0.88f, 1};
     float intensity = 1;
@@ -198,8 +215,8 @@ struct RenderSettings {
     static Color skyTopColor;
     static Color skyHorizonColor;
     static Color skyGroundColor;
-    static float sunSize;           // the sun's disc in the sky, 0 hides it
-    static float shadowDistance;    // how far ahead of the camera shadows reach
+    static float sunSize;         // the sun's disc in the sky, 0 hides it
+    static float shadowDistance;  // how far ahead of the camera shadows reach
     static void Reset();
 };
 
@@ -213,7 +230,7 @@ enum class ParticleShape { Sphere, Cone, Box };
 
 // Camera-facing particles simulated on the game clock (they slow down with the time scale).
 class ParticleSystem : public RendererComponent {
-public:
+  public:
     bool playOnAwake = true;
     bool looping = true;
     float duration = 5;
@@ -232,7 +249,7 @@ public:
     Vector3 constantVelocity{0, 0, 0};  // added to every particle (wind)
     float drag = 0;
     ParticleShape shape = ParticleShape::Cone;
-    float shapeAngle = 25;   // cone half angle, degrees, around the object's +Z
+    float shapeAngle = 25;  // cone half angle, degrees, around the object's +Z
     float shapeRadius = 0.1f;
     Vector3 boxSize{1, 1, 1};
     // Over each particle's life, the size multiplier and colour go from start to end.
@@ -247,7 +264,7 @@ public:
     void Update() override;
 
     void Play();
-    void Stop();   // stops emitting; live particles finish their lives
+    void Stop();  // stops emitting; live particles finish their lives
     void Pause();
     void Clear();
     void Emit(int count);
@@ -261,10 +278,10 @@ public:
     Bounds bounds() const override;
     void Collect(const Camera& camera, std::vector<DrawItem>& out) override;
 
-protected:
+  protected:
     const Material* DefaultMaterial() const override;
 
-private:
+  private:
     struct Particle {
         Vector3 position, velocity;
         float age, lifetime, size;

@@ -77,12 +77,25 @@ float ShadowAt(vec3 n) {
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float facing = clamp(dot(n, uToLight), 0.0, 1.0);
     float bias = mix(0.0030, 0.0007, facing);
+    float z = p.z - bias;
+    // Each tap is a hardware-filtered 2 x 2 compare; the level chooses how many (SHADOW_TAPS,
+    // defined when the program is made).
+#if SHADOW_TAPS <= 1
+    return texture(uShadowMap, vec3(p.xy, z));
+#elif SHADOW_TAPS <= 4
+    vec2 d = 0.9 / vec2(textureSize(uShadowMap, 0));
+    return 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), z)) +
+                   texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), z)) +
+                   texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), z)) +
+                   texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), z)));
+#else
     vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
     float sum = 0.0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y)
-            sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * texel * 1.25, p.z - bias));
+            sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * texel * 1.25, z));
     return sum / 9.0;
+#endif
 }
 
 void main() {
@@ -174,6 +187,51 @@ void main() {
     float n = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
     c += (n - 0.5) / 255.0;
     fragColor = vec4(c, 1.0);
+}
+)";
+
+// The scene's picture into the frame, antialiased by blending along edges found from the luma
+// of four diagonal half-texel samples (an edge-directed blur: nine taps a pixel, far cheaper
+// than multisampling on a software rasteriser; scaled up too when the scene is smaller).
+inline constexpr const char* kPostVertex = R"(#version 300 es
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kPostFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+out vec4 fragColor;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec3 m = texture(uScene, vUv).rgb;
+    float nw = Luma(texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb);
+    float ne = Luma(texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb);
+    float sw = Luma(texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb);
+    float se = Luma(texture(uScene, vUv + vec2(0.5, -0.5) * uTexel).rgb);
+    float lm = Luma(m);
+    float lo = min(lm, min(min(nw, ne), min(sw, se)));
+    float hi = max(lm, max(max(nw, ne), max(sw, se)));
+    if (hi - lo < max(0.05, hi * 0.125)) {
+        fragColor = vec4(m, 1.0);
+        return;
+    }
+    // Across the gradient is along the edge: blur that way, a little and a little more.
+    vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -4.0, 4.0) * uTexel;
+    vec3 a = 0.5 * (texture(uScene, vUv - dir * (1.0 / 6.0)).rgb +
+                    texture(uScene, vUv + dir * (1.0 / 6.0)).rgb);
+    vec3 b = 0.5 * a + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb +
+                               texture(uScene, vUv + dir * 0.5).rgb);
+    float lb = Luma(b);
+    fragColor = vec4(lb < lo || lb > hi ? a : b, 1.0);
 }
 )";
 

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <mutex>
+
+#include "engine/core/application.h"
 
 #include "engine/render/font.h"
 #include "engine/render/gpu.h"
@@ -17,19 +22,25 @@ std::uint8_t ToByte(float v) {
 }
 }  // namespace
 
-Texture::Texture(int width, int height, const Color& fill) { Resize(width, height, fill); }
+Texture::Texture(int width, int height, const Color& fill) {
+    Resize(width, height, fill);
+}
 
-Texture::~Texture() { gpu::ReleaseTexture(*this); }
+Texture::~Texture() {
+    gpu::ReleaseTexture(*this);
+}
 
 void Texture::Resize(int width, int height, const Color& fill) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    pixels_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
-    for (std::size_t i = 0; i < pixels_.size(); i += 4) {
-        pixels_[i] = ToByte(fill.r);
-        pixels_[i + 1] = ToByte(fill.g);
-        pixels_[i + 2] = ToByte(fill.b);
-        pixels_[i + 3] = ToByte(fill.a);
+    const std::uint8_t texel[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
+    const std::size_t bytes = static_cast<std::size_t>(width_) * height_ * 4;
+    if (texel[0] == texel[1] && texel[1] == texel[2] && texel[2] == texel[3]) {
+        pixels_.assign(bytes, texel[0]);
+    } else {
+        pixels_.resize(bytes);
+        for (std::size_t i = 0; i < bytes; i += 4)
+            std::memcpy(&pixels_[i], texel, 4);
     }
     Apply();
 }
@@ -61,7 +72,8 @@ std::shared_ptr<Texture> FromStb(unsigned char* data, int w, int h, std::string&
     // stb gives rows top first; textures keep the bottom row first.
     auto& px = t->pixels();
     for (int y = 0; y < h; ++y)
-        std::copy_n(data + static_cast<std::size_t>(h - 1 - y) * w * 4, static_cast<std::size_t>(w) * 4,
+        std::copy_n(data + static_cast<std::size_t>(h - 1 - y) * w * 4,
+                    static_cast<std::size_t>(w) * 4,
                     px.data() + static_cast<std::size_t>(y) * w * 4);
     stbi_image_free(data);
     t->Apply();
@@ -125,7 +137,9 @@ float Fbm(float u, float v, int basePeriod, int octaves, int seed) {
     return sum / norm;
 }
 
-Color Mix(const Color& a, const Color& b, float t) { return Color::Lerp(a, b, t); }
+Color Mix(const Color& a, const Color& b, float t) {
+    return Color::Lerp(a, b, t);
+}
 
 }  // namespace
 
@@ -154,10 +168,9 @@ std::shared_ptr<Texture> TargetFace(int size) {
     auto t = std::make_shared<Texture>(size, size, Color(0, 0, 0, 0));
     // Ring colours from the outside in: two white, two black, two blue, two red, two gold.
     const Color ringColor[10] = {
-        {0.96f, 0.96f, 0.94f}, {0.96f, 0.96f, 0.94f}, {0.08f, 0.08f, 0.09f},
-        {0.08f, 0.08f, 0.09f}, {0.10f, 0.45f, 0.85f}, {0.10f, 0.45f, 0.85f},
-        {0.88f, 0.12f, 0.12f}, {0.88f, 0.12f, 0.12f}, {1.00f, 0.84f, 0.15f},
-        {1.00f, 0.84f, 0.15f}};
+        {0.96f, 0.96f, 0.94f}, {0.96f, 0.96f, 0.94f}, {0.08f, 0.08f, 0.09f}, {0.08f, 0.08f, 0.09f},
+        {0.10f, 0.45f, 0.85f}, {0.10f, 0.45f, 0.85f}, {0.88f, 0.12f, 0.12f}, {0.88f, 0.12f, 0.12f},
+        {1.00f, 0.84f, 0.15f}, {1.00f, 0.84f, 0.15f}};
     const float half = size * 0.5f;
     const float ringWidth = half / 10.0f;
     const float line = std::max(1.5f, size / 400.0f);
@@ -172,8 +185,8 @@ std::shared_ptr<Texture> TargetFace(int size) {
             float edge = std::fmod(half - r, ringWidth);
             float toEdge = std::min(edge, ringWidth - edge);
             if (half - r < ringWidth * 0.5f) toEdge = half - r;  // the rim
-            Color lineColor = (ring == 2 || ring == 3) ? Color(0.85f, 0.85f, 0.85f)
-                                                       : Color(0.05f, 0.05f, 0.05f);
+            Color lineColor =
+                (ring == 2 || ring == 3) ? Color(0.85f, 0.85f, 0.85f) : Color(0.05f, 0.05f, 0.05f);
             float cover = 1.0f - Clamp01((toEdge - line * 0.5f) / 1.0f);
             c = Mix(c, lineColor, cover);
             // The inner ten: a fine cross-ring marks the centre.
@@ -188,8 +201,8 @@ std::shared_ptr<Texture> TargetFace(int size) {
         float px = ringWidth * 0.62f;
         for (int ring = 0; ring < 9; ++ring) {
             int score = ring + 1;
-            Color numberColor = (ring == 2 || ring == 3) ? Color(0.95f, 0.95f, 0.95f)
-                                                         : Color(0.05f, 0.05f, 0.05f);
+            Color numberColor =
+                (ring == 2 || ring == 3) ? Color(0.95f, 0.95f, 0.95f) : Color(0.05f, 0.05f, 0.05f);
             float mid = half - (ring + 0.5f) * ringWidth;
             std::string text = std::to_string(score);
             for (int side = 0; side < 4; ++side) {
@@ -203,7 +216,7 @@ std::shared_ptr<Texture> TargetFace(int size) {
         }
     }
     t->name = "builtin:target";
-    t->wrapMode = WrapMode::Clamp;
+    t->wrapMode = TextureWrap::Clamp;
     t->Apply();
     return t;
 }
@@ -256,21 +269,91 @@ std::shared_ptr<Texture> SoftDot(int size) {
             t->SetPixel(x, y, {1, 1, 1, a * a * (3 - 2 * a)});
         }
     t->name = "builtin:particle";
-    t->wrapMode = WrapMode::Clamp;
+    t->wrapMode = TextureWrap::Clamp;
     t->Apply();
     return t;
+}
+
+namespace {
+constexpr char kBakedMagic[8] = {'W', 'S', 'R', 'G', 'B', 'A', '1', '\0'};
+}
+
+bool WriteBaked(const Texture& t, const std::string& path, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot write " + path;
+        return false;
+    }
+    std::uint32_t size[2] = {static_cast<std::uint32_t>(t.width()),
+                             static_cast<std::uint32_t>(t.height())};
+    bool ok = std::fwrite(kBakedMagic, sizeof kBakedMagic, 1, f) == 1 &&
+              std::fwrite(size, sizeof size, 1, f) == 1 &&
+              std::fwrite(t.pixels().data(), t.pixels().size(), 1, f) == 1;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) error = "cannot write " + path;
+    return ok;
+}
+
+std::shared_ptr<Texture> LoadBaked(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    char magic[8] = {};
+    std::uint32_t size[2] = {};
+    std::shared_ptr<Texture> t;
+    if (std::fread(magic, sizeof magic, 1, f) == 1 &&
+        std::memcmp(magic, kBakedMagic, sizeof magic) == 0 &&
+        std::fread(size, sizeof size, 1, f) == 1 && size[0] > 0 && size[1] > 0 && size[0] <= 8192 &&
+        size[1] <= 8192) {
+        t = std::make_shared<Texture>();
+        t->Resize(static_cast<int>(size[0]), static_cast<int>(size[1]));
+        if (std::fread(t->pixels().data(), t->pixels().size(), 1, f) != 1) t.reset();
+    }
+    std::fclose(f);
+    return t;
+}
+
+namespace {
+
+// The big generated textures are baked at build time (tools/texgen) into the generated
+// asset root: making them here costs most of a start. Made here when no baked copy is found.
+std::shared_ptr<Texture> BakedOrMade(const std::string& name) {
+    const std::string shortName = name.substr(name.find(':') + 1);
+    if (std::string path = Application::ResolveAsset(BakedPath(shortName)); !path.empty())
+        if (auto t = LoadBaked(path)) {
+            t->name = name;
+            if (shortName == "target") t->wrapMode = TextureWrap::Clamp;
+            t->Apply();
+            return t;
+        }
+    if (name == "builtin:target") return TargetFace();
+    if (name == "builtin:grass") return Grass();
+    if (name == "builtin:wood") return Wood();
+    return nullptr;
+}
+
+}  // namespace
+
+std::string BakedPath(const std::string& shortName) {
+    return "textures/builtin/" + shortName + ".rgba";
 }
 
 std::shared_ptr<Texture> Builtin(const std::string& name) {
     static std::mutex lock;
     std::lock_guard guard(lock);
-    if (name == "builtin:white") return White();
-    if (name == "builtin:target") return TargetFace();
-    if (name == "builtin:grass") return Grass();
-    if (name == "builtin:wood") return Wood();
-    if (name == "builtin:particle") return SoftDot();
-    if (name == "builtin:checker") return Checker();
-    return nullptr;
+    // Shared while anything holds it: a material and a texture of the same name are one.
+    static std::map<std::string, std::weak_ptr<Texture>> live;
+    if (auto t = live[name].lock()) return t;
+    std::shared_ptr<Texture> t;
+    if (name == "builtin:white")
+        t = White();
+    else if (name == "builtin:target" || name == "builtin:grass" || name == "builtin:wood")
+        t = BakedOrMade(name);
+    else if (name == "builtin:particle")
+        t = SoftDot();
+    else if (name == "builtin:checker")
+        t = Checker();
+    if (t) live[name] = t;
+    return t;
 }
 
 }  // namespace Textures

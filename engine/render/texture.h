@@ -11,10 +11,10 @@
 namespace engine {
 
 enum class FilterMode { Point, Bilinear, Trilinear };
-enum class WrapMode { Repeat, Clamp };
+enum class TextureWrap { Repeat, Clamp };
 
 class Texture {
-public:
+  public:
     Texture() = default;
     Texture(int width, int height, const Color& fill = Color::White());
     ~Texture();
@@ -23,7 +23,7 @@ public:
 
     std::string name;
     FilterMode filterMode = FilterMode::Trilinear;
-    WrapMode wrapMode = WrapMode::Repeat;
+    TextureWrap wrapMode = TextureWrap::Repeat;
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -48,7 +48,7 @@ public:
     // The GL context the handles belong to; handles from an earlier one are forgotten.
     std::uint64_t gpuContext = 0;
 
-private:
+  private:
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;
     std::uint64_t version_ = 0;
@@ -65,8 +65,15 @@ std::shared_ptr<Texture> Wood(int size = 512);
 // A soft round spot for particles.
 std::shared_ptr<Texture> SoftDot(int size = 64);
 std::shared_ptr<Texture> Checker(int size = 256, int cells = 8);
-// nullptr for an unknown name.
+// nullptr for an unknown name. The target, grass and wood come from their baked copies in the
+// asset folders when there are any (made at build time by tools/texgen), else are made here;
+// a name asked for again while still in use gives the same texture.
 std::shared_ptr<Texture> Builtin(const std::string& name);
+// Raw RGBA8 with a small header: read back with one copy, no decoding.
+bool WriteBaked(const Texture& texture, const std::string& path, std::string& error);
+std::shared_ptr<Texture> LoadBaked(const std::string& path);
+// Where a built-in's baked copy lives under an asset root ("target": textures/builtin/...).
+std::string BakedPath(const std::string& shortName);
 }  // namespace Textures
 
 }  // namespace engine

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "engine/core/log.h"
-#include "engine/gui/gui.h"
 #include "engine/platform/screen.h"
 
 namespace engine {
@@ -14,9 +13,13 @@ namespace {
 Window* gCurrent = nullptr;
 }
 
-Window* Window::Current() { return gCurrent; }
+Window* Window::Current() {
+    return gCurrent;
+}
 
-Window::~Window() { Close(); }
+Window::~Window() {
+    Close();
+}
 
 bool Window::Open(const WindowOptions& o, std::string& error) {
     // The driver is chosen at SDL_Init, so the environment must say so first.
@@ -111,12 +114,10 @@ bool Window::PollEvents(const std::function<void(const SDL_Event&)>& forward) {
                 break;
             case SDL_KEYDOWN:
                 // F11 and Alt+Enter switch full screen, as players expect on the desktop.
-                if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
-                                      (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+                if (!e.key.repeat &&
+                    (e.key.keysym.sym == SDLK_F11 ||
+                     (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
                     ToggleFullscreen();
-                break;
-            case SDL_TEXTINPUT:
-                GUI::AddInputText(e.text.text);
                 break;
             default:
                 break;

@@ -22,7 +22,7 @@ struct WindowOptions {
 };
 
 class Window {
-public:
+  public:
     Window() = default;
     ~Window();
     Window(const Window&) = delete;
@@ -54,7 +54,7 @@ public:
     // The open window, or nullptr (headless).
     static Window* Current();
 
-private:
+  private:
     void RefreshSize();
 
     SDL_Window* window_ = nullptr;

@@ -9,12 +9,12 @@ namespace engine {
 namespace {
 
 constexpr const char* kNames[kEaseCount] = {
-    "linear",         "spring",           "easeInQuad",      "easeOutQuad",    "easeInOutQuad",
-    "easeInCubic",    "easeOutCubic",     "easeInOutCubic",  "easeInQuart",    "easeOutQuart",
-    "easeInOutQuart", "easeInQuint",      "easeOutQuint",    "easeInOutQuint", "easeInSine",
-    "easeOutSine",    "easeInOutSine",    "easeInExpo",      "easeOutExpo",    "easeInOutExpo",
-    "easeInCirc",     "easeOutCirc",      "easeInOutCirc",   "easeInBack",     "easeOutBack",
-    "easeInOutBack",  "easeInBounce",     "easeOutBounce",   "easeInOutBounce", "easeInElastic",
+    "linear",         "spring",           "easeInQuad",     "easeOutQuad",     "easeInOutQuad",
+    "easeInCubic",    "easeOutCubic",     "easeInOutCubic", "easeInQuart",     "easeOutQuart",
+    "easeInOutQuart", "easeInQuint",      "easeOutQuint",   "easeInOutQuint",  "easeInSine",
+    "easeOutSine",    "easeInOutSine",    "easeInExpo",     "easeOutExpo",     "easeInOutExpo",
+    "easeInCirc",     "easeOutCirc",      "easeInOutCirc",  "easeInBack",      "easeOutBack",
+    "easeInOutBack",  "easeInBounce",     "easeOutBounce",  "easeInOutBounce", "easeInElastic",
     "easeOutElastic", "easeInOutElastic",
 };
 
@@ -41,9 +41,12 @@ float OutBounce(float t) {
 template <class In>
 float Shape(int form, float t, In in) {
     switch (form) {
-        case 0: return in(t);
-        case 1: return 1 - in(1 - t);
-        default: return t < 0.5f ? in(2 * t) / 2 : 1 - in(2 - 2 * t) / 2;
+        case 0:
+            return in(t);
+        case 1:
+            return 1 - in(1 - t);
+        default:
+            return t < 0.5f ? in(2 * t) / 2 : 1 - in(2 - 2 * t) / 2;
     }
 }
 
@@ -63,14 +66,21 @@ float Evaluate(Ease ease, float t) {
     const int family = (index - 2) / 3;
     const int form = (index - 2) % 3;
     switch (family) {
-        case 0: return Shape(form, t, [](float x) { return x * x; });
-        case 1: return Shape(form, t, [](float x) { return x * x * x; });
-        case 2: return Shape(form, t, [](float x) { return x * x * x * x; });
-        case 3: return Shape(form, t, [](float x) { return x * x * x * x * x; });
-        case 4: return Shape(form, t, [](float x) { return 1 - std::cos(x * kPi / 2); });
+        case 0:
+            return Shape(form, t, [](float x) { return x * x; });
+        case 1:
+            return Shape(form, t, [](float x) { return x * x * x; });
+        case 2:
+            return Shape(form, t, [](float x) { return x * x * x * x; });
+        case 3:
+            return Shape(form, t, [](float x) { return x * x * x * x * x; });
+        case 4:
+            return Shape(form, t, [](float x) { return 1 - std::cos(x * kPi / 2); });
         case 5:
-            return Shape(form, t, [](float x) { return x == 0 ? 0.0f : std::pow(2.0f, 10 * x - 10); });
-        case 6: return Shape(form, t, [](float x) { return 1 - std::sqrt(1 - x * x); });
+            return Shape(form, t,
+                         [](float x) { return x == 0 ? 0.0f : std::pow(2.0f, 10 * x - 10); });
+        case 6:
+            return Shape(form, t, [](float x) { return 1 - std::sqrt(1 - x * x); });
         case 7:
             if (form == 2) {
                 constexpr float c = kBack * 1.525f;
@@ -78,12 +88,15 @@ float Evaluate(Ease ease, float t) {
                                 : (std::pow(2 * t - 2, 2.0f) * ((c + 1) * (t * 2 - 2) + c) + 2) / 2;
             }
             return Shape(form, t, [](float x) { return (kBack + 1) * x * x * x - kBack * x * x; });
-        case 8: return Shape(form, t, [](float x) { return 1 - OutBounce(1 - x); });
+        case 8:
+            return Shape(form, t, [](float x) { return 1 - OutBounce(1 - x); });
         default: {
             if (form == 2) {
                 constexpr float c = 2 * kPi / 4.5f;
-                return t < 0.5f ? -(std::pow(2.0f, 20 * t - 10) * std::sin((20 * t - 11.125f) * c)) / 2
-                                : (std::pow(2.0f, -20 * t + 10) * std::sin((20 * t - 11.125f) * c)) / 2 + 1;
+                return t < 0.5f
+                           ? -(std::pow(2.0f, 20 * t - 10) * std::sin((20 * t - 11.125f) * c)) / 2
+                           : (std::pow(2.0f, -20 * t + 10) * std::sin((20 * t - 11.125f) * c)) / 2 +
+                                 1;
             }
             constexpr float c = 2 * kPi / 3;
             return Shape(form, t, [](float x) {

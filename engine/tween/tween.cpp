@@ -8,7 +8,7 @@
 
 #include "engine/anim/properties.h"
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace engine {
 namespace detail {
@@ -42,6 +42,8 @@ struct TweenState {
     std::function<void()> onStart, onComplete, onUpdate;
     std::function<void(const Vector4&)> onValue;
     std::string startName, updateName, completeName;
+    // Where each name was given, for the log line when nothing answers it.
+    std::string startOrigin, updateOrigin, completeOrigin;
 
     std::int64_t createdFrame = 0;
     float waited = 0;
@@ -72,15 +74,6 @@ using detail::Group;
 using detail::TweenState;
 using detail::ValueKind;
 
-struct Installed {
-    World* world;
-    std::unique_ptr<TweenSystem> system;
-};
-std::vector<Installed>& InstalledSystems() {
-    static std::vector<Installed> v;
-    return v;
-}
-
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
@@ -102,8 +95,10 @@ GameObject* Receiver(const TweenState& s) {
 Value ValueOf(ValueKind kind, const Vector4& v) {
     ResolveContext& ctx = DefaultResolveContext();
     switch (kind) {
-        case ValueKind::Float: return v.x;
-        case ValueKind::Int: return static_cast<int>(std::lround(v.x));
+        case ValueKind::Float:
+            return v.x;
+        case ValueKind::Int:
+            return static_cast<int>(std::lround(v.x));
         case ValueKind::Vector2: {
             Vector2 p(v.x, v.y);
             return ValueTypeOf<Vector2>().ToValue(&p, ctx);
@@ -116,43 +111,16 @@ Value ValueOf(ValueKind kind, const Vector4& v) {
             Color c(v.x, v.y, v.z, v.w);
             return ValueTypeOf<Color>().ToValue(&c, ctx);
         }
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
-// Calls the operation on every component of `receiver` that has it, like a message, with
-// the value when the operation takes one argument.
-void CallNamed(GameObject* receiver, const std::string& operation, const Value* argument) {
+// A named callback goes the way a message does; a receiver already gone is not a mistake.
+void CallNamed(GameObject* receiver, const std::string& operation, const Value* argument,
+               const std::string& origin) {
     if (!receiver || operation.empty()) return;
-    std::vector<Ref<Component>> components;
-    for (auto& c : receiver->components()) components.emplace_back(c.get());
-    for (auto& r : components) {
-        Component* c = r.get();
-        if (!c || c->isDestroyPending() || !c->type()) continue;
-        const MethodInfo* m = c->type()->FindMethod(operation);
-        if (!m || m->arity > 1) continue;
-        std::vector<Value> args;
-        if (m->arity == 1) args.push_back(argument ? *argument : Value(nullptr));
-        Value result;
-        std::string error;
-        bool ok = true;
-        auto call = [&] {
-            World::SafeCall(*c, m->name.c_str(), [&] {
-                ok = m->invoke(m->isStatic ? nullptr : static_cast<void*>(c), args,
-                               DefaultResolveContext(), result, error);
-            });
-        };
-        call();
-        // A float tween may feed an operation that counts in whole numbers; arguments are
-        // converted before the call, so a refused one has not run yet.
-        if (!ok && args.size() == 1 && args[0].is_number_float()) {
-            args[0] = static_cast<int>(std::lround(args[0].get<double>()));
-            error.clear();
-            ok = true;
-            call();
-        }
-        if (!ok) Log::Error(Str("Tween callback ", operation, " on ", receiver->name, ": ", error));
-    }
+    CallByName(*receiver, operation, argument ? *argument : Value(nullptr), origin);
 }
 
 // The shake of a punch: a fast sine that dies away, 0 at both ends.
@@ -177,14 +145,15 @@ bool Apply(TweenState& s, float progress) {
     if (s.onValue) s.onValue(v);
     if (!s.updateName.empty()) {
         Value arg = ValueOf(s.valueKind, v);
-        CallNamed(Receiver(s), s.updateName, s.valueKind == ValueKind::None ? nullptr : &arg);
+        CallNamed(Receiver(s), s.updateName, s.valueKind == ValueKind::None ? nullptr : &arg,
+                  s.updateOrigin);
     }
     return !TargetGone(s);
 }
 
 void Complete(TweenState& s) {
     if (s.onComplete) s.onComplete();
-    CallNamed(Receiver(s), s.completeName, nullptr);
+    CallNamed(Receiver(s), s.completeName, nullptr, s.completeOrigin);
 }
 
 // One frame of a tween; `dt` in its own clock. A tween that starts on a hidden object has
@@ -197,7 +166,7 @@ void Advance(TweenState& s, float dt, bool hidden) {
         s.started = true;
         if (s.begin) s.begin(s);
         if (s.onStart) s.onStart();
-        CallNamed(Receiver(s), s.startName, nullptr);
+        CallNamed(Receiver(s), s.startName, nullptr, s.startOrigin);
         if (s.done || TargetGone(s)) return;
         if (hidden) dt = std::max(dt, s.time);
     }
@@ -260,8 +229,12 @@ TweenHandle TransformTween(GameObject* object, Group group, float time,
     return Launch<TweenHandle>(object, std::move(s));
 }
 
-Vector4 V4(const Vector3& v) { return {v.x, v.y, v.z, 0}; }
-Vector3 V3(const Vector4& v) { return {v.x, v.y, v.z}; }
+Vector4 V4(const Vector3& v) {
+    return {v.x, v.y, v.z, 0};
+}
+Vector3 V3(const Vector4& v) {
+    return {v.x, v.y, v.z};
+}
 
 Vector3 ReadPosition(TweenState& s) {
     Transform& t = s.target->transform();
@@ -295,27 +268,42 @@ void WriteEuler(TweenState& s, const Vector4& v) {
 
 template <class T>
 Vector4 Pack(const T& v) {
-    if constexpr (std::is_same_v<T, float>) return {v, 0, 0, 0};
-    else if constexpr (std::is_same_v<T, int>) return {static_cast<float>(v), 0, 0, 0};
-    else if constexpr (std::is_same_v<T, Vector2>) return {v.x, v.y, 0, 0};
-    else if constexpr (std::is_same_v<T, Vector3>) return {v.x, v.y, v.z, 0};
-    else return {v.r, v.g, v.b, v.a};
+    if constexpr (std::is_same_v<T, float>)
+        return {v, 0, 0, 0};
+    else if constexpr (std::is_same_v<T, int>)
+        return {static_cast<float>(v), 0, 0, 0};
+    else if constexpr (std::is_same_v<T, Vector2>)
+        return {v.x, v.y, 0, 0};
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return {v.x, v.y, v.z, 0};
+    else
+        return {v.r, v.g, v.b, v.a};
 }
 template <class T>
 T Unpack(const Vector4& v) {
-    if constexpr (std::is_same_v<T, float>) return v.x;
-    else if constexpr (std::is_same_v<T, int>) return static_cast<int>(std::lround(v.x));
-    else if constexpr (std::is_same_v<T, Vector2>) return {v.x, v.y};
-    else if constexpr (std::is_same_v<T, Vector3>) return {v.x, v.y, v.z};
-    else return Color(v.x, v.y, v.z, v.w);
+    if constexpr (std::is_same_v<T, float>)
+        return v.x;
+    else if constexpr (std::is_same_v<T, int>)
+        return static_cast<int>(std::lround(v.x));
+    else if constexpr (std::is_same_v<T, Vector2>)
+        return {v.x, v.y};
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return {v.x, v.y, v.z};
+    else
+        return Color(v.x, v.y, v.z, v.w);
 }
 template <class T>
 constexpr ValueKind KindOf() {
-    if constexpr (std::is_same_v<T, float>) return ValueKind::Float;
-    else if constexpr (std::is_same_v<T, int>) return ValueKind::Int;
-    else if constexpr (std::is_same_v<T, Vector2>) return ValueKind::Vector2;
-    else if constexpr (std::is_same_v<T, Vector3>) return ValueKind::Vector3;
-    else return ValueKind::Color;
+    if constexpr (std::is_same_v<T, float>)
+        return ValueKind::Float;
+    else if constexpr (std::is_same_v<T, int>)
+        return ValueKind::Int;
+    else if constexpr (std::is_same_v<T, Vector2>)
+        return ValueKind::Vector2;
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return ValueKind::Vector3;
+    else
+        return ValueKind::Color;
 }
 
 template <class T>
@@ -331,17 +319,20 @@ ValueTween<T> MakeValue(GameObject* object, const T& from, const T& to, float ti
 }  // namespace
 
 bool ParseLoopType(std::string_view name, LoopType& out) {
-    if (SameNameIgnoringCase(name, "none")) out = LoopType::None;
-    else if (SameNameIgnoringCase(name, "loop")) out = LoopType::Loop;
-    else if (SameNameIgnoringCase(name, "pingPong")) out = LoopType::PingPong;
-    else return false;
+    if (SameNameIgnoringCase(name, "none"))
+        out = LoopType::None;
+    else if (SameNameIgnoringCase(name, "loop"))
+        out = LoopType::Loop;
+    else if (SameNameIgnoringCase(name, "pingPong"))
+        out = LoopType::PingPong;
+    else
+        return false;
     return true;
 }
 
 // ---- Settings ----
 
-#define WITH_STATE \
-    if (auto s = state_.lock())
+#define WITH_STATE if (auto s = state_.lock())
 template <class Self>
 Self& TweenSettings<Self>::Time(float seconds) {
     WITH_STATE s->time = std::max(0.0f, seconds);
@@ -394,8 +385,11 @@ Self& TweenSettings<Self>::OnStart(std::function<void()> call) {
     return self();
 }
 template <class Self>
-Self& TweenSettings<Self>::OnStart(std::string operation) {
-    WITH_STATE s->startName = std::move(operation);
+Self& TweenSettings<Self>::OnStart(std::string operation, CallSite from) {
+    WITH_STATE {
+        s->startName = std::move(operation);
+        s->startOrigin = OriginOf(from);
+    }
     return self();
 }
 template <class Self>
@@ -404,13 +398,19 @@ Self& TweenSettings<Self>::OnComplete(std::function<void()> call) {
     return self();
 }
 template <class Self>
-Self& TweenSettings<Self>::OnComplete(std::string operation) {
-    WITH_STATE s->completeName = std::move(operation);
+Self& TweenSettings<Self>::OnComplete(std::string operation, CallSite from) {
+    WITH_STATE {
+        s->completeName = std::move(operation);
+        s->completeOrigin = OriginOf(from);
+    }
     return self();
 }
 template <class Self>
-Self& TweenSettings<Self>::OnUpdate(std::string operation) {
-    WITH_STATE s->updateName = std::move(operation);
+Self& TweenSettings<Self>::OnUpdate(std::string operation, CallSite from) {
+    WITH_STATE {
+        s->updateName = std::move(operation);
+        s->updateOrigin = OriginOf(from);
+    }
     return self();
 }
 template <class Self>
@@ -510,14 +510,16 @@ void TweenSystem::StopOn(const GameObject* object, std::string_view name) {
 }
 
 void TweenSystem::StopAll() {
-    for (auto& s : tweens_) s->done = true;
+    for (auto& s : tweens_)
+        s->done = true;
 }
 
 void RegisterTweenTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         std::vector<std::pair<std::string, int>> eases;
-        for (int i = 0; i < kEaseCount; ++i) eases.emplace_back(EaseName(static_cast<engine::Ease>(i)), i);
+        for (int i = 0; i < kEaseCount; ++i)
+            eases.emplace_back(EaseName(static_cast<engine::Ease>(i)), i);
         Enum<engine::Ease>("Ease", std::move(eases));
         Enum<LoopType>("LoopType", {{"none", 0}, {"loop", 1}, {"pingPong", 2}});
     });
@@ -525,12 +527,7 @@ void RegisterTweenTypes() {
 
 TweenSystem& InstallTweens(World& world) {
     if (auto* existing = world.GetSystem<TweenSystem>()) return *existing;
-    auto& all = InstalledSystems();
-    // A world that reuses a dead one's address replaces its system.
-    std::erase_if(all, [&](const Installed& i) { return i.world == &world; });
-    all.push_back({&world, std::make_unique<TweenSystem>(world)});
-    world.AddSystem(all.back().system.get());
-    return *all.back().system;
+    return *world.AddSystem(std::make_unique<TweenSystem>(world));
 }
 
 // ---- Tweens ----
@@ -583,7 +580,8 @@ TweenHandle RotateTo(GameObject* object, const Vector3& eulerDegrees, float time
         [eulerDegrees](TweenState& s) {
             Vector3 from = ReadEuler(s);
             Vector3 to;
-            for (int i = 0; i < 3; ++i) to[i] = from[i] + DeltaAngle(from[i], eulerDegrees[i]);
+            for (int i = 0; i < 3; ++i)
+                to[i] = from[i] + DeltaAngle(from[i], eulerDegrees[i]);
             s.from = V4(from);
             s.to = V4(to);
         },

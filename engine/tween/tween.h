@@ -15,7 +15,8 @@
 //
 // Callbacks are code, or an operation name called on the callback object (the tweened object
 // unless CallbacksTo says otherwise) like a message: every component with that operation gets
-// it, and a missing receiver is skipped. Update callbacks get the current value (value tweens).
+// it, and a name nothing answers is logged once with where it was given. Code passes a
+// std::function rather than a name. Update callbacks get the current value (value tweens).
 // Tweens run in the PostUpdate phase of a TweenSystem, installed on first use.
 #pragma once
 
@@ -39,13 +40,13 @@ bool ParseLoopType(std::string_view name, LoopType& out);
 namespace detail {
 struct TweenState;
 struct TweenAccess;
-}
+}  // namespace detail
 
 // Settings shared by every kind of tween; each returns the handle so calls chain. A handle
 // whose tween has ended ignores them.
 template <class Self>
 class TweenSettings {
-public:
+  public:
     Self& Time(float seconds);
     Self& Delay(float seconds);
     Self& Ease(engine::Ease ease);
@@ -58,10 +59,10 @@ public:
     // Move and scale tweens: only these axes change ("x", "xy", "yz" ...).
     Self& OnlyAxes(std::string_view axes);
     Self& OnStart(std::function<void()> call);
-    Self& OnStart(std::string operation);
+    Self& OnStart(std::string operation, CallSite from = {__builtin_FILE(), __builtin_LINE()});
     Self& OnComplete(std::function<void()> call);
-    Self& OnComplete(std::string operation);
-    Self& OnUpdate(std::string operation);
+    Self& OnComplete(std::string operation, CallSite from = {__builtin_FILE(), __builtin_LINE()});
+    Self& OnUpdate(std::string operation, CallSite from = {__builtin_FILE(), __builtin_LINE()});
     // Where named callbacks go.
     Self& CallbacksTo(GameObject* receiver);
     // A name that Tween::Stop(object, name) finds.
@@ -70,14 +71,14 @@ public:
     bool isRunning() const;
     void Stop();
 
-protected:
+  protected:
     std::weak_ptr<detail::TweenState> state_;
     Self& self() { return static_cast<Self&>(*this); }
     friend struct detail::TweenAccess;
 };
 
 class TweenHandle : public TweenSettings<TweenHandle> {
-public:
+  public:
     using TweenSettings::OnUpdate;
     TweenHandle& OnUpdate(std::function<void()> call);
 };
@@ -85,13 +86,13 @@ public:
 // A value tween of T (float, int, Vector2, Vector3, Color); update callbacks get the value.
 template <class T>
 class ValueTween : public TweenSettings<ValueTween<T>> {
-public:
+  public:
     using TweenSettings<ValueTween<T>>::OnUpdate;
     ValueTween& OnUpdate(std::function<void(const T&)> call);
 };
 
 class TweenSystem : public System {
-public:
+  public:
     explicit TweenSystem(World& world) : world_(world) {}
     int order() const override { return 100; }
     void PostUpdate() override;
@@ -104,7 +105,7 @@ public:
     // Used by the Tween functions.
     std::shared_ptr<detail::TweenState> Add(std::shared_ptr<detail::TweenState> state);
 
-private:
+  private:
     World& world_;
     std::vector<std::shared_ptr<detail::TweenState>> tweens_;
 };
@@ -113,8 +114,8 @@ private:
 // files name them ("ease: easeOutBack"). Idempotent.
 void RegisterTweenTypes();
 
-// The tween system of a world, made and added on first use; it lives as long as the process
-// (or until the next InstallTweens for a world at the same address).
+// The tween system of a world (once; later calls return the same one). The game installs it
+// with the other systems; a tween started in a world without one adds it there first.
 TweenSystem& InstallTweens(World& world);
 
 namespace Tween {

@@ -3,7 +3,7 @@
 #include "audio/music_manager.h"
 #include "audio/sound_fx_manager.h"
 #include "audio/sound_playback.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace windshot {
 

@@ -12,7 +12,9 @@ namespace windshot {
 
 namespace {
 constexpr float kFadePerSecond = 0.01f;
-const char* Flag(bool b) { return b ? "true" : "false"; }
+const char* Flag(bool b) {
+    return b ? "true" : "false";
+}
 }  // namespace
 
 void MusicManager::Awake() {
@@ -143,7 +145,8 @@ void MusicManager::StopFading() {
 engine::Routine MusicManager::FadeOutRoutine() {
     engine::AudioSource* player = GetAudioSource();
     while (player && player->volume > 0) {
-        player->volume = std::max(player->volume - kFadePerSecond * engine::Time::deltaTime(), 0.0f);
+        player->volume =
+            std::max(player->volume - kFadePerSecond * engine::Time::deltaTime(), 0.0f);
         co_await engine::NextFrame();
         player = GetAudioSource();
     }

@@ -12,7 +12,7 @@
 namespace windshot {
 
 class MusicManager : public engine::Behaviour {
-public:
+  public:
     static inline const std::string MUSIC_IS_ON_KEY = "musicIsOn";
     static inline const std::string MUSIC_VOLUME_KEY = "musicVolume";
     static constexpr float kDefaultVolume = 0.7f;
@@ -53,7 +53,7 @@ public:
     // Statics back to a fresh process; tests only.
     static void ResetForTesting();
 
-private:
+  private:
     engine::Routine FadeOutRoutine();
     engine::RoutineHandle fade_;
 };

@@ -27,7 +27,9 @@ void PooledAudioSource::ScheduleDone(const engine::Asset<engine::AudioClip>& cli
     Schedule([this] { OnDonePlaying(); }, length + kDoneMargin, kDone);
 }
 
-void PooledAudioSource::Play(const engine::Asset<engine::AudioClip>& clip) { Play(clip, 1.0f); }
+void PooledAudioSource::Play(const engine::Asset<engine::AudioClip>& clip) {
+    Play(clip, 1.0f);
+}
 
 void PooledAudioSource::Play(const engine::Asset<engine::AudioClip>& clip, float volume) {
     Init();
@@ -116,6 +118,8 @@ engine::Routine PooledAudioSource::FadeOutRoutine() {
     StopPlayback();
 }
 
-void PooledAudioSource::OnDestroy() { CancelInvoke(); }
+void PooledAudioSource::OnDestroy() {
+    CancelInvoke();
+}
 
 }  // namespace windshot

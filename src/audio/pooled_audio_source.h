@@ -7,7 +7,7 @@
 namespace windshot {
 
 class PooledAudioSource : public engine::Behaviour {
-public:
+  public:
     engine::Ref<engine::AudioSource> audioSource;
     bool isAvailable = true;  // idle
 
@@ -31,7 +31,7 @@ public:
 
     void OnDestroy() override;
 
-private:
+  private:
     void StopPlayback();
     void ScheduleDone(const engine::Asset<engine::AudioClip>& clip);
     engine::Routine FadeOutRoutine();

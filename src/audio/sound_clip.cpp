@@ -6,7 +6,7 @@
 #include <typeindex>
 
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 namespace windshot {
 
@@ -21,7 +21,7 @@ bool IsUnderAssetFolder(const std::string& path) {
 }
 
 class SoundClipValueType final : public engine::ValueType {
-public:
+  public:
     SoundClipValueType() : ValueType(Kind::Asset, "AudioClip") {}
 
     engine::Value ToValue(const void* p, engine::ResolveContext&) const override {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "engine/audio/audio.h"
-#include "engine/data/asset.h"
+#include "engine/core/asset.h"
 
 namespace windshot {
 

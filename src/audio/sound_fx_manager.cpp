@@ -77,7 +77,9 @@ PooledAudioSource* SoundFxManager::GetFreeAudioSource() {
     return at(cursor);
 }
 
-void SoundFxManager::Play(const Asset<AudioClip>& clip) { Play(clip, globalVolume); }
+void SoundFxManager::Play(const Asset<AudioClip>& clip) {
+    Play(clip, globalVolume);
+}
 
 void SoundFxManager::Play(const Asset<AudioClip>& clip, float volume) {
     if (!mIsOn || !clip) return;
@@ -179,7 +181,9 @@ void SoundFxManager::SetGlobalVolume(float volume) {
     engine::Prefs::SetFloat(SOUND_VOLUME_KEY, volume);
 }
 
-void SoundFxManager::OnSoundVolumeChanged(float percent) { SetGlobalVolume(percent / 100); }
+void SoundFxManager::OnSoundVolumeChanged(float percent) {
+    SetGlobalVolume(percent / 100);
+}
 
 void SoundFxManager::PlayMusic() {
     if (!musicAudioSource || musicAudioSource->isPlaying()) return;

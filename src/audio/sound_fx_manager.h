@@ -14,7 +14,7 @@
 namespace windshot {
 
 class SoundFxManager : public engine::Behaviour {
-public:
+  public:
     static constexpr int kPoolSize = 32;
     static inline const std::string SOUND_IS_ON_KEY = "soundIsOn";
     static inline const std::string SOUND_VOLUME_KEY = "soundVolume";
@@ -83,7 +83,7 @@ public:
     // cursor, skipping loops unless every player loops. nullptr for an empty pool.
     PooledAudioSource* GetFreeAudioSource();
 
-private:
+  private:
     void CreatePool();
 };
 

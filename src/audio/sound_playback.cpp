@@ -2,11 +2,14 @@
 
 #include "audio/sound_fx_manager.h"
 #include "engine/audio/audio.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/scene_manager.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/renderers.h"
 
 namespace windshot {
 
@@ -20,13 +23,17 @@ const T* PickOne(const std::vector<T>& list) {
 
 // ---- LoopingSoundPlayback ----
 
-void LoopingSoundPlayback::Awake() { audioSources.assign(sounds.size(), {}); }
+void LoopingSoundPlayback::Awake() {
+    audioSources.assign(sounds.size(), {});
+}
 
 void LoopingSoundPlayback::Start() {
     if (shouldAutostart) Play();
 }
 
-void LoopingSoundPlayback::OnDestroy() { Stop(); }
+void LoopingSoundPlayback::OnDestroy() {
+    Stop();
+}
 
 void LoopingSoundPlayback::Play() {
     audioSources.resize(sounds.size());
@@ -63,7 +70,9 @@ void RandomDelaySoundPlayback::PlaySound() {
 
 // ---- Small players ----
 
-void TrapDoorSound::OnCollisionEnter(const engine::Collision&) { PlayOnce(); }
+void TrapDoorSound::OnCollisionEnter(const engine::Collision&) {
+    PlayOnce();
+}
 
 void TrapDoorSound::PlayOnce() {
     if (hasPlayed) return;
@@ -77,7 +86,9 @@ void SASPlaySound::Start() {
     if (SoundFxManager* manager = SoundFxManager::GetInstance()) manager->Play(*PickOne(audioList));
 }
 
-void SASToggleSound::Awake() { currentIndex = engine::Prefs::GetInt(playerPref, currentIndex); }
+void SASToggleSound::Awake() {
+    currentIndex = engine::Prefs::GetInt(playerPref, currentIndex);
+}
 
 void SASToggleSound::Press() {
     if (soundSource)
@@ -89,7 +100,13 @@ void SASToggleSound::Press() {
                        : currentIndex + 1;
     engine::Prefs::SetInt(playerPref, currentIndex);
     const SoundState& state = soundStates[static_cast<std::size_t>(currentIndex)];
-    if (!state.soundSprite.empty()) gameObject()->SendMessage("SetSprite", state.soundSprite);
+    if (!state.soundSprite.empty())
+        if (auto* picture = GetComponent<engine::SpriteRenderer>()) {
+            std::string error;
+            picture->texture = engine::LoadAsset<engine::Texture>(state.soundSprite, error);
+            picture->spriteRect = {0, 0, 0, 0};  // the whole picture
+            if (!error.empty()) engine::Log::Error(engine::Str("SASToggleSound: ", error));
+        }
     if (soundObject)
         if (auto* player = soundObject->GetComponent<engine::AudioSource>())
             player->volume = state.soundVolume;

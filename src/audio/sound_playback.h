@@ -12,7 +12,7 @@
 namespace windshot {
 
 class LoopingSoundPlayback : public engine::Behaviour {
-public:
+  public:
     std::vector<SoundClip> sounds;
     // One slot per clip: the pooled player looping it, or empty.
     std::vector<engine::Ref<PooledAudioSource>> audioSources;
@@ -29,7 +29,7 @@ public:
 };
 
 class RandomDelaySoundPlayback : public engine::Behaviour {
-public:
+  public:
     std::vector<SoundClip> sounds;
     float minDelayInSeconds = 5;
     float maxDelayInSeconds = 5;
@@ -40,19 +40,19 @@ public:
     // Plays a random clip and schedules the next one of this chain.
     void PlaySound();
 
-private:
+  private:
     void ScheduleNext(float delay);
 };
 
 // The firing sound the game controller falls back on.
 class ArrowFiringSound : public engine::Behaviour {
-public:
+  public:
     SoundClip arrowAudioClip;
 };
 
 // Plays its sound once, on the first collision, on its own player.
 class TrapDoorSound : public engine::Behaviour {
-public:
+  public:
     SoundClip sound;
     bool hasPlayed = false;
     void OnCollisionEnter(const engine::Collision& collision) override;
@@ -61,7 +61,7 @@ public:
 
 // Plays one random clip of its list through the manager before its first frame.
 class SASPlaySound : public engine::Behaviour {
-public:
+  public:
     std::string audioSourceTag = "GameController";
     std::vector<SoundClip> audioList;
     void Start() override;
@@ -69,14 +69,13 @@ public:
 
 struct SoundState {
     float soundVolume = 1;
-    // Texture path of the state's picture; shown by whatever on the object answers
-    // "SetSprite" (optional).
+    // Texture path of the state's picture, shown by the object's SpriteRenderer (optional).
     std::string soundSprite;
 };
 
 // A pressable switch stepping through volume states, stored under `playerPref`.
 class SASToggleSound : public engine::Behaviour {
-public:
+  public:
     std::vector<SoundState> soundStates;
     std::string playerPref = "MusicVolume";
     SoundClip soundClick;
@@ -92,7 +91,7 @@ public:
 
 // A standalone mute switch (M key) that survives scene loads and opens the "menu" scene.
 class SoundOptions : public engine::Behaviour {
-public:
+  public:
     bool isMuted = false;
     void Start() override;
     void Update() override;

@@ -19,7 +19,7 @@ namespace windshot {
 
 template <class... A>
 class GameEventList {
-public:
+  public:
     using Call = std::function<void(A...)>;
 
     struct Subscriber {
@@ -95,11 +95,12 @@ public:
     std::vector<std::string> Labels() {
         DropGone();
         std::vector<std::string> out;
-        for (auto& s : list_) out.push_back(s.label);
+        for (auto& s : list_)
+            out.push_back(s.label);
         return out;
     }
 
-private:
+  private:
     static bool Alive(const Subscriber& s) {
         return !s.tied || engine::Object::FromId(s.target) != nullptr;
     }

@@ -4,14 +4,16 @@
 #include <mutex>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 
 namespace windshot {
 
 namespace {
-float GameTimeNow() { return engine::World::HasCurrent() ? engine::Time::time() : 0.0f; }
+float GameTimeNow() {
+    return engine::World::HasCurrent() ? engine::Time::time() : 0.0f;
+}
 
 // An object destroyed before it reported never will; waiting for it would hold the barrier
 // shut for the rest of the process. Null registrations are kept: a null report answers them.
@@ -26,10 +28,18 @@ void GameEventManager::TriggerGameStart() {
     GameStart.Invoke();
 }
 
-void GameEventManager::TriggerGameInitialize() { GameInitialize.Invoke(); }
-void GameEventManager::TriggerGamePause() { GamePause.Invoke(); }
-void GameEventManager::TriggerGameUnpause() { GameUnpause.Invoke(); }
-void GameEventManager::TriggerBossDefeat() { BossDefeat.Invoke(); }
+void GameEventManager::TriggerGameInitialize() {
+    GameInitialize.Invoke();
+}
+void GameEventManager::TriggerGamePause() {
+    GamePause.Invoke();
+}
+void GameEventManager::TriggerGameUnpause() {
+    GameUnpause.Invoke();
+}
+void GameEventManager::TriggerBossDefeat() {
+    BossDefeat.Invoke();
+}
 
 void GameEventManager::TriggerGameOverLost() {
     state = GameStateGameOverLost;
@@ -82,7 +92,8 @@ void GameEventManager::ListDelegates() {
     auto labels = GameInitialize.Labels();
     engine::Log::Info(engine::Str("GameEventManager::ListDelegates GameInitialize has ",
                                   labels.size(), " subscriber(s)"));
-    for (auto& l : labels) engine::Log::Info("GameEventManager::ListDelegates " + l);
+    for (auto& l : labels)
+        engine::Log::Info("GameEventManager::ListDelegates " + l);
 }
 
 void GameEventManager::ResetForTesting() {

@@ -18,7 +18,7 @@ using GameEvent = GameEventList<>;
 using MonoStartedEvent = GameEventList<engine::Object*>;
 
 class GameEventManager {
-public:
+  public:
     static inline GameEvent GameStart;
     static inline GameEvent GameOverLost;
     static inline GameEvent BossDefeat;

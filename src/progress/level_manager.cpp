@@ -29,7 +29,8 @@ std::vector<int> DefaultCoinsRequirement() {
 
 std::vector<std::string> DefaultLevelPrefabs() {
     std::vector<std::string> names;
-    for (int i = 1; i <= 27; ++i) names.push_back(std::to_string(i));
+    for (int i = 1; i <= 27; ++i)
+        names.push_back(std::to_string(i));
     return names;
 }
 
@@ -65,7 +66,9 @@ int ClampCoins(std::int64_t coins) {
 std::vector<int> LevelManager::levelCoinsRequirement = DefaultCoinsRequirement();
 std::vector<std::string> LevelManager::levelPrefabs = DefaultLevelPrefabs();
 
-void LevelManager::Awake() { mInstance = this; }
+void LevelManager::Awake() {
+    mInstance = this;
+}
 
 std::string LevelManager::LevelKey(int levelNumber, std::string_view suffix) {
     std::string key = "level" + std::to_string(levelNumber);
@@ -78,7 +81,9 @@ std::string LevelManager::GetGameSceneName(int levelNumber) {
     return "GameScene" + std::to_string(scene);
 }
 
-int LevelManager::GetLevelIndexInGameScene(int levelNumber) { return (levelNumber - 1) % 10; }
+int LevelManager::GetLevelIndexInGameScene(int levelNumber) {
+    return (levelNumber - 1) % 10;
+}
 
 int LevelManager::GetLevelNumber(std::string levelName) {
     engine::Log::Info("GetLevelNumber of " + levelName);
@@ -108,7 +113,9 @@ int LevelManager::GetCoinsRequirement(int levelNumber) {
     return levelCoinsRequirement[levelNumber - 1];
 }
 
-int LevelManager::GetBestScore(int levelNumber) { return PositiveOrZero(LevelKey(levelNumber)); }
+int LevelManager::GetBestScore(int levelNumber) {
+    return PositiveOrZero(LevelKey(levelNumber));
+}
 
 bool LevelManager::IsHighScore(int levelNumber, int newScore) {
     int best = GetBestScore(levelNumber);

@@ -13,7 +13,7 @@
 namespace windshot {
 
 class LevelManager : public engine::Behaviour {
-public:
+  public:
     static inline const std::string COINS_KEY = "coins";
 
     static inline int levelNo = -1;

@@ -1,7 +1,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "progress/level_manager.h"
@@ -91,9 +91,12 @@ void RegisterProgressTypes() {
 
         Class<Debug2>("Debug2")
             .StaticField("isDebugBuild", &Debug2::isDebugBuild)
-            .StaticMethod("Log", +[](std::string message) { Debug2::Log(message); })
-            .StaticMethod("LogWarning", +[](std::string message) { Debug2::LogWarning(message); })
-            .StaticMethod("LogError", +[](std::string message) { Debug2::LogError(message); });
+            .StaticMethod(
+                "Log", +[](std::string message) { Debug2::Log(message); })
+            .StaticMethod(
+                "LogWarning", +[](std::string message) { Debug2::LogWarning(message); })
+            .StaticMethod(
+                "LogError", +[](std::string message) { Debug2::LogError(message); });
     });
 }
 

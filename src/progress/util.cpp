@@ -10,8 +10,8 @@
 
 namespace windshot {
 
-using engine::Input::GetKeyDown;
 using engine::KeyCode;
+using engine::Input::GetKeyDown;
 
 void Util::Update() {
     if (GetKeyDown(KeyCode::LeftArrow) || GetKeyDown(KeyCode::UpArrow) ||
@@ -20,7 +20,9 @@ void Util::Update() {
         isTouchDetected = false;
 }
 
-bool Util::IsTVModel(std::string_view model) { return model.find("AFTB") != std::string::npos; }
+bool Util::IsTVModel(std::string_view model) {
+    return model.find("AFTB") != std::string::npos;
+}
 
 bool Util::IsKindleModel(std::string_view model) {
     return model.find("Amazon") != std::string::npos;
@@ -38,8 +40,7 @@ engine::Rect Util::AspectRatioRect(float width, float height, float screenWidth,
     float scaleheight = windowaspect / (width / height);
     // Both rectangles reach past the screen; the camera clips its viewport to the screen, so
     // either way it renders over the whole screen at the screen's own aspect.
-    if (scaleheight < 1)
-        return {0, (1 - screenHeight) * 0.5f, screenWidth, screenHeight};
+    if (scaleheight < 1) return {0, (1 - screenHeight) * 0.5f, screenWidth, screenHeight};
     return {(1 - windowaspect) * 0.5f, 0, windowaspect, 1};
 }
 
@@ -78,8 +79,8 @@ std::string Util::GetTimeTextFromSeconds(float timeInSeconds) {
 
 std::string Util::WithThousandsSeparators(long long num) {
     bool negative = num < 0;
-    unsigned long long magnitude =
-        negative ? 0ULL - static_cast<unsigned long long>(num) : static_cast<unsigned long long>(num);
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(num)
+                                            : static_cast<unsigned long long>(num);
     std::string digits = std::to_string(magnitude);
     std::string out;
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -98,8 +99,7 @@ std::string Util::KiloFormat(int num) {
 }
 
 std::string Util::FormatNumber(int num, bool includeSuffix) {
-    if (num >= 1'000'000)
-        return FormatNumber(num / 1'000'000, false) + (includeSuffix ? " M" : "");
+    if (num >= 1'000'000) return FormatNumber(num / 1'000'000, false) + (includeSuffix ? " M" : "");
     if (num >= 100'000) return FormatNumber(num / 1000, false) + (includeSuffix ? " K" : "");
     if (num >= 10'000) {
         // At most one decimal digit, and none when it is 0 ("0.#").

@@ -36,7 +36,7 @@ struct UtilBackends {
 };
 
 class Util : public engine::Behaviour {
-public:
+  public:
     // The player's last input was a touch or pointer press (keyboard focus hidden).
     static inline bool isTouchDetected = false;
 
@@ -94,7 +94,7 @@ void InstallUtilBackends();
 
 // The vibration setting, read from the store on every call.
 class VibrationEnabled {
-public:
+  public:
     static inline bool isEnabled = false;
     static bool IsEnabled();
     static void SetEnabled(bool isNowEnabled);
@@ -102,7 +102,7 @@ public:
 
 // A logger that can be switched off.
 class Debug2 {
-public:
+  public:
     static inline bool isDebugBuild = true;
     static void Log(std::string_view message);
     static void Log(std::string_view message, engine::Object* context);

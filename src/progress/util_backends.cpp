@@ -28,7 +28,8 @@ void InstallUtilBackends() {
     };
     b.boxSize = [](engine::BoxCollider* box) { return Flat(box->bounds()); };
     b.disableRenderers = [](engine::GameObject* o) {
-        for (auto* r : o->GetComponentsInChildren<engine::RendererComponent>()) r->SetEnabled(false);
+        for (auto* r : o->GetComponentsInChildren<engine::RendererComponent>())
+            r->SetEnabled(false);
     };
     b.resetPhysic = [](engine::GameObject* o) {
         auto* body = o->GetComponent<engine::Rigidbody>();

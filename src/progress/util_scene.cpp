@@ -4,7 +4,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/platform/device.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/screen.h"
@@ -34,8 +34,7 @@ engine::GameObject* Util::FindInChildren(engine::GameObject* object, std::string
     return found;
 }
 
-engine::Component* Util::CopyComponent(engine::Component* source,
-                                       engine::GameObject* destination) {
+engine::Component* Util::CopyComponent(engine::Component* source, engine::GameObject* destination) {
     if (!source || !destination || !source->type()) return nullptr;
     engine::Component* copy = destination->AddComponent(*source->type());
     if (copy) engine::CopyComponent(*source, *copy);
@@ -47,7 +46,9 @@ engine::Component* Util::CopyComponent(engine::Component* source,
 namespace windshot {
 
 namespace {
-const std::string& Model() { return engine::Device::model(); }
+const std::string& Model() {
+    return engine::Device::model();
+}
 }  // namespace
 
 UtilBackends& Util::Backends() {
@@ -55,8 +56,12 @@ UtilBackends& Util::Backends() {
     return backends;
 }
 
-bool Util::isTV() { return IsTVModel(Model()); }
-bool Util::isAmazonTV() { return IsTVModel(Model()); }
+bool Util::isTV() {
+    return IsTVModel(Model());
+}
+bool Util::isAmazonTV() {
+    return IsTVModel(Model());
+}
 
 bool Util::IsKindle() {
     try {
@@ -109,9 +114,9 @@ void Util::FitAspectRatio(float width, float height, engine::Camera* camera) {
         engine::Log::Warning("Util::FitAspectRatio no camera to fit");
         return;
     }
-    b.setViewport(camera, AspectRatioRect(width, height,
-                                          static_cast<float>(engine::Screen::width()),
-                                          static_cast<float>(engine::Screen::height())));
+    b.setViewport(camera,
+                  AspectRatioRect(width, height, static_cast<float>(engine::Screen::width()),
+                                  static_cast<float>(engine::Screen::height())));
 }
 
 void Util::FitAspectRatioH(float width, float height, engine::Camera* camera) {
@@ -123,10 +128,9 @@ void Util::FitAspectRatioH(float width, float height, engine::Camera* camera) {
         engine::Log::Warning("Util::FitAspectRatioH no camera to fit");
         return;
     }
-    b.setViewport(camera, AspectRatioRectHV(width, height,
-                                            static_cast<float>(engine::Screen::width()),
-                                            static_cast<float>(engine::Screen::height()),
-                                            b.getViewport(camera)));
+    b.setViewport(camera, AspectRatioRectHV(
+                              width, height, static_cast<float>(engine::Screen::width()),
+                              static_cast<float>(engine::Screen::height()), b.getViewport(camera)));
 }
 
 void Util::FitAspectRatioV(float width, float height, engine::Camera* camera) {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <mutex>
 
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"

@@ -38,12 +38,15 @@ TEST_F(GameE2E, FirstSceneHoldsTheManagersAndABestScoreSurvivesARestart) {
         Ok(game, R"({"cmd": "call", "static": "LevelManager.SaveIfHighScore", "args": [5, 12]})");
         // A lower score never replaces the best one.
         Ok(game, R"({"cmd": "call", "static": "LevelManager.SaveIfHighScore", "args": [5, 3]})");
-        EXPECT_EQ(Ok(game, R"({"cmd": "prefs", "op": "get", "key": "level5", "type": "int"})")["value"], 12);
+        EXPECT_EQ(
+            Ok(game, R"({"cmd": "prefs", "op": "get", "key": "level5", "type": "int"})")["value"],
+            12);
         Ok(game, R"({"cmd": "quit"})");
         EXPECT_EQ(game.Wait(), 0);
     }
     GameProcess game(Args(), StderrFile());
-    EXPECT_EQ(Ok(game, R"({"cmd": "prefs", "op": "get", "key": "level5", "type": "int"})")["value"], 12);
+    EXPECT_EQ(Ok(game, R"({"cmd": "prefs", "op": "get", "key": "level5", "type": "int"})")["value"],
+              12);
     Ok(game, R"({"cmd": "quit"})");
     EXPECT_EQ(game.Wait(), 0);
 }

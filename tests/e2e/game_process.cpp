@@ -25,7 +25,8 @@ constexpr int kHangMs = 60'000;
 TempDir::TempDir() {
     const char* base = std::getenv("TEST_TMPDIR");
     std::string tmpl = (fs::path(base && *base ? base : "/tmp") / "windshot-e2e-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
     path_ = tmpl;
 }
 
@@ -55,7 +56,8 @@ GameProcess::GameProcess(const std::vector<std::string>& args, const std::string
         std::string exe = WINDSHOT_EXE;
         argv.push_back(exe.data());
         std::vector<std::string> copy = args;
-        for (std::string& a : copy) argv.push_back(a.data());
+        for (std::string& a : copy)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         ::execv(exe.c_str(), argv.data());
         ::_exit(127);

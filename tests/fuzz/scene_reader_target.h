@@ -13,8 +13,8 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_file.h"
 #include "engine/data/scene_system.h"
 

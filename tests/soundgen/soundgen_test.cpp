@@ -21,24 +21,27 @@ struct Expect {
 
 // What the game expects of each clip: short UI blips, longer stings, loops of fixed length.
 const Expect kExpect[] = {
-    {"bow_draw", 0.8, 1.8},    {"bow_release", 0.3, 1.5}, {"arrow_whoosh", 0.3, 1.2},
-    {"hit_target", 0.2, 1.0},  {"hit_prop", 0.15, 1.0},   {"hit_ground", 0.2, 1.0},
-    {"wind_loop", 3.9, 4.1},   {"click", 0.03, 0.2},      {"popup", 0.15, 1.3},
-    {"slide", 0.3, 1.2},       {"tick", 0.02, 0.15},      {"star1", 0.5, 3.0},
-    {"star2", 0.5, 3.0},       {"star3", 0.5, 3.0},       {"count_tick", 0.02, 0.15},
-    {"end_ding", 0.8, 4.0},    {"fail", 0.8, 2.5},        {"new_best", 0.5, 3.5},
-    {"cheer", 1.5, 3.5},       {"perfect", 1.2, 3.5},     {"splash", 0.5, 2.0},
-    {"pop", 0.1, 1.0},         {"croak", 0.3, 1.5},       {"leaves", 0.6, 2.0},
-    {"bounce", 0.3, 1.5},      {"title", 15, 30},         {"menu", 15, 30},
+    {"bow_draw", 0.8, 1.8},   {"bow_release", 0.3, 1.5}, {"arrow_whoosh", 0.3, 1.2},
+    {"hit_target", 0.2, 1.0}, {"hit_prop", 0.15, 1.0},   {"hit_ground", 0.2, 1.0},
+    {"wind_loop", 3.9, 4.1},  {"click", 0.03, 0.2},      {"popup", 0.15, 1.3},
+    {"slide", 0.3, 1.2},      {"tick", 0.02, 0.15},      {"star1", 0.5, 3.0},
+    {"star2", 0.5, 3.0},      {"star3", 0.5, 3.0},       {"count_tick", 0.02, 0.15},
+    {"end_ding", 0.8, 4.0},   {"fail", 0.8, 2.5},        {"new_best", 0.5, 3.5},
+    {"cheer", 1.5, 3.5},      {"perfect", 1.2, 3.5},     {"splash", 0.5, 2.0},
+    {"pop", 0.1, 1.0},        {"croak", 0.3, 1.5},       {"leaves", 0.6, 2.0},
+    {"bounce", 0.3, 1.5},     {"title", 15, 30},         {"menu", 15, 30},
     {"gallery", 15, 30},
 };
 
-float At(const Sound& s, std::size_t frame, int channel) { return s.samples[frame * s.channels + channel]; }
+float At(const Sound& s, std::size_t frame, int channel) {
+    return s.samples[frame * s.channels + channel];
+}
 
 // The largest step between neighbouring samples in [from, to) of one channel.
 double LargestStep(const Sound& s, int channel, std::size_t from, std::size_t to) {
     double step = 0;
-    for (std::size_t i = from + 1; i < to; ++i) step = std::max(step, double(std::abs(At(s, i, channel) - At(s, i - 1, channel))));
+    for (std::size_t i = from + 1; i < to; ++i)
+        step = std::max(step, double(std::abs(At(s, i, channel) - At(s, i - 1, channel))));
     return step;
 }
 
@@ -49,8 +52,8 @@ bool LoopsSeamlessly(const Sound& s, std::string& why) {
         double wrap = std::abs(At(s, 0, c) - At(s, n - 1, c));
         double nearby = std::max(LargestStep(s, c, 0, window), LargestStep(s, c, n - window, n));
         if (wrap > 1.5 * nearby + 1e-4) {
-            why = "channel " + std::to_string(c) + " jumps " + std::to_string(wrap) + " at the loop point, nearby steps " +
-                  std::to_string(nearby);
+            why = "channel " + std::to_string(c) + " jumps " + std::to_string(wrap) +
+                  " at the loop point, nearby steps " + std::to_string(nearby);
             return false;
         }
     }
@@ -59,17 +62,20 @@ bool LoopsSeamlessly(const Sound& s, std::string& why) {
 
 double Rms(const Sound& s, int channel, std::size_t from, std::size_t to) {
     double sum = 0;
-    for (std::size_t i = from; i < to; ++i) sum += double(At(s, i, channel)) * At(s, i, channel);
+    for (std::size_t i = from; i < to; ++i)
+        sum += double(At(s, i, channel)) * At(s, i, channel);
     return std::sqrt(sum / double(std::max<std::size_t>(1, to - from)));
 }
 
 TEST(SoundCatalogue, EveryNameIsExpectedOnceAndMapsToItsFolder) {
     std::set<std::string> expected, seen;
-    for (const Expect& e : kExpect) expected.insert(e.name);
+    for (const Expect& e : kExpect)
+        expected.insert(e.name);
     for (const Entry& e : Catalogue()) {
         EXPECT_TRUE(seen.insert(e.name).second) << e.name << " twice";
         EXPECT_TRUE(expected.count(e.name)) << e.name << " has no expectations";
-        EXPECT_EQ(RelativePath(e), std::string(e.kind == Kind::Music ? "music/" : "sounds/") + e.name + ".wav");
+        EXPECT_EQ(RelativePath(e),
+                  std::string(e.kind == Kind::Music ? "music/" : "sounds/") + e.name + ".wav");
     }
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(Find("no_such_sound"), nullptr);
@@ -103,7 +109,8 @@ TEST_P(RenderedSound, IsCleanAndTheRightLength) {
     const std::size_t n = s.frames();
     for (int c = 0; c < s.channels; ++c) {
         double sum = 0;
-        for (std::size_t i = 0; i < n; ++i) sum += At(s, i, c);
+        for (std::size_t i = 0; i < n; ++i)
+            sum += At(s, i, c);
         EXPECT_LT(std::abs(sum / double(n)), 0.002) << "DC offset on channel " << c;
     }
 
@@ -136,9 +143,10 @@ TEST(SoundRendering, LoopCheckCatchesAJump) {
     // The loop check must not pass everything: a sine cut mid-cycle jumps at the wrap.
     Sound s;
     s.channels = 1;
-    for (std::size_t i = 0; i < Frames(0.5); ++i) s.samples.push_back(float(0.5 * std::sin(kTwoPi * 100.0 * double(i) / kRate)));
+    for (std::size_t i = 0; i < Frames(0.5); ++i)
+        s.samples.push_back(float(0.5 * std::sin(kTwoPi * 100.0 * double(i) / kRate)));
     std::string why;
-    EXPECT_TRUE(LoopsSeamlessly(s, why)) << why;  // 50 whole cycles
+    EXPECT_TRUE(LoopsSeamlessly(s, why)) << why;          // 50 whole cycles
     s.samples.resize(s.samples.size() - Frames(0.0025));  // a quarter cycle short
     EXPECT_FALSE(LoopsSeamlessly(s, why));
 }

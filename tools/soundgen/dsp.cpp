@@ -16,7 +16,9 @@ std::uint32_t Rng::Next() {
     return (xorshifted >> rot) | (xorshifted << ((32 - rot) & 31));
 }
 
-double Rng::Uniform() { return Next() * (1.0 / 4294967296.0); }
+double Rng::Uniform() {
+    return Next() * (1.0 / 4294967296.0);
+}
 
 std::uint64_t SeedFromName(const std::string& name) {
     std::uint64_t h = 1469598103934665603ULL;
@@ -85,7 +87,9 @@ double Blep(double t, double dt) {
 }
 }  // namespace
 
-double Osc::Sine(double freq) { return std::sin(kTwoPi * Advance(freq)); }
+double Osc::Sine(double freq) {
+    return std::sin(kTwoPi * Advance(freq));
+}
 
 double Osc::Saw(double freq) {
     double dt = std::abs(freq) / kRate;
@@ -126,8 +130,10 @@ Reverb::Reverb(double size, double damping)
     static const int kAllpass[3] = {557, 433, 337};
     for (int c = 0; c < 2; ++c) {
         int spread = c ? 29 : 0;
-        for (int i = 0; i < 6; ++i) combs_[c][i].buf.assign(std::size_t(kComb[i] + spread), 0.f);
-        for (int i = 0; i < 3; ++i) allpasses_[c][i].buf.assign(std::size_t(kAllpass[i] + spread / 2), 0.f);
+        for (int i = 0; i < 6; ++i)
+            combs_[c][i].buf.assign(std::size_t(kComb[i] + spread), 0.f);
+        for (int i = 0; i < 3; ++i)
+            allpasses_[c][i].buf.assign(std::size_t(kAllpass[i] + spread / 2), 0.f);
     }
 }
 
@@ -151,8 +157,10 @@ void Reverb::Tick(double in, double& left, double& right) {
     double x = in * 0.08;
     for (int c = 0; c < 2; ++c) {
         double sum = 0;
-        for (auto& comb : combs_[c]) sum += comb.Tick(x, feedback_, damp_);
-        for (auto& ap : allpasses_[c]) sum = ap.Tick(sum);
+        for (auto& comb : combs_[c])
+            sum += comb.Tick(x, feedback_, damp_);
+        for (auto& ap : allpasses_[c])
+            sum = ap.Tick(sum);
         *outs[c] = sum;
     }
 }
@@ -170,10 +178,12 @@ void AddReverb(Mono& x, double size, double damping, double wet, double tailSeco
 namespace {
 void Normalise(std::vector<float>& samples) {
     float peak = 0;
-    for (float s : samples) peak = std::max(peak, std::abs(s));
+    for (float s : samples)
+        peak = std::max(peak, std::abs(s));
     if (peak <= 0) return;
     float gain = float(kPeak / peak);
-    for (float& s : samples) s *= gain;
+    for (float& s : samples)
+        s *= gain;
 }
 }  // namespace
 
@@ -192,7 +202,8 @@ Sound FinishOneShot(const Mono& x, double fadeOutSeconds) {
     // Cut where the tail has decayed below -66 dB, leaving the fade-out to finish it.
     std::size_t end = y.size();
     const double floor = peak * 0.0005;
-    while (end > 0 && std::abs(y[end - 1]) < floor) --end;
+    while (end > 0 && std::abs(y[end - 1]) < floor)
+        --end;
     end = std::min(y.size(), end + Frames(fadeOutSeconds));
     y.resize(end);
 
@@ -216,9 +227,11 @@ Sound FinishLoop(std::vector<float> interleaved, int channels) {
     std::size_t frames = interleaved.size() / std::size_t(channels);
     for (int c = 0; c < channels; ++c) {
         double sum = 0;
-        for (std::size_t i = 0; i < frames; ++i) sum += interleaved[i * channels + c];
+        for (std::size_t i = 0; i < frames; ++i)
+            sum += interleaved[i * channels + c];
         float mean = float(sum / double(frames));
-        for (std::size_t i = 0; i < frames; ++i) interleaved[i * channels + c] -= mean;
+        for (std::size_t i = 0; i < frames; ++i)
+            interleaved[i * channels + c] -= mean;
     }
     Normalise(interleaved);
     return Sound{channels, std::move(interleaved)};

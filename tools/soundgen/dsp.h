@@ -25,10 +25,18 @@ struct Sound {
     double seconds() const { return double(frames()) / kRate; }
 };
 
-inline std::size_t Frames(double seconds) { return std::size_t(std::lround(seconds * kRate)); }
-inline double MidiHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
-inline double Cents(double c) { return std::pow(2.0, c / 1200.0); }
-inline double Clamp01(double x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
+inline std::size_t Frames(double seconds) {
+    return std::size_t(std::lround(seconds * kRate));
+}
+inline double MidiHz(double note) {
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
+inline double Cents(double c) {
+    return std::pow(2.0, c / 1200.0);
+}
+inline double Clamp01(double x) {
+    return x < 0 ? 0 : (x > 1 ? 1 : x);
+}
 inline double Smooth(double x) {
     x = Clamp01(x);
     return x * x * (3 - 2 * x);
@@ -46,7 +54,7 @@ inline double Bell(double x, double centre, double width) {
 
 // PCG-style generator; std distributions differ between library versions.
 class Rng {
-public:
+  public:
     explicit Rng(std::uint64_t seed);
     std::uint32_t Next();
     double Uniform();  // [0, 1)
@@ -54,36 +62,36 @@ public:
     double Bipolar() { return 2 * Uniform() - 1; }
     int Int(int lo, int hi) { return lo + int(Next() % std::uint32_t(hi - lo + 1)); }
 
-private:
+  private:
     std::uint64_t state_;
 };
 std::uint64_t SeedFromName(const std::string& name);
 
 // Roughly 1/f noise from white noise summed through octave-spaced one-pole lowpasses.
 class PinkNoise {
-public:
+  public:
     explicit PinkNoise(Rng& rng) : rng_(rng) {}
     double Next();
 
-private:
+  private:
     Rng& rng_;
     double state_[6] = {};
 };
 
 // Brownish noise: leaky integral of white noise.
 class BrownNoise {
-public:
+  public:
     explicit BrownNoise(Rng& rng) : rng_(rng) {}
     double Next();
 
-private:
+  private:
     Rng& rng_;
     double y_ = 0;
 };
 
 // Topology-preserving state-variable filter; stays stable while its cutoff moves.
 class Svf {
-public:
+  public:
     Svf() { Set(1000, 0.707); }
     Svf(double freq, double q) { Set(freq, q); }
     void Set(double freq, double q);
@@ -97,24 +105,24 @@ public:
     double Bp(double x) { return Tick(x).bp * k_; }
     void Reset() { ic1_ = ic2_ = 0; }
 
-private:
+  private:
     double k_ = 1, a1_ = 0, a2_ = 0, a3_ = 0, ic1_ = 0, ic2_ = 0;
 };
 
 class OnePole {
-public:
+  public:
     explicit OnePole(double freq = 1000) { Set(freq); }
     void Set(double freq) { a_ = 1 - std::exp(-kTwoPi * freq / kRate); }
     double Lp(double x) { return y_ += a_ * (x - y_); }
     double Hp(double x) { return x - Lp(x); }
 
-private:
+  private:
     double a_ = 0, y_ = 0;
 };
 
 // Phase-accumulating oscillator; saw and square are band-limited with polyBLEP.
 class Osc {
-public:
+  public:
     explicit Osc(double phase = 0) : phase_(phase) {}
     double Sine(double freq);
     double Saw(double freq);
@@ -122,33 +130,33 @@ public:
     double Triangle(double freq);
     double phase() const { return phase_; }
 
-private:
+  private:
     double Advance(double freq);
     double phase_;
 };
 
 // Piecewise-linear envelope through (time, value) points.
 class Env {
-public:
+  public:
     struct Point {
         double t, v;
     };
     Env(std::initializer_list<Point> points) : points_(points) {}
     double At(double t) const;
 
-private:
+  private:
     std::vector<Point> points_;
 };
 
 // A plate-like reverb: parallel damped combs into series all-passes, left and right
 // decorrelated by different delay lengths.
 class Reverb {
-public:
+  public:
     // size in (0, 1): longer tail; damping in [0, 1): darker tail.
     Reverb(double size, double damping);
     void Tick(double in, double& left, double& right);
 
-private:
+  private:
     struct Comb {
         std::vector<float> buf;
         std::size_t pos = 0;

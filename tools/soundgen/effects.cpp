@@ -9,8 +9,12 @@ namespace soundgen {
 
 namespace {
 
-Mono Silence(double seconds) { return Mono(Frames(seconds), 0.0); }
-double T(std::size_t i) { return double(i) / kRate; }
+Mono Silence(double seconds) {
+    return Mono(Frames(seconds), 0.0);
+}
+double T(std::size_t i) {
+    return double(i) / kRate;
+}
 
 // A decaying sine whose pitch falls from start to end: thumps and kicks.
 void AddThump(Mono& x, double at, double startHz, double endHz, double sweepTau, double tau,
@@ -93,7 +97,8 @@ Sound BowDraw(Rng& rng) {
         }
         double excite = click * rng.Bipolar();
         click *= 0.96;  // each slip is a short burst of grit, not a single sample
-        double creak = body[0].Bp(excite) * 0.6 + body[1].Bp(excite) * 0.5 + body[2].Bp(excite) * 0.3;
+        double creak =
+            body[0].Bp(excite) * 0.6 + body[1].Bp(excite) * 0.5 + body[2].Bp(excite) * 0.3;
         double hz = 92 + 60 * p;
         double string = toneLp.Lp(tone.Saw(hz)) * 0.015 * p;
         stretch.Set(900 + 1700 * p, 1.6);
@@ -123,7 +128,8 @@ Sound BowRelease(Rng& rng) {
     AddThump(x, 0, 85, 48, 0.03, 0.07, 0.9);
     Mono snap = Silence(0.05);
     Svf hp(2600, 0.7);
-    for (std::size_t i = 0; i < snap.size(); ++i) x[i] += 0.45 * Strike(T(i), 0.0005, 0.006) * hp.Hp(rng.Bipolar());
+    for (std::size_t i = 0; i < snap.size(); ++i)
+        x[i] += 0.45 * Strike(T(i), 0.0005, 0.006) * hp.Hp(rng.Bipolar());
     AddReverb(x, 0.35, 0.5, 0.12, 0.6);
     return FinishOneShot(x);
 }
@@ -151,7 +157,8 @@ Sound HitTarget(Rng& rng) {
     // The solid thock: a falling low thump with a boxy resonance, then the straw crunch.
     AddThump(x, 0, 170, 82, 0.018, 0.055, 1.0);
     Mono strike = Silence(0.003);
-    for (double& s : strike) s = rng.Bipolar();
+    for (double& s : strike)
+        s = rng.Bipolar();
     Svf box1(420, 4), box2(1150, 6);
     for (std::size_t i = 0; i < x.size(); ++i) {
         double e = i < strike.size() ? strike[i] : 0;
@@ -173,9 +180,11 @@ Sound HitTarget(Rng& rng) {
 }
 
 Sound HitProp(Rng& rng) {
-    // A wooden knock: free bar modes (ratios of a bar struck in the middle), upper ones damped fast.
+    // A wooden knock: free bar modes (ratios of a bar struck in the middle), upper ones damped
+    // fast.
     Mono x = Silence(0.35);
-    AddModes(x, 0, 470, {{1, 1, 0.07}, {2.756, 0.5, 0.03}, {5.404, 0.25, 0.015}, {8.933, 0.12, 0.008}}, 0.8);
+    AddModes(x, 0, 470,
+             {{1, 1, 0.07}, {2.756, 0.5, 0.03}, {5.404, 0.25, 0.015}, {8.933, 0.12, 0.008}}, 0.8);
     AddModes(x, 0, 190, {{1, 0.4, 0.04}}, 0.8);
     AddNoiseBurst(x, rng, 0, 3200, 1.0, 0.0003, 0.002, 0.5);
     AddNoiseBurst(x, rng, 0, 900, 1.5, 0.0005, 0.012, 0.35);  // the hollow of the prop
@@ -213,7 +222,8 @@ Sound WindLoop(Rng& rng) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         double t = (double(i) - double(npre)) / kRate;
         double w = kTwoPi * t / loop;
-        double gust = 0.62 + 0.22 * std::sin(w + 0.3) + 0.12 * std::sin(2 * w + 1.7) + 0.06 * std::sin(3 * w + 4.1);
+        double gust = 0.62 + 0.22 * std::sin(w + 0.3) + 0.12 * std::sin(2 * w + 1.7) +
+                      0.06 * std::sin(3 * w + 4.1);
         body.Set(220 + 650 * gust, 0.8);
         whistle1.Set(560 + 380 * gust, 14);
         whistle2.Set(910 + 300 * gust, 18);
@@ -241,9 +251,10 @@ Sound Click(Rng& rng) {
     Svf tick(4200, 1.0);
     for (std::size_t i = 0; i < x.size(); ++i) {
         double t = T(i);
-        double v = 0.6 * Strike(t, 0.0006, 0.011) * tone.Sine(1350 * (1 + 0.3 * std::exp(-t / 0.004))) +
-                   0.4 * Strike(t, 0.0008, 0.018) * body.Sine(690) +
-                   0.3 * Strike(t, 0.0002, 0.0018) * tick.Bp(rng.Bipolar());
+        double v =
+            0.6 * Strike(t, 0.0006, 0.011) * tone.Sine(1350 * (1 + 0.3 * std::exp(-t / 0.004))) +
+            0.4 * Strike(t, 0.0008, 0.018) * body.Sine(690) +
+            0.3 * Strike(t, 0.0002, 0.0018) * tick.Bp(rng.Bipolar());
         x[i] = soft.Lp(v);
     }
     return FinishOneShot(x, 0.01);
@@ -255,7 +266,8 @@ Sound Popup(Rng&) {
     Osc osc;
     for (std::size_t i = 0; i < x.size(); ++i) {
         double t = T(i);
-        double f = 320 * std::pow(2.0, 1.7 * Smooth(t / 0.15)) * (1 + 0.05 * std::sin(kTwoPi * 30 * t));
+        double f =
+            320 * std::pow(2.0, 1.7 * Smooth(t / 0.15)) * (1 + 0.05 * std::sin(kTwoPi * 30 * t));
         double env = Smooth(t / 0.006) * (t < 0.11 ? 1 : std::exp(-(t - 0.11) / 0.045));
         double phase = osc.Sine(f);
         x[i] = env * (phase + 0.25 * phase * phase * phase);
@@ -265,7 +277,8 @@ Sound Popup(Rng&) {
 }
 
 Sound Slide(Rng& rng) {
-    // A board sliding in: a rising-then-falling swoosh with a little friction grain, and a soft stop.
+    // A board sliding in: a rising-then-falling swoosh with a little friction grain, and a soft
+    // stop.
     const double dur = 0.45;
     Mono x = Silence(0.6);
     Svf band, body, soft(6500, 0.7);
@@ -306,9 +319,15 @@ Sound Star(double hz, int sparkles, Rng& rng) {
 }  // namespace
 
 // The three stars climb a major triad so that earning all three sounds like a little tune.
-Sound Star1(Rng& rng) { return Star(MidiHz(84), 3, rng); }
-Sound Star2(Rng& rng) { return Star(MidiHz(88), 4, rng); }
-Sound Star3(Rng& rng) { return Star(MidiHz(91), 6, rng); }
+Sound Star1(Rng& rng) {
+    return Star(MidiHz(84), 3, rng);
+}
+Sound Star2(Rng& rng) {
+    return Star(MidiHz(88), 4, rng);
+}
+Sound Star3(Rng& rng) {
+    return Star(MidiHz(91), 6, rng);
+}
 
 Sound CountTick(Rng&) {
     // Repeats quickly while the score counts up, so it is short, pitched and soft-edged.
@@ -331,7 +350,8 @@ Sound EndDing(Rng&) {
         double t = T(i);
         double index = 2.6 * std::exp(-t / 0.25) + 0.35;
         double m = modulator.Sine(fm) * index * fm;
-        x[i] = Strike(t, 0.001, 0.45) * carrier.Sine(fc + m) + 0.2 * Strike(t, 0.004, 0.5) * hum.Sine(fc * 0.5);
+        x[i] = Strike(t, 0.001, 0.45) * carrier.Sine(fc + m) +
+               0.2 * Strike(t, 0.004, 0.5) * hum.Sine(fc * 0.5);
     }
     AddReverb(x, 0.6, 0.4, 0.2, 0.6);
     return FinishOneShot(x, 0.08);
@@ -354,15 +374,18 @@ Sound Fail(Rng&) {
         for (const Note& n : notes)
             if (t >= n.at) note = &n;
         double local = t - note->at;
-        double target = MidiHz(note->midi) * (note == &notes[2] ? Cents(-35 * Smooth((local - 0.25) / 0.5)) : 1);
+        double target = MidiHz(note->midi) *
+                        (note == &notes[2] ? Cents(-35 * Smooth((local - 0.25) / 0.5)) : 1);
         hz += (target - hz) * 0.004;  // a short glide between notes
-        double vib = note == &notes[2] ? 1 + 0.006 * std::sin(kTwoPi * 5 * local) * Smooth(local / 0.3) : 1;
+        double vib =
+            note == &notes[2] ? 1 + 0.006 * std::sin(kTwoPi * 5 * local) * Smooth(local / 0.3) : 1;
         double f = hz * vib;
         double wah = Smooth(local / 0.09) * std::exp(-std::max(0.0, local - 0.09) / 0.18);
         filter.Set(350 + 1500 * wah, 3.0);
         double src = a.Saw(f * Cents(-6)) + b.Saw(f * Cents(6)) + 0.6 * sub.Sine(f * 0.5);
         // Dip between the notes without a step, so the voice never clicks.
-        double dip = 1 - 0.55 * Bell(t, notes[1].at - 0.005, 0.018) - 0.55 * Bell(t, notes[2].at - 0.005, 0.018);
+        double dip = 1 - 0.55 * Bell(t, notes[1].at - 0.005, 0.018) -
+                     0.55 * Bell(t, notes[2].at - 0.005, 0.018);
         double level = Smooth(t / 0.02) * (1 - Smooth((t - end + 0.25) / 0.3)) * dip;
         x[i] = level * filter.Lp(src);
     }
@@ -394,7 +417,8 @@ Sound NewBest(Rng&) {
 }
 
 Sound Cheer(Rng& rng) {
-    // A crowd: many breathy voices (noise through two vowel formants, a little voicing), then claps.
+    // A crowd: many breathy voices (noise through two vowel formants, a little voicing), then
+    // claps.
     const double dur = 2.6;
     Mono x = Silence(dur);
     for (int v = 0; v < 34; ++v) {
@@ -431,7 +455,8 @@ Sound Cheer(Rng& rng) {
         double hz = rng.Range(1100, 2600);
         double level = rng.Range(0.15, 0.4) * (1 - 0.4 * at / 2.0);
         for (int b = 0; b < 3; ++b)
-            AddNoiseBurst(x, rng, at + 0.004 * b + rng.Range(0, 0.002), hz, 1.4, 0.0004, 0.011, level * (1 - 0.25 * b));
+            AddNoiseBurst(x, rng, at + 0.004 * b + rng.Range(0, 0.002), hz, 1.4, 0.0004, 0.011,
+                          level * (1 - 0.25 * b));
     }
     AddReverb(x, 0.55, 0.5, 0.18, 0.5);
     return FinishOneShot(x, 0.1);
@@ -462,10 +487,13 @@ Sound Perfect(Rng& rng) {
                 // Brass: the filter opens with the breath and settles a little lower.
                 double breath = Smooth(t / 0.05) * (1 - 0.35 * Smooth((t - 0.05) / 0.2));
                 double release = 1 - Smooth((t - chord.len) / (held ? 0.22 : 0.035));
-                if (i % 16 == 0) filter.Set(std::min(hz * (1.2 + 7 * breath * release), 12000.0), 0.9);
-                double vib = held ? 1 + 0.005 * std::sin(kTwoPi * 5.5 * t) * Smooth((t - 0.3) / 0.3) : 1;
+                if (i % 16 == 0)
+                    filter.Set(std::min(hz * (1.2 + 7 * breath * release), 12000.0), 0.9);
+                double vib =
+                    held ? 1 + 0.005 * std::sin(kTwoPi * 5.5 * t) * Smooth((t - 0.3) / 0.3) : 1;
                 double src = 0;
-                for (int k = 0; k < 3; ++k) src += saws[k].Saw(hz * detune[k] * vib);
+                for (int k = 0; k < 3; ++k)
+                    src += saws[k].Saw(hz * detune[k] * vib);
                 double level = Smooth(t / 0.025) * release * (held ? 1 : 0.85);
                 x[from + i] += 0.16 * level * filter.Lp(src);
             }
@@ -492,7 +520,8 @@ Sound Splash(Rng& rng) {
     // Droplets falling back: short rising sine chirps, thinning out.
     for (int d = 0; d < 48; ++d) {
         double at = 0.02 + 0.85 * std::pow(rng.Uniform(), 2.0);
-        double f0 = rng.Range(700, 1900), rise = rng.Range(1.7, 2.7), sweep = rng.Range(0.015, 0.04);
+        double f0 = rng.Range(700, 1900), rise = rng.Range(1.7, 2.7),
+               sweep = rng.Range(0.015, 0.04);
         double tau = rng.Range(0.008, 0.02), level = rng.Range(0.1, 0.32) * (1 - 0.6 * at);
         Osc osc;
         std::size_t from = Frames(at);
@@ -570,8 +599,8 @@ Sound Leaves(Rng& rng) {
     for (std::size_t i = 0; i < x.size(); ++i) {
         double t = T(i);
         double density = std::pow(std::max(0.0, std::sin(kPi * Clamp01(t / dur))), 1.2);
-        x[i] = soft.Lp(0.7 * bands[0].Bp(excite[0][i]) + 0.6 * bands[1].Bp(excite[1][i]) + 0.4 * bands[2].Bp(excite[2][i]) +
-               0.05 * density * bed.Bp(rng.Bipolar()));
+        x[i] = soft.Lp(0.7 * bands[0].Bp(excite[0][i]) + 0.6 * bands[1].Bp(excite[1][i]) +
+                       0.4 * bands[2].Bp(excite[2][i]) + 0.05 * density * bed.Bp(rng.Bipolar()));
     }
     AddReverb(x, 0.3, 0.6, 0.06, 0.1);
     return FinishOneShot(x, 0.04);
@@ -583,7 +612,8 @@ Sound Bounce(Rng&) {
     Osc osc;
     for (std::size_t i = 0; i < x.size(); ++i) {
         double t = T(i);
-        double f = 150 * (1 + 1.15 * (1 - std::exp(-t / 0.1))) * (1 + 0.2 * std::sin(kTwoPi * 9 * t) * std::exp(-t / 0.25));
+        double f = 150 * (1 + 1.15 * (1 - std::exp(-t / 0.1))) *
+                   (1 + 0.2 * std::sin(kTwoPi * 9 * t) * std::exp(-t / 0.25));
         double s = osc.Sine(f);
         x[i] = Strike(t, 0.003, 0.13) * std::tanh(1.6 * (s + 0.3 * s * s - 0.15));
     }

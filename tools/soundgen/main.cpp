@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
         if (arg == "--out" && i + 1 < argc) {
             out = argv[++i];
         } else if (arg == "--list") {
-            for (const Entry& e : Catalogue()) std::printf("%s\n", RelativePath(e).c_str());
+            for (const Entry& e : Catalogue())
+                std::printf("%s\n", RelativePath(e).c_str());
             return 0;
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr, "usage: soundgen --out DIR [NAME...] | --list\n");
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
     auto worker = [&] {
         for (std::size_t i; (i = next++) < entries.size();) {
             Sound sound = Render(entries[i]);
-            std::string error = WriteWav((fs::path(out) / RelativePath(entries[i])).string(), sound);
+            std::string error =
+                WriteWav((fs::path(out) / RelativePath(entries[i])).string(), sound);
             if (!error.empty()) {
                 std::lock_guard lock(errorsMutex);
                 errors.push_back(error);
@@ -77,8 +79,11 @@ int main(int argc, char** argv) {
     };
     unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
-    for (auto& t : pool) t.join();
-    for (const std::string& e : errors) std::fprintf(stderr, "soundgen: %s\n", e.c_str());
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    for (auto& t : pool)
+        t.join();
+    for (const std::string& e : errors)
+        std::fprintf(stderr, "soundgen: %s\n", e.c_str());
     return errors.empty() ? 0 : 1;
 }

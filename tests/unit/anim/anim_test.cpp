@@ -12,8 +12,8 @@
 #include "engine/anim/animation.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_file.h"
 
 using namespace engine;
@@ -21,14 +21,15 @@ using namespace engine;
 namespace {
 
 class Glow : public Component {
-public:
+  public:
     float intensity = 0;
     Color color = Color::White();
+    void Flash() {}
 };
 
 // Records the clip events it gets.
 class Marks : public Component {
-public:
+  public:
     std::vector<std::string> calls;
     void Begin() { calls.push_back("begin"); }
     void Mark(int n) { calls.push_back("mark" + std::to_string(n)); }
@@ -39,7 +40,10 @@ void RegisterTestTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterAnimTypes();
-        Class<Glow, Component>("AnimGlow").Field("intensity", &Glow::intensity).Field("color", &Glow::color);
+        Class<Glow, Component>("AnimGlow")
+            .Field("intensity", &Glow::intensity)
+            .Field("color", &Glow::color)
+            .Method("Flash", &Glow::Flash);
         Class<Marks, Component>("AnimMarks")
             .Method("Begin", &Marks::Begin)
             .Method("Mark", &Marks::Mark)
@@ -81,11 +85,12 @@ TEST(AnimCurve, WrapModes) {
         WrapMode mode;
         float time, expected;
     } cases[] = {
-        {WrapMode::Once, 2.5f, 2},       {WrapMode::ClampForever, -1, 0},
-        {WrapMode::Loop, 2.5f, 0.5f},    {WrapMode::Loop, 4, 0},
+        {WrapMode::Once, 2.5f, 2},        {WrapMode::ClampForever, -1, 0},
+        {WrapMode::Loop, 2.5f, 0.5f},     {WrapMode::Loop, 4, 0},
         {WrapMode::PingPong, 2.5f, 1.5f}, {WrapMode::PingPong, 4.5f, 0.5f},
     };
-    for (const Case& k : cases) EXPECT_NEAR(WrapTime(k.time, 2, k.mode), k.expected, 1e-5f) << k.time;
+    for (const Case& k : cases)
+        EXPECT_NEAR(WrapTime(k.time, 2, k.mode), k.expected, 1e-5f) << k.time;
     WrapMode m;
     EXPECT_TRUE(ParseWrapMode("PINGPONG", m));
     EXPECT_EQ(m, WrapMode::PingPong);
@@ -105,6 +110,8 @@ TEST(AnimClip, RefusesMistakesWithTheirPlace) {
         {"curves:\n  - property: x\n    keys: [[0, abc]]\n", "not \"abc\""},
         {"curves: [\n", "Test.yaml:"},
         {"events: [{time: 1}]\n", "needs a time and a call"},
+        {"events:\n  - {time: 1, call: Nobdy}\n",
+         "Test.yaml:2:21: no class declares an operation \"Nobdy\""},
     };
     for (const Case& k : cases) {
         std::string error;
@@ -114,7 +121,7 @@ TEST(AnimClip, RefusesMistakesWithTheirPlace) {
 }
 
 class AnimTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         RegisterTestTypes();
@@ -123,7 +130,8 @@ protected:
         glow = child->AddComponent<Glow>();
     }
     void Run(int frames, double dt = 0.1) {
-        for (int i = 0; i < frames; ++i) world.Frame(dt);
+        for (int i = 0; i < frames; ++i)
+            world.Frame(dt);
     }
     World world;
     GameObject* root = nullptr;
@@ -172,7 +180,8 @@ curves:
 }
 
 TEST_F(AnimTest, WrapModesAndTheRewindSampleDisablePattern) {
-    auto clip = ParseOrFail("name: Pull\ncurves:\n  - property: localPosition.z\n    keys: [[0, 0], [1, -1]]\n");
+    auto clip = ParseOrFail(
+        "name: Pull\ncurves:\n  - property: localPosition.z\n    keys: [[0, 0], [1, -1]]\n");
     auto* anim = root->AddComponent<Animation>();
     anim->AddClip(clip);
     AnimationState* pull = anim->GetState("Pull");
@@ -252,7 +261,8 @@ TEST_F(AnimTest, ClipAssetsLoadFromTheAssetFolderAndPlayAutomatically) {
     ASSERT_TRUE(SetField(*anim, "clip", "anim/Bob.yaml", error)) << error;
     EXPECT_FALSE(SetField(*anim, "clip", "anim/Missing.yaml", error));
     // Files only come from inside the asset folders.
-    for (const char* outside : {"/etc/hostname", "../anim/Bob.yaml", "anim/../../x.yaml", "anim\\Bob.yaml"}) {
+    for (const char* outside :
+         {"/etc/hostname", "../anim/Bob.yaml", "anim/../../x.yaml", "anim\\Bob.yaml"}) {
         EXPECT_FALSE(AnimationClip::Load(outside, error)) << outside;
         EXPECT_FALSE(AnimatorController::Load(outside, error)) << outside;
     }
@@ -265,7 +275,8 @@ TEST_F(AnimTest, ClipAssetsLoadFromTheAssetFolderAndPlayAutomatically) {
 
     // And from a scene file, as designers write them.
     std::ofstream(dir / "anim" / "Lock.controller.yaml")
-        << "parameters: {locked: {type: bool, default: true}}\nstates: [Closed, {name: Open, clip: anim/Bob.yaml}]\n"
+        << "parameters: {locked: {type: bool, default: true}}\nstates: [Closed, {name: Open, clip: "
+           "anim/Bob.yaml}]\n"
            "transitions: [{from: Closed, to: Open, when: '!locked'}]\n";
     SceneDocument doc = ParseSceneText(R"(
 objects:
@@ -300,10 +311,12 @@ events:
   - {time: 1, call: Say, arg: end}
   - {time: 0, call: Begin}
   - {time: 0.5, call: Mark, arg: 7}
-  - {time: 0.7, call: Nobody}
+  - {time: 0.7, call: Flash}
 )");
     ASSERT_TRUE(clip);
     ASSERT_EQ(clip->events.size(), 4u);
+    ClearUnansweredCallLog();
+    const std::uint64_t logStart = Log::LastSequence();
     EXPECT_EQ(clip->events.front().operation, "Begin");  // kept in time order
     auto* marks = root->AddComponent<Marks>();
     auto* anim = root->AddComponent<Animation>();
@@ -317,10 +330,22 @@ events:
     anim->GetState("Wave")->wrapMode = WrapMode::Loop;
     anim->Play("Wave");
     Run(24);  // 2.4 s
-    auto count = [&](const std::string& c) { return std::count(marks->calls.begin(), marks->calls.end(), c); };
+    auto count = [&](const std::string& c) {
+        return std::count(marks->calls.begin(), marks->calls.end(), c);
+    };
     EXPECT_EQ(count("begin"), 3);
     EXPECT_EQ(count("mark7"), 2);
     EXPECT_EQ(count("end"), 2);
+
+    // Flash is declared, but not by anything on the banner: said once, with the clip's line,
+    // however many times playback passes it.
+    int said = 0;
+    for (const LogLine& l : Log::Since(logStart))
+        if (l.text.find("\"Flash\"") != std::string::npos) {
+            ++said;
+            EXPECT_NE(l.text.find("anim/Test.yaml:8:23"), std::string::npos) << l.text;
+        }
+    EXPECT_EQ(said, 1);
 }
 
 // ---- Animator ----
@@ -400,8 +425,9 @@ TEST_F(AnimTest, AnimatorFollowsParametersThroughItsTransitions) {
 
 TEST_F(AnimTest, AnimatorStatesPlayClipsAndExitTimesWait) {
     std::string error;
-    auto pop = AnimationClip::Parse("curves:\n  - {property: localScale.x, keys: [[0, 0], [0.5, 1]]}\n",
-                                    "anim/Pop.yaml", error);
+    auto pop =
+        AnimationClip::Parse("curves:\n  - {property: localScale.x, keys: [[0, 0], [0.5, 1]]}\n",
+                             "anim/Pop.yaml", error);
     ASSERT_TRUE(pop) << error;
     auto c = std::make_shared<AnimatorController>();
     c->parameters.push_back({"On", AnimatorParameterType::Trigger, 0});

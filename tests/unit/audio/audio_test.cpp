@@ -11,8 +11,8 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/backend.h"
 #include "engine/core/application.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -32,7 +32,7 @@ class NullAudio : public ::testing::Test {
     void SetUp() override {
         AudioListener::SetPause(false);
         AudioListener::SetVolume(1);
-        system = InstallAudio(world, true);
+        system = &InstallAudio(world, true);
         source = world.CreateGameObject("player")->AddComponent<AudioSource>();
         source->clip = OneSecondClip();
     }
@@ -45,7 +45,7 @@ class NullAudio : public ::testing::Test {
             world.Frame(seconds / frames);
     }
     World world;
-    std::unique_ptr<AudioSystem> system;
+    AudioSystem* system = nullptr;
     AudioSource* source = nullptr;
 };
 
@@ -180,7 +180,7 @@ class DeviceAudio : public ::testing::Test {
         setenv("ALSOFT_DRIVERS", "null", 1);
         AudioListener::SetPause(false);
         AudioListener::SetVolume(1);
-        system = InstallAudio(world, false);
+        system = &InstallAudio(world, false);
         if (std::string(system->backendName()) != "openal") GTEST_SKIP() << "no OpenAL device";
         source = world.CreateGameObject("player")->AddComponent<AudioSource>();
         source->clip = OneSecondClip(3);
@@ -190,7 +190,7 @@ class DeviceAudio : public ::testing::Test {
         world.Clear();
     }
     World world;
-    std::unique_ptr<AudioSystem> system;
+    AudioSystem* system = nullptr;
     AudioSource* source = nullptr;
 };
 

@@ -25,13 +25,13 @@ Asset<AudioClip> Track(const std::string& name, float seconds = 10) {
 }
 
 class Music : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         RegisterGameSpineTypes();
         engine::Prefs::DeleteAll();
         MusicManager::ResetForTesting();
-        audio = engine::InstallAudio(world, true);
+        audio = &engine::InstallAudio(world, true);
     }
     void TearDown() override {
         world.Clear();
@@ -53,10 +53,11 @@ protected:
         return m;
     }
     void Advance(double seconds, double step = 0.05) {
-        for (double t = 0; t < seconds - 1e-9; t += step) world.Frame(step);
+        for (double t = 0; t < seconds - 1e-9; t += step)
+            world.Frame(step);
     }
     engine::World world;
-    std::unique_ptr<engine::AudioSystem> audio;
+    engine::AudioSystem* audio = nullptr;
 };
 
 TEST_F(Music, StartsOnItsFirstFrameAtTheStoredVolume) {
@@ -77,7 +78,8 @@ TEST_F(Music, TurningOnAgainNeverRestartsTheTrack) {
     Advance(2.0);
     float position = m->GetAudioSource()->time();
     EXPECT_GT(position, 1.5f);
-    for (int i = 0; i < 3; ++i) m->TurnOn(true, false);
+    for (int i = 0; i < 3; ++i)
+        m->TurnOn(true, false);
     EXPECT_GE(m->GetAudioSource()->time(), position);
     EXPECT_TRUE(m->GetAudioSource()->isPlaying());
 }

@@ -14,8 +14,8 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/prefs/prefs.h"
 #include "game/spine_types.h"
 
@@ -31,12 +31,12 @@ Asset<AudioClip> Clip(const std::string& name, float seconds = 1) {
 }
 
 class SoundFx : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         RegisterGameSpineTypes();
         engine::Prefs::DeleteAll();
-        audio = engine::InstallAudio(world, true);
+        audio = &engine::InstallAudio(world, true);
     }
     void TearDown() override {
         world.Clear();
@@ -55,20 +55,23 @@ protected:
     }
     int Busy(SoundFxManager* m) {
         int n = 0;
-        for (auto& p : m->audioSources) n += !p->isAvailable;
+        for (auto& p : m->audioSources)
+            n += !p->isAvailable;
         return n;
     }
     void Advance(double seconds, double step = 0.05) {
-        for (double t = 0; t < seconds - 1e-9; t += step) world.Frame(step);
+        for (double t = 0; t < seconds - 1e-9; t += step)
+            world.Frame(step);
     }
     int PlayLines(std::uint64_t since) {
         int n = 0;
-        for (auto& l : engine::Log::Since(since)) n += l.text.rfind("Play ", 0) == 0;
+        for (auto& l : engine::Log::Since(since))
+            n += l.text.rfind("Play ", 0) == 0;
         return n;
     }
 
     engine::World world;
-    std::unique_ptr<engine::AudioSystem> audio;
+    engine::AudioSystem* audio = nullptr;
 };
 
 TEST_F(SoundFx, ThePoolHas32PlayersUnderTheManager) {
@@ -104,7 +107,8 @@ TEST_F(SoundFx, RotatingCursor) {
     for (const Case& c : cases) {
         world.Clear();
         SoundFxManager* m = MakeManager();
-        for (int i = 0; i < c.loopsFirst; ++i) m->Loop(wind);
+        for (int i = 0; i < c.loopsFirst; ++i)
+            m->Loop(wind);
         std::vector<int> picks;
         for (int i = 0; i < c.oneShots; ++i) {
             PooledAudioSource* p = m->GetFreeAudioSource();
@@ -114,7 +118,8 @@ TEST_F(SoundFx, RotatingCursor) {
         std::vector<int> last(picks.end() - static_cast<long>(c.lastPicks.size()), picks.end());
         EXPECT_EQ(last, c.lastPicks) << c.name;
         // The first 32 plays (loops included) used 32 different players.
-        std::set<int> distinct(picks.begin(), picks.begin() + std::min(32 - c.loopsFirst, c.oneShots));
+        std::set<int> distinct(picks.begin(),
+                               picks.begin() + std::min(32 - c.loopsFirst, c.oneShots));
         EXPECT_EQ(static_cast<int>(distinct.size()), std::min(32 - c.loopsFirst, c.oneShots))
             << c.name;
         // Loops survive unless a one-shot had to take their player.
@@ -139,7 +144,8 @@ TEST_F(SoundFx, AOneShotGivesItsPlayerBackHalfASecondAfterItEnds) {
     EXPECT_FALSE(m->audioSources[0]->audioSource->clip);
 
     // A reused player is not released early by the completion of its earlier clip.
-    for (int i = 0; i < 32; ++i) m->Play(Clip("long", 3));
+    for (int i = 0; i < 32; ++i)
+        m->Play(Clip("long", 3));
     Advance(1.0);
     m->Play(shot);  // reuses a busy player
     PooledAudioSource* reused = m->GetAudioSourcePlaying(shot);
@@ -208,14 +214,15 @@ TEST_F(SoundFx, StoredSwitchAndVolumeAreHonouredAfterARestartOfTheStore) {
     EXPECT_FLOAT_EQ(m->globalVolume, 0.4f);
     engine::Prefs::Close();
     std::filesystem::remove(path);
-    for (const char* extra : {"-wal", "-shm"}) std::filesystem::remove(path + extra);
+    for (const char* extra : {"-wal", "-shm"})
+        std::filesystem::remove(path + extra);
 
     struct Case {
         const char* stored;  // nullptr: absent
         bool on;
     };
-    const std::vector<Case> cases = {{nullptr, true}, {"true", true}, {"false", false},
-                                     {"TRUE", false}, {"1", false}};
+    const std::vector<Case> cases = {
+        {nullptr, true}, {"true", true}, {"false", false}, {"TRUE", false}, {"1", false}};
     for (const Case& c : cases) {
         world.Clear();
         engine::Prefs::DeleteAll();

@@ -10,8 +10,9 @@
 #include "engine/automation/probe.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
+#include "engine/data/scene_system.h"
 #include "engine/prefs/prefs.h"
 
 using namespace engine;
@@ -539,19 +540,21 @@ TEST_F(AutomationTest, EngineStoresAndRendererHooksServeByDefault) {
     components:
       Gauge: {level: 9}
 )";
-    std::ofstream(assets / "scenes" / "Broken.yaml") << "objects: [{name: X, components: {Nope: {}}}]\n";
+    std::ofstream(assets / "scenes" / "Broken.yaml")
+        << "objects: [{name: X, components: {Nope: {}}}]\n";
     Application::SetAssetsPath(assets.string());
 
     World fresh;
+    InstallSceneManager(fresh);
     Automation a(fresh);
     auto ask = [&a](const std::string& line) { return Value::parse(a.Handle(line)); };
     EXPECT_EQ(ask(R"({"cmd": "scene"})")["scene"], "");
     Value l = ask(R"({"cmd": "load", "scene": "Fixture"})");
     EXPECT_EQ(l["ok"], true) << l.dump();
     EXPECT_EQ(l["scene"], "Fixture");
-    EXPECT_EQ(ask(R"({"cmd": "get", "path": "Loaded", "component": "Gauge", "field": "level"})")
-                  ["value"],
-              9);
+    EXPECT_EQ(
+        ask(R"({"cmd": "get", "path": "Loaded", "component": "Gauge", "field": "level"})")["value"],
+        9);
     Value b = ask(R"({"cmd": "load", "scene": "Broken"})");
     EXPECT_EQ(b["ok"], false);
     EXPECT_NE(b["error"].get<std::string>().find("still \"Fixture\""), std::string::npos)

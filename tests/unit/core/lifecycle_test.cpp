@@ -5,9 +5,9 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 
 using namespace engine;
 
@@ -16,7 +16,7 @@ namespace {
 std::vector<std::string> gEvents;
 
 class Recorder : public Behaviour {
-public:
+  public:
     std::string label = "r";
     Ref<GameObject> other;
     void Awake() override { gEvents.push_back(label + ".Awake"); }
@@ -43,13 +43,14 @@ void RegisterTestTypes() {
 std::vector<std::string> Filter(const std::string& suffix) {
     std::vector<std::string> out;
     for (auto& e : gEvents)
-        if (e.size() >= suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (e.size() >= suffix.size() &&
+            e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0)
             out.push_back(e);
     return out;
 }
 
 class Lifecycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         RegisterTestTypes();
@@ -73,11 +74,10 @@ TEST_F(Lifecycle, ObjectsCreatedTogetherAwakeBeforeAnyStart) {
     }
     world.EndCreation();
     world.Frame(1.0 / 30);
-    std::vector<std::string> expected = {"a.Awake", "b.Awake", "c.Awake", "a.OnEnable", "b.OnEnable",
-                                         "c.OnEnable", "a.Start", "b.Start", "c.Start",
-                                         "a.FixedUpdate", "b.FixedUpdate", "c.FixedUpdate",
-                                         "a.Update", "b.Update", "c.Update",
-                                         "a.LateUpdate", "b.LateUpdate", "c.LateUpdate"};
+    std::vector<std::string> expected = {
+        "a.Awake",  "b.Awake",  "c.Awake",  "a.OnEnable",    "b.OnEnable",    "c.OnEnable",
+        "a.Start",  "b.Start",  "c.Start",  "a.FixedUpdate", "b.FixedUpdate", "c.FixedUpdate",
+        "a.Update", "b.Update", "c.Update", "a.LateUpdate",  "b.LateUpdate",  "c.LateUpdate"};
     EXPECT_EQ(gEvents, expected);
 }
 
@@ -142,9 +142,11 @@ TEST_F(Lifecycle, DelayedDestroyWaitsForGameTime) {
     auto* o = world.CreateGameObject("o");
     Ref<GameObject> ref(o);
     world.Destroy(o, 0.5f);
-    for (int i = 0; i < 10; ++i) world.Frame(0.04);
+    for (int i = 0; i < 10; ++i)
+        world.Frame(0.04);
     EXPECT_TRUE(ref);
-    for (int i = 0; i < 5; ++i) world.Frame(0.04);
+    for (int i = 0; i < 5; ++i)
+        world.Frame(0.04);
     EXPECT_FALSE(ref);
 }
 
@@ -205,12 +207,27 @@ TEST_F(Lifecycle, MessagesReachReceiversAndSkipMissingOnes) {
     Add(o, "a");
     o->SendMessage("Ping");
     o->SendMessage("Say", std::string("hi"));
+    ClearUnansweredCallLog();
+    const std::uint64_t logStart = Log::LastSequence();
+    // A wrong name does nothing and is said once per place it is sent from.
+    const int sentAt = __LINE__ + 2;
+    for (int i = 0; i < 3; ++i)
+        o->SendMessage("NoSuchOperation");
     o->SendMessage("NoSuchOperation");
+    o->BroadcastMessage("NoSuchOperation");
     auto* other = world.CreateGameObject("other");
     Add(other, "b");
     world.SendMessageToAll("Ping");
     EXPECT_EQ(Filter("Ping"), (std::vector<std::string>{"a.Ping", "a.Ping", "b.Ping"}));
     EXPECT_EQ(Filter(":hi"), (std::vector<std::string>{"a.Say:hi"}));
+    std::vector<std::string> said;
+    for (const LogLine& l : Log::Since(logStart))
+        if (l.text.find("NoSuchOperation") != std::string::npos) said.push_back(l.text);
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_EQ(
+        said[0].rfind("tests/unit/core/lifecycle_test.cpp:" + std::to_string(sentAt) + ": ", 0), 0u)
+        << said[0];
+    EXPECT_NE(said[0].find("no class declares"), std::string::npos) << said[0];
 }
 
 TEST_F(Lifecycle, QueriesByNamePathTagAndType) {

@@ -2,8 +2,8 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 
 using namespace engine;
 
@@ -18,7 +18,7 @@ struct Slot {
 };
 
 class Gadget : public Behaviour {
-public:
+  public:
     int power = 3;
     Mood mood = Mood::Calm;
     std::vector<Slot> slots;
@@ -32,7 +32,10 @@ int Gadget::made = 0;
 
 void Register() {
     Enum<Mood>("Mood", {{"Calm", 0}, {"Angry", 2}});
-    Record<Slot>("Slot").Field("label", &Slot::label).Field("count", &Slot::count).Field("target", &Slot::target);
+    Record<Slot>("Slot")
+        .Field("label", &Slot::label)
+        .Field("count", &Slot::count)
+        .Field("target", &Slot::target);
     Class<Gadget, Behaviour>("Gadget")
         .Field("power", &Gadget::power)
         .Field("mood", &Gadget::mood)
@@ -45,7 +48,7 @@ void Register() {
 }
 
 class Reflect : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         Register();
@@ -64,7 +67,7 @@ TEST_F(Reflect, FieldsConvertAndRejectWrongKindsWithoutChange) {
     };
     const Case cases[] = {
         {"power", 7, true},
-        {"power", 7.0, true},       // integral float is accepted
+        {"power", 7.0, true},  // integral float is accepted
         {"power", 7.5, false},
         {"power", "7", false},
         {"mood", "Angry", true},

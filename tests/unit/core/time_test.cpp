@@ -3,16 +3,16 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 
 using namespace engine;
 
 namespace {
 
 class Counter : public Behaviour {
-public:
+  public:
     int ticks = 0;
     int fixed = 0;
     void Tick() { ++ticks; }
@@ -20,14 +20,15 @@ public:
 };
 
 class TimeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         Class<Counter, Behaviour>("Counter").Method("Tick", &Counter::Tick);
         counter = world.CreateGameObject("c")->AddComponent<Counter>();
     }
     void Run(int frames, double dt = 1.0 / 30) {
-        for (int i = 0; i < frames; ++i) world.Frame(dt);
+        for (int i = 0; i < frames; ++i)
+            world.Frame(dt);
     }
     World world;
     Counter* counter = nullptr;
@@ -44,7 +45,8 @@ TEST_F(TimeTest, PhysicsStepsAccumulateWithTheTimeScale) {
         World w;
         auto* k = w.CreateGameObject("k")->AddComponent<Counter>();
         w.SetTimeScale(c.scale);
-        for (int i = 0; i < c.frames; ++i) w.Frame(1.0 / 30);
+        for (int i = 0; i < c.frames; ++i)
+            w.Frame(1.0 / 30);
         EXPECT_EQ(k->fixed, c.expectedSteps) << "scale " << c.scale;
         EXPECT_NEAR(w.clock().time, c.frames / 30.0 * c.scale, 1e-6);
         EXPECT_NEAR(w.clock().realtimeSinceStartup, c.frames / 30.0, 1e-6);
@@ -161,9 +163,11 @@ TEST_F(TimeTest, StopRoutineAndDestroyedOwner) {
 TEST(Random, RangesAndSeeding) {
     Random::Seed(42);
     std::vector<int> first;
-    for (int i = 0; i < 20; ++i) first.push_back(Random::Range(0, 10));
+    for (int i = 0; i < 20; ++i)
+        first.push_back(Random::Range(0, 10));
     Random::Seed(42);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(Random::Range(0, 10), first[i]);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Random::Range(0, 10), first[i]);
     bool sawLow = false;
     for (int i = 0; i < 2000; ++i) {
         int v = Random::Range(3, 6);

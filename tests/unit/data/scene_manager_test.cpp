@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/application.h"
 #include "test_types.h"
 
 using namespace datatest;
@@ -167,6 +168,13 @@ TEST_F(SceneManagerTest, OperationNamesAreCheckedAtLoad) {
 // Every kind of bad input: one clear error with file, line and column; nothing is built
 // and the current scene stays.
 TEST_F(SceneManagerTest, BadInputFailsTheWholeLoadWithOneClearError) {
+    // Balanced brackets in a quoted string and a comment do not count; the error points at
+    // the bracket the deep nesting starts from.
+    const std::string kDeepBrackets = "objects:\n  - name: \"[[[\" # {{{\n    tag: [a, [b], " +
+                                      std::string(300, '[') + std::string(300, ']') + "]\n";
+    std::string kDeepBlock = "objects:\n  - name: A\n    tag:\n";
+    for (int level = 0; level < 1200; ++level)
+        kDeepBlock += std::string(6 + 2 * level, ' ') + "- a:\n";
     struct Case {
         const char* what;
         const char* scene;
@@ -174,7 +182,8 @@ TEST_F(SceneManagerTest, BadInputFailsTheWholeLoadWithOneClearError) {
         const char* error;   // the first error, exactly
     };
     const Case cases[] = {
-        {"malformed yaml", "objects:\n  - name: [A\n", nullptr, "Bad.yaml:3:1: end of sequence flow not found"},
+        {"malformed yaml", "objects:\n  - name: [A\n", nullptr,
+         "Bad.yaml:3:1: end of sequence flow not found"},
         {"unknown component", "objects:\n  - name: A\n    components:\n      Nope: {}\n", nullptr,
          "Bad.yaml:4:7: unknown component \"Nope\""},
         {"unknown field", "objects:\n  - name: A\n    components:\n      Other: {valu: 1}\n",
@@ -198,11 +207,26 @@ TEST_F(SceneManagerTest, BadInputFailsTheWholeLoadWithOneClearError) {
          "objects:\n  - name: A\n    components:\n      Caller: {onClick: Pnig}\n", nullptr,
          "Bad.yaml:4:25: Caller.onClick: no class declares an operation \"Pnig\""},
         {"misspelt operation in a record",
-         "objects:\n  - name: A\n    components:\n      Caller:\n        notice: {functionName: Pnig}\n",
+         "objects:\n  - name: A\n    components:\n      Caller:\n        notice: {functionName: "
+         "Pnig}\n",
          nullptr,
          "Bad.yaml:5:17: Caller.notice: functionName: no class declares an operation \"Pnig\""},
         {"object inside itself through an alias", "objects:\n  - &b {name: X, children: [*b]}\n",
          nullptr, "Bad.yaml:2:5: an object contains itself (through an alias)"},
+        {"alias bomb (ten to the eighth objects)",
+         "objects:\n  - &a {name: A}\n  - &b {name: B, children: [*a, *a, *a, *a, *a, *a, *a, *a, "
+         "*a, *a]}\n"
+         "  - &c {name: C, children: [*b, *b, *b, *b, *b, *b, *b, *b, *b, *b]}\n"
+         "  - &d {name: D, children: [*c, *c, *c, *c, *c, *c, *c, *c, *c, *c]}\n"
+         "  - &e {name: E, children: [*d, *d, *d, *d, *d, *d, *d, *d, *d, *d]}\n"
+         "  - &f {name: F, children: [*e, *e, *e, *e, *e, *e, *e, *e, *e, *e]}\n"
+         "  - &g {name: G, children: [*f, *f, *f, *f, *f, *f, *f, *f, *f, *f]}\n"
+         "  - &h {name: H, children: [*g, *g, *g, *g, *g, *g, *g, *g, *g, *g]}\n",
+         nullptr, "Bad.yaml:1:1: more than 200000 objects (aliases repeating too much?)"},
+        {"brackets nested past the limit", kDeepBrackets.c_str(), nullptr,
+         "Bad.yaml:3:10: brackets nested more than 200 deep, from this one on"},
+        {"block nesting past the reader's limit", kDeepBlock.c_str(), nullptr,
+         "Bad.yaml:3:5: nested too deeply for the YAML reader, from this line on"},
         {"undeclared tag", "objects:\n  - name: A\n    tag: Enemy\n", nullptr,
          "Bad.yaml:3:10: tag \"Enemy\" is not declared in project.yaml"},
         {"unknown object key", "objects:\n  - name: A\n    colour: red\n", nullptr,
@@ -226,6 +250,26 @@ TEST_F(SceneManagerTest, BadInputFailsTheWholeLoadWithOneClearError) {
         EXPECT_EQ(world.objectCount(), before);
         EXPECT_EQ(SceneManager::activeSceneName(), "Good");
         EXPECT_NE(world.Find("Keep"), nullptr);
+    }
+}
+
+// A file past the size limit is refused unread, scene or prefab, with its size and the limit.
+TEST_F(SceneManagerTest, OversizedFilesAreRefusedBeforeParsing) {
+    // Valid YAML all the way: only the size is wrong.
+    std::string huge = "objects:\n" + std::string(Application::kMaxDataFileBytes, ' ') + "\n";
+    assets.Write("scenes/Huge.yaml", huge);
+    assets.Write("prefabs/Huge.yaml", "name: HH\n" + huge.substr(9));
+    assets.Write("scenes/UsesHuge.yaml", "objects:\n  - prefab: Huge\n");
+    for (const char* scene : {"Huge", "UsesHuge"}) {
+        SCOPED_TRACE(scene);
+        std::vector<LoadError> errors;
+        EXPECT_FALSE(manager().LoadSceneNow(scene, &errors));
+        ASSERT_EQ(errors.size(), 1u);
+        const std::string& message = errors[0].message;
+        EXPECT_NE(message.find("Huge.yaml is " + std::to_string(huge.size())), std::string::npos)
+            << message;
+        EXPECT_NE(message.find(" bytes, over the limit of 4194304 bytes"), std::string::npos)
+            << message;
     }
 }
 

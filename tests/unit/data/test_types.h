@@ -14,9 +14,9 @@
 #include "engine/core/application.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_file.h"
 #include "engine/data/scene_system.h"
 

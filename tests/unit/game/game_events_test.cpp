@@ -8,8 +8,8 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "game/game_event_manager.h"
 #include "game/spine_types.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 // A scene component that counts what it hears.
 class Listener : public engine::Behaviour {
-public:
+  public:
     int starts = 0;
     int initializes = 0;
     int allStarted = 0;
@@ -40,7 +40,7 @@ public:
 };
 
 class GameEvents : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         RegisterGameSpineTypes();
@@ -79,7 +79,8 @@ TEST_F(GameEvents, TriggersWithoutSubscribersOnlyMoveTheState) {
 }
 
 TEST_F(GameEvents, GameStartRecordsTheGameTime) {
-    for (int i = 0; i < 3; ++i) world.Frame(0.25);
+    for (int i = 0; i < 3; ++i)
+        world.Frame(0.25);
     GameEventManager::TriggerGameStart();
     EXPECT_FLOAT_EQ(GameEventManager::timeWhenGameActionStarted, 0.75f);
 }
@@ -184,8 +185,8 @@ TEST_F(GameEvents, RemoveThenAddKeepsOneEntryAndRemoveTakesTheLast) {
     e.Add(a, &Listener::OnStart);
     e.Add(b, &Listener::OnStart);
     e.Add(a, &Listener::OnStart);
-    e.Add(a, &Listener::OnInitialize);  // the same object, another operation: a different entry
-    e.Remove(a, &Listener::OnStart);     // the last a:start goes
+    e.Add(a, &Listener::OnInitialize);     // the same object, another operation: a different entry
+    e.Remove(a, &Listener::OnStart);       // the last a:start goes
     e.Remove(b, &Listener::OnInitialize);  // not present: nothing
     GameEventManager::TriggerGameStart();
     EXPECT_EQ(order, (std::vector<std::string>{"a:start", "b:start", "a:init"}));
@@ -268,8 +269,8 @@ TEST_F(GameEvents, StaticsAndTriggersAreReachableByName) {
     const engine::ValueType* states = engine::Types().FindEnum(typeid(GameStates));
     ASSERT_NE(states, nullptr);
     ASSERT_NE(states->enumNames(), nullptr);
-    EXPECT_EQ(*states->enumNames(),
-              (std::vector<std::pair<std::string, int>>{{"menu", 0}, {"game", 1}, {"gameOver", 2}}));
+    EXPECT_EQ(*states->enumNames(), (std::vector<std::pair<std::string, int>>{
+                                        {"menu", 0}, {"game", 1}, {"gameOver", 2}}));
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
 #include "engine/prefs/prefs.h"
 #include "game/game_event_manager.h"
@@ -41,10 +41,11 @@ objects:
 
 // Every sound and track the build generates.
 const std::set<std::string> kGeneratedSounds = {
-    "bow_draw", "bow_release", "arrow_whoosh", "hit_target", "hit_prop",  "hit_ground", "wind_loop",
-    "click",    "popup",       "slide",        "tick",       "star1",     "star2",      "star3",
-    "count_tick", "end_ding",  "fail",         "new_best",   "cheer",     "perfect",    "splash",
-    "pop",      "croak",       "leaves",       "bounce"};
+    "bow_draw",   "bow_release", "arrow_whoosh", "hit_target", "hit_prop",
+    "hit_ground", "wind_loop",   "click",        "popup",      "slide",
+    "tick",       "star1",       "star2",        "star3",      "count_tick",
+    "end_ding",   "fail",        "new_best",     "cheer",      "perfect",
+    "splash",     "pop",         "croak",        "leaves",     "bounce"};
 const std::set<std::string> kGeneratedMusic = {"title", "menu", "gallery"};
 
 bool NamesGenerated(const std::string& path, const std::string& folder,
@@ -57,7 +58,7 @@ bool NamesGenerated(const std::string& path, const std::string& folder,
 }
 
 class SpineScene : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         RegisterGameSpineTypes();
@@ -75,11 +76,11 @@ protected:
         engine::Application::AddAssetRoot(WINDSHOT_BINARY_DIR "/generated");
         engine::ReloadProject();
         engine::ClearAssetCache();
-        audio = engine::InstallAudio(world, true);
+        audio = &engine::InstallAudio(world, true);
     }
     void TearDown() override {
         world.Clear();
-        audio.reset();
+        world.RemoveSystems();
         engine::Application::ClearAssetRoots();
         engine::Application::SetAssetsPath("assets");
         engine::ReloadProject();
@@ -91,14 +92,16 @@ protected:
     void Load(const std::string& name) {
         std::vector<engine::LoadError> errors;
         bool ok = engine::InstallSceneManager(world).LoadSceneNow(name, &errors);
-        for (auto& e : errors) ADD_FAILURE() << e.ToString();
+        for (auto& e : errors)
+            ADD_FAILURE() << e.ToString();
         ASSERT_TRUE(ok);
-        for (int i = 0; i < 3; ++i) world.Frame(1.0 / 30);
+        for (int i = 0; i < 3; ++i)
+            world.Frame(1.0 / 30);
     }
 
     fs::path scenes;
     engine::World world;
-    std::unique_ptr<engine::AudioSystem> audio;
+    engine::AudioSystem* audio = nullptr;
 };
 
 TEST_F(SpineScene, ManagersComeUpOnceAndProgressIsReachableByName) {
@@ -116,7 +119,8 @@ TEST_F(SpineScene, ManagersComeUpOnceAndProgressIsReachableByName) {
     for (const engine::FieldInfo* f : fx->type()->AllFields()) {
         if (f->type->kind() != engine::ValueType::Kind::Asset) continue;
         ++clips;
-        const auto* clip = static_cast<const SoundClip*>(f->address(static_cast<engine::Component*>(fx)));
+        const auto* clip =
+            static_cast<const SoundClip*>(f->address(static_cast<engine::Component*>(fx)));
         EXPECT_TRUE(NamesGenerated(clip->writtenPath(), "sounds", kGeneratedSounds))
             << f->name << ": " << clip->writtenPath();
     }

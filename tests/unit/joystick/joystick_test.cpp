@@ -13,14 +13,14 @@ using namespace engine;
 namespace {
 
 class Recorder : public JoystickPainter {
-public:
+  public:
     std::vector<JoystickView> views;
     void Paint(const JoystickView& v) override { views.push_back(v); }
 };
 
 // A joystick at (200, 300) on an 800 x 600 screen, travel 100 px, dead zone 0.1.
 class JoystickTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         Input::Reset();
@@ -46,7 +46,9 @@ protected:
     void Frame() {
         Frame([] {});
     }
-    static Vector2 Axes() { return {Input::GetAxisRaw("Horizontal"), Input::GetAxisRaw("Vertical")}; }
+    static Vector2 Axes() {
+        return {Input::GetAxisRaw("Horizontal"), Input::GetAxisRaw("Vertical")};
+    }
 
     World world;
     GameObject* canvas = nullptr;
@@ -58,11 +60,11 @@ TEST_F(JoystickTest, TouchDragMapsToAxesWithDeadZoneAndReleaseReturnsToZero) {
         Vector2 drag;  // from the centre, pixels
         Vector2 expected;
     } cases[] = {
-        {{5, -5}, {0, 0}},            // inside the dead zone
-        {{55, 0}, {0.5f, 0}},         // (0.55 - 0.1) / 0.9
-        {{0, -100}, {0, -1}},         // full travel
-        {{300, 0}, {1, 0}},           // past the edge: clamped to the radius
-        {{60, 80}, {0.6f, 0.8f}},     // on the edge, slanted
+        {{5, -5}, {0, 0}},         // inside the dead zone
+        {{55, 0}, {0.5f, 0}},      // (0.55 - 0.1) / 0.9
+        {{0, -100}, {0, -1}},      // full travel
+        {{300, 0}, {1, 0}},        // past the edge: clamped to the radius
+        {{60, 80}, {0.6f, 0.8f}},  // on the edge, slanted
     };
     const Vector2 c{200, 300};
     Frame([&] { Input::FeedTouch(3, TouchPhase::Began, c + Vector2(2, 0)); });
@@ -150,7 +152,7 @@ TEST_F(JoystickTest, ManualDragShowsTheThumbWithoutFeedingTheAxes) {
     EXPECT_EQ(painter.views.back().thumb, Vector2(200, 300));
 
     class Aim : public Behaviour {
-    public:
+      public:
         Joystick* stick = nullptr;
         void Update() override { stick->ManualDrag({0, 400}); }
     };

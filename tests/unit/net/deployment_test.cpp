@@ -77,9 +77,9 @@ TEST(Deployment, BadValuesWarnAndKeepTheDefaults) {
         {"hosts: {game: \"https://user:pw@game.example\"}", "usable"},
         {"hosts: {game: \"ftp://game.example\"}", "usable"},
         {"hosts: {game: \"game example\"}", "usable"},
-        {"hosts: {game: [a, b]}", "single value"},
+        {"hosts: {game: [a, b]}", "1:15: game: expected a string"},
         {"hosts: [a]", "map"},
-        {"hosts: {gmae: \"https://x.example\"}", "unknown key \"hosts.gmae\""},
+        {"hosts: {gmae: \"https://x.example\"}", "unknown key \"gmae\" (did you mean \"game\"?)"},
         {"colour: red", "unknown key \"colour\""},
         {"links: {twitter: \"javascript:alert(1)\"}", "links.twitter"},
         {"applicationId: \"games.windshot&x=1\"", "applicationId"},
@@ -104,11 +104,12 @@ TEST(Deployment, LongListsAreCutToTheirSize) {
     std::vector<std::string> warnings;
     Deployment d = Deployment::Parse(
         "ads: {testDevices: [a, b, c, d, e, f, g, h, i, j, k, l]}\n"
-        "gameServices: {achievements: [1, 2, 3, 4, 5, 6]}",
+        "gameServices: {achievements: [a1, a2, a3, a4, a5, a6]}",
         "d", warnings);
     EXPECT_EQ(d.ads.testDevices.size(), 10u);
     EXPECT_EQ(d.ads.testDevices.back(), "j");
     EXPECT_EQ(d.gameServices.achievements.size(), 5u);
+    EXPECT_EQ(d.gameServices.achievements.back(), "a5");
     EXPECT_EQ(warnings.size(), 2u);
 }
 

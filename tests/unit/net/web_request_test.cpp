@@ -381,8 +381,8 @@ class Fetcher : public Behaviour {
 
 TEST_F(WebRequestTest, RoutineResumesWhenTheRequestIsDone) {
     World world;
-    auto net = InstallNet(world);
-    ASSERT_EQ(WebClient::Current(), &net->client());
+    NetSystem& net = InstallNet(world);
+    ASSERT_EQ(WebClient::Current(), &net.client());
     auto* ok = world.CreateGameObject("ok")->AddComponent<Fetcher>();
     ok->url = http.Url("/text");
     auto* offline = world.CreateGameObject("offline")->AddComponent<Fetcher>();

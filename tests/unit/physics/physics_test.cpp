@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_file.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -20,11 +20,13 @@ namespace {
 
 std::vector<std::string> gLog;
 
-int Count(const std::string& entry) { return static_cast<int>(std::count(gLog.begin(), gLog.end(), entry)); }
+int Count(const std::string& entry) {
+    return static_cast<int>(std::count(gLog.begin(), gLog.end(), entry));
+}
 
 // Writes every contact and pointer hook it gets as "self:Hook:other".
 class Listener : public Component {
-public:
+  public:
     void Note(const char* hook, const GameObject* other) {
         gLog.push_back(name() + ":" + hook + ":" + (other ? other->name : "?"));
     }
@@ -38,8 +40,12 @@ public:
     void OnTriggerEnter(Collider& c) override { Note("TriggerEnter", c.gameObject()); }
     void OnTriggerStay(Collider& c) override { Note("TriggerStay", c.gameObject()); }
     void OnTriggerExit(Collider& c) override { Note("TriggerExit", c.gameObject()); }
-    void OnCollisionEnter2D(const Collision2D& c) override { Note("CollisionEnter2D", c.gameObject.get()); }
-    void OnCollisionExit2D(const Collision2D& c) override { Note("CollisionExit2D", c.gameObject.get()); }
+    void OnCollisionEnter2D(const Collision2D& c) override {
+        Note("CollisionEnter2D", c.gameObject.get());
+    }
+    void OnCollisionExit2D(const Collision2D& c) override {
+        Note("CollisionExit2D", c.gameObject.get());
+    }
     void OnTriggerEnter2D(Collider2D& c) override { Note("TriggerEnter2D", c.gameObject()); }
     void OnTriggerStay2D(Collider2D& c) override { Note("TriggerStay2D", c.gameObject()); }
     void OnTriggerExit2D(Collider2D& c) override { Note("TriggerExit2D", c.gameObject()); }
@@ -54,7 +60,7 @@ public:
 };
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         Physics::ResetSettings();
@@ -65,12 +71,13 @@ protected:
     }
     void TearDown() override {
         world.Clear();
-        UninstallPhysics(world);
+        world.RemoveSystems();
         Physics::SetPickRaysProvider(nullptr);
         Input::Reset();
     }
 
-    GameObject* Make(const std::string& name, const Vector3& position, Transform* parent = nullptr) {
+    GameObject* Make(const std::string& name, const Vector3& position,
+                     Transform* parent = nullptr) {
         GameObject* o = world.CreateGameObject(name, parent);
         o->transform().SetPosition(position);
         return o;
@@ -115,10 +122,13 @@ TEST_F(PhysicsTest, RaycastHonoursLayersMasksAndTriggers) {
         const char* expected;  // nullptr: no hit
     };
     const Case cases[] = {
-        {"defaults skip triggers and ignore-raycast", Physics::kDefaultRaycastLayers, Q::UseGlobal, false, 100, "wall"},
+        {"defaults skip triggers and ignore-raycast", Physics::kDefaultRaycastLayers, Q::UseGlobal,
+         false, 100, "wall"},
         {"triggers asked for", Physics::kDefaultRaycastLayers, Q::Collide, false, 100, "trigger"},
-        {"global trigger setting", Physics::kDefaultRaycastLayers, Q::UseGlobal, true, 100, "trigger"},
-        {"ignore overrides the global setting", Physics::kDefaultRaycastLayers, Q::Ignore, true, 100, "wall"},
+        {"global trigger setting", Physics::kDefaultRaycastLayers, Q::UseGlobal, true, 100,
+         "trigger"},
+        {"ignore overrides the global setting", Physics::kDefaultRaycastLayers, Q::Ignore, true,
+         100, "wall"},
         {"every layer", Physics::kAllLayers, Q::Ignore, false, 100, "ignored"},
         {"layer 10 only", 1 << 10, Q::Collide, false, 100, "layer10"},
         {"too short", Physics::kDefaultRaycastLayers, Q::UseGlobal, false, 4.4f, nullptr},
@@ -130,7 +140,8 @@ TEST_F(PhysicsTest, RaycastHonoursLayersMasksAndTriggers) {
         RaycastHit hit;
         bool got = Physics::Raycast(ray, hit, c.maxDistance, c.mask, c.triggers);
         ASSERT_EQ(got, c.expected != nullptr);
-        EXPECT_EQ(Physics::Raycast(ray.origin, ray.direction, c.maxDistance, c.mask, c.triggers), got);
+        EXPECT_EQ(Physics::Raycast(ray.origin, ray.direction, c.maxDistance, c.mask, c.triggers),
+                  got);
         if (!got) continue;
         EXPECT_EQ(hit.gameObject()->name, c.expected);
         EXPECT_NEAR(hit.distance, hit.transform()->position().z - 0.5f, 1e-3f);
@@ -141,7 +152,8 @@ TEST_F(PhysicsTest, RaycastHonoursLayersMasksAndTriggers) {
 
     std::vector<RaycastHit> all = Physics::RaycastAll(ray, 100, Physics::kAllLayers, Q::Collide);
     std::vector<std::string> names;
-    for (auto& h : all) names.push_back(h.gameObject()->name);
+    for (auto& h : all)
+        names.push_back(h.gameObject()->name);
     EXPECT_EQ(names, (std::vector<std::string>{"ignored", "trigger", "wall", "layer10"}));
     all = Physics::RaycastAll(ray);
     ASSERT_EQ(all.size(), 2u);
@@ -160,7 +172,9 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformAndParents) {
         BoxCollider* box = Box("box", {0, 0, 0}, Vector3(1), &carrier->transform());
         if (c.body) box->gameObject()->AddComponent<Rigidbody>()->isKinematic = true;
         Frames(2);
-        auto hitsAt = [](float x) { return Physics::Raycast(Vector3(x, 10, 0), Vector3(0, -1, 0)); };
+        auto hitsAt = [](float x) {
+            return Physics::Raycast(Vector3(x, 10, 0), Vector3(0, -1, 0));
+        };
         EXPECT_TRUE(hitsAt(0));
         carrier->transform().SetPosition({5, 0, 0});  // only the parent moves
         EXPECT_TRUE(hitsAt(5)) << "queries see a move made since the last step";
@@ -185,7 +199,8 @@ TEST_F(PhysicsTest, FallingBodyLandsRestsAndReportsEachPhaseOnce) {
     EXPECT_EQ(Count("ground:CollisionEnter:ball"), 1);
     EXPECT_GT(Count("ball:CollisionStay:ground"), 100);
     EXPECT_EQ(Count("ball:CollisionExit:ground"), 0);
-    EXPECT_NEAR(listener->lastNormal.y, 1, 1e-3f) << "normals point from the other toward this side";
+    EXPECT_NEAR(listener->lastNormal.y, 1, 1e-3f)
+        << "normals point from the other toward this side";
 
     ball->transform().SetPosition({0, 10, 0});  // lifted by code: a teleport
     ball->velocity = Vector3(0);
@@ -210,24 +225,31 @@ TEST_F(PhysicsTest, EveryShapeRestsWhereItsSizeSays) {
         {"convex hull of a cube", Shape::ConvexCube, 1.0f},
         {"sphere scaled by 2", Shape::ScaledSphere, 1.5f},
     };
-    const std::vector<Vector3> cube = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f},
-                                       {0.5f, 0.5f, -0.5f},   {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
-                                       {-0.5f, 0.5f, 0.5f},   {0.5f, 0.5f, 0.5f}};
+    const std::vector<Vector3> cube = {
+        {-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+        {-0.5f, -0.5f, 0.5f},  {0.5f, -0.5f, 0.5f},  {-0.5f, 0.5f, 0.5f},  {0.5f, 0.5f, 0.5f}};
     for (bool meshFloor : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (meshFloor ? " on a triangle mesh" : " on a box"));
             if (meshFloor) {
                 auto* mesh = Make("floor", {0, 0, 0})->AddComponent<MeshCollider>();
-                mesh->vertices = {{-10, 0.5f, -10}, {10, 0.5f, -10}, {10, 0.5f, 10}, {-10, 0.5f, 10}};
+                mesh->vertices = {
+                    {-10, 0.5f, -10}, {10, 0.5f, -10}, {10, 0.5f, 10}, {-10, 0.5f, 10}};
                 mesh->indices = {0, 2, 1, 0, 3, 2};
             } else {
                 Box("floor", {0, 0, 0}, {20, 1, 20});
             }
             GameObject* o = Make("body", {0, 3, 0});
             switch (c.shape) {
-                case Shape::Sphere: o->AddComponent<SphereCollider>(); break;
-                case Shape::Box: o->AddComponent<BoxCollider>(); break;
-                case Shape::OffsetBox: o->AddComponent<BoxCollider>()->center = {0, 0.5f, 0}; break;
+                case Shape::Sphere:
+                    o->AddComponent<SphereCollider>();
+                    break;
+                case Shape::Box:
+                    o->AddComponent<BoxCollider>();
+                    break;
+                case Shape::OffsetBox:
+                    o->AddComponent<BoxCollider>()->center = {0, 0.5f, 0};
+                    break;
                 case Shape::LyingCapsule: {
                     auto* cap = o->AddComponent<CapsuleCollider>();
                     cap->radius = 0.25f;
@@ -333,8 +355,10 @@ TEST_F(PhysicsTest, ForceModesChangeVelocityAsDocumented) {
         rb->useGravity = false;
         rb->transform().SetRotation(glm::angleAxis(glm::radians(90.0f), Vector3(0, 1, 0)));
         Frames(1);
-        if (c.relative) rb->AddRelativeForce({0, 0, 10}, c.mode);
-        else rb->AddForce({0, 0, 10}, c.mode);
+        if (c.relative)
+            rb->AddRelativeForce({0, 0, 10}, c.mode);
+        else
+            rb->AddForce({0, 0, 10}, c.mode);
         Frames(1);
         EXPECT_NEAR(rb->velocity.x, c.expected.x, 1e-4f);
         EXPECT_NEAR(rb->velocity.y, c.expected.y, 1e-4f);
@@ -347,7 +371,7 @@ TEST_F(PhysicsTest, ForceModesChangeVelocityAsDocumented) {
 
 // Pushes along its own forward every physics step.
 class Thruster : public Component {
-public:
+  public:
     float force = 2;
     void FixedUpdate() override { GetComponent<Rigidbody>()->AddRelativeForce({0, 0, force}); }
 };
@@ -388,8 +412,12 @@ TEST_F(PhysicsTest, SmallFastBodyDoesNotTunnelThroughThinBoard) {
         GameObject* arrow = Make("arrow", {0, 0, 0});
         auto* listener = arrow->AddComponent<Listener>();
         switch (c.shape) {
-            case Shape::Box: arrow->AddComponent<BoxCollider>()->size = {0.04f, 0.04f, 0.6f}; break;
-            case Shape::Sphere: arrow->AddComponent<SphereCollider>()->radius = 0.02f; break;
+            case Shape::Box:
+                arrow->AddComponent<BoxCollider>()->size = {0.04f, 0.04f, 0.6f};
+                break;
+            case Shape::Sphere:
+                arrow->AddComponent<SphereCollider>()->radius = 0.02f;
+                break;
             case Shape::ChildBox: {
                 GameObject* shaft = Make("shaft", {0, 0, -0.2f}, &arrow->transform());
                 shaft->AddComponent<BoxCollider>()->size = {0.04f, 0.04f, 0.6f};
@@ -404,7 +432,8 @@ TEST_F(PhysicsTest, SmallFastBodyDoesNotTunnelThroughThinBoard) {
         EXPECT_LT(arrow->transform().position().z, 10.0f);
         EXPECT_GT(arrow->transform().position().z, 9.0f);
         EXPECT_EQ(Count("arrow:CollisionEnter:board"), 1);
-        EXPECT_NEAR(listener->impact, glm::length(c.velocity), 1) << "the contact tells the impact speed";
+        EXPECT_NEAR(listener->impact, glm::length(c.velocity), 1)
+            << "the contact tells the impact speed";
         world.Clear();
     }
 }
@@ -436,10 +465,11 @@ TEST_F(PhysicsTest, SameSceneGivesTheSameResult) {
             o->AddComponent<Rigidbody>();
             crates.push_back(&o->transform());
         }
-        for (int i = 0; i < 200; ++i) w.Frame(0.02);
-        for (Transform* t : crates) out.push_back(t->position());
+        for (int i = 0; i < 200; ++i)
+            w.Frame(0.02);
+        for (Transform* t : crates)
+            out.push_back(t->position());
         w.Clear();
-        UninstallPhysics(w);
     };
     std::vector<Vector3> a, b;
     run(a);
@@ -449,21 +479,40 @@ TEST_F(PhysicsTest, SameSceneGivesTheSameResult) {
 
 // ---- Changes from inside contact callbacks ----
 
-enum class Act { DestroySelf, DestroyOther, DestroyOwnBody, DisableOwnCollider, DeactivateOther, ReparentUnderOther };
+enum class Act {
+    DestroySelf,
+    DestroyOther,
+    DestroyOwnBody,
+    DisableOwnCollider,
+    DeactivateOther,
+    ReparentUnderOther
+};
 
 class Saboteur : public Component {
-public:
+  public:
     Act act = Act::DestroySelf;
     void OnCollisionEnter(const Collision& c) override {
         GameObject* other = c.gameObject.get();
         World& w = gameObject()->world();
         switch (act) {
-            case Act::DestroySelf: w.Destroy(gameObject()); break;
-            case Act::DestroyOther: w.Destroy(other); break;
-            case Act::DestroyOwnBody: w.Destroy(GetComponent<Rigidbody>()); break;
-            case Act::DisableOwnCollider: GetComponent<SphereCollider>()->SetEnabled(false); break;
-            case Act::DeactivateOther: other->SetActive(false); break;
-            case Act::ReparentUnderOther: transform().SetParent(&other->transform()); break;
+            case Act::DestroySelf:
+                w.Destroy(gameObject());
+                break;
+            case Act::DestroyOther:
+                w.Destroy(other);
+                break;
+            case Act::DestroyOwnBody:
+                w.Destroy(GetComponent<Rigidbody>());
+                break;
+            case Act::DisableOwnCollider:
+                GetComponent<SphereCollider>()->SetEnabled(false);
+                break;
+            case Act::DeactivateOther:
+                other->SetActive(false);
+                break;
+            case Act::ReparentUnderOther:
+                transform().SetParent(&other->transform());
+                break;
         }
     }
 };
@@ -553,7 +602,7 @@ TEST(FlatColliderTest, BoundsAndPointsFollowTheTransform) {
 // ---- Pointer picking ----
 
 class PickingTest : public PhysicsTest {
-protected:
+  protected:
     // An orthographic camera looking along +z: 100 pixels per unit.
     static std::optional<Ray> Straight(Vector2 screen) {
         return Ray{{screen.x / 100, screen.y / 100, -50}, {0, 0, 1}};
@@ -583,12 +632,13 @@ TEST_F(PickingTest, PressDragReleaseOnBoxAndFlatCollider) {
         Pointer(at + Vector2(0.1f, 0));
         Pointer({-5, 0});  // dragged off: the press still belongs to it
         Pointer({-5, 0}, false);
-        EXPECT_EQ(gLog, (std::vector<std::string>{n + ":Enter:?", n + ":Down:?", n + ":Drag:?", n + ":Exit:?",
-                                                  n + ":Drag:?", n + ":Up:?"}));
+        EXPECT_EQ(gLog, (std::vector<std::string>{n + ":Enter:?", n + ":Down:?", n + ":Drag:?",
+                                                  n + ":Exit:?", n + ":Drag:?", n + ":Up:?"}));
         gLog.clear();
         Pointer(at, true);
         Pointer(at, false);
-        EXPECT_EQ(gLog, (std::vector<std::string>{n + ":Enter:?", n + ":Down:?", n + ":Up:?", n + ":Click:?"}));
+        EXPECT_EQ(gLog, (std::vector<std::string>{n + ":Enter:?", n + ":Down:?", n + ":Up:?",
+                                                  n + ":Click:?"}));
         Pointer({-5, 0});
     }
 }
@@ -601,7 +651,8 @@ TEST_F(PickingTest, TopmostCameraWinsAndTouchesPickToo) {
     Box("box", {0, 0, 0}, Vector3(4))->gameObject()->AddComponent<Listener>();
     Physics::SetPickRaysProvider([](Vector2 s) {
         Vector2 p = s / 100.0f;
-        return std::vector<PickRay>{{Ray{{p.x + 100, p.y, -50}, {0, 0, 1}}}, {Ray{{p.x, p.y, -50}, {0, 0, 1}}}};
+        return std::vector<PickRay>{{Ray{{p.x + 100, p.y, -50}, {0, 0, 1}}},
+                                    {Ray{{p.x, p.y, -50}, {0, 0, 1}}}};
     });
     Pointer({0, 0}, true);
     Pointer({0, 0}, false);
@@ -618,7 +669,8 @@ TEST_F(PickingTest, TopmostCameraWinsAndTouchesPickToo) {
     Input::NewFrame();
     Input::FeedTouch(7, TouchPhase::Ended, {150, 0});
     world.Frame(0.02);
-    EXPECT_EQ(gLog, (std::vector<std::string>{"box:Enter:?", "box:Down:?", "box:Up:?", "box:Click:?", "box:Exit:?"}));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"box:Enter:?", "box:Down:?", "box:Up:?",
+                                              "box:Click:?", "box:Exit:?"}));
 }
 
 // ---- Scene files ----
@@ -774,8 +826,11 @@ objects:
     rb->isKinematic = false;
     Value result;
     std::string error;
-    ASSERT_TRUE(CallMethod(*rb, "AddForce", {Value::array({0, 0, 4}), "VelocityChange"}, result, error)) << error;
-    ASSERT_TRUE(CallStatic("Physics.SetGravity", {Value::array({0, 0, 0})}, result, error)) << error;
+    ASSERT_TRUE(
+        CallMethod(*rb, "AddForce", {Value::array({0, 0, 4}), "VelocityChange"}, result, error))
+        << error;
+    ASSERT_TRUE(CallStatic("Physics.SetGravity", {Value::array({0, 0, 0})}, result, error))
+        << error;
     EXPECT_EQ(Physics::gravity(), Vector3(0));
     Frames(1);
     EXPECT_NEAR(rb->velocity.z, 4, 1e-4f);

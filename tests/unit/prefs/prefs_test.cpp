@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kFewKeys = 40;
+
 class PrefsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -198,12 +200,87 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideAndStoreStartsFresh) {
     }
 }
 
-TEST_F(PrefsTest, UnusableFolderFallsBackToMemory) {
+// The game goes on in memory, but no save claims to have reached the disk: Save fails, the
+// flag the game shows a notice from is up, and the log and the listener hear of it once.
+TEST_F(PrefsTest, UnusableFolderFallsBackToMemoryAndSavesFail) {
+    int told = 0;
+    Prefs::SetFailureListener([&](const std::string&) { ++told; });
+    std::uint64_t before = Log::LastSequence();
     EXPECT_FALSE(Prefs::Open((dir / "no" / "such" / "folder" / "settings.db").string()));
     EXPECT_FALSE(Prefs::isOpen());
+    EXPECT_TRUE(Prefs::lastSaveFailed());
     Prefs::SetInt("still", 1);
     EXPECT_EQ(Prefs::GetInt("still"), 1);
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_EQ(told, 1);
+    int errors = 0;
+    for (auto& line : Log::Since(before))
+        if (line.level == LogLevel::Error) ++errors;
+    EXPECT_EQ(errors, 1);
+    // A store that opens again is fine again.
+    ASSERT_TRUE(Prefs::Open(file));
+    EXPECT_FALSE(Prefs::lastSaveFailed());
     EXPECT_TRUE(Prefs::Save());
+    Prefs::SetFailureListener(nullptr);
+}
+
+// What Save answered as saved is in the main file: a write-ahead log damaged or cut short
+// by a crash afterwards costs nothing of it, and dropping the log is reported.
+TEST_F(PrefsTest, DamagedWriteAheadLogAfterASaveLosesNothingSaved) {
+    struct Case {
+        const char* what;
+        // Leaves the log a crash left behind in its broken state.
+        void (*damage)(const std::string& wal);
+    };
+    const Case cases[] = {
+        {"garbage over the log",
+         [](const std::string& wal) {
+             std::ofstream(wal, std::ios::binary) << std::string(9000, 'x');
+         }},
+        {"log cut inside its header", [](const std::string& wal) { fs::resize_file(wal, 17); }},
+        {"log cut inside a frame",
+         [](const std::string& wal) { fs::resize_file(wal, 32 + 24 + 1000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Log::SetEcho(false);
+            if (!Prefs::Open(file)) _exit(3);
+            for (int k = 0; k < kFewKeys; ++k)
+                Prefs::SetInt("saved" + std::to_string(k), k);
+            if (!Prefs::Save()) _exit(4);
+            // Another writer leaves a committed transaction in the log and the process dies
+            // before anyone folds it in: the state a crash leaves.
+            sqlite3* raw = nullptr;
+            if (sqlite3_open(file.c_str(), &raw) != SQLITE_OK) _exit(5);
+            sqlite3_exec(raw, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+            sqlite3_exec(raw, "INSERT INTO prefs (key, kind, value) VALUES ('late', 0, 1)", nullptr,
+                         nullptr, nullptr);
+            raise(SIGKILL);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+        std::string wal = file + "-wal";
+        ASSERT_GT(fs::file_size(wal), 32u + 24u + 1000u);
+        c.damage(wal);
+        std::uint64_t before = Log::LastSequence();
+        ASSERT_TRUE(Prefs::Open(file));
+        for (int k = 0; k < kFewKeys; ++k)
+            EXPECT_EQ(Prefs::GetInt("saved" + std::to_string(k), -1), k);
+        bool reported = false;
+        for (auto& line : Log::Since(before))
+            reported = reported || line.text.find("discarded") != std::string::npos;
+        EXPECT_TRUE(reported);
+        EXPECT_EQ(fs::file_size(wal), 0u);  // folded in at open
+        Prefs::Close();
+        Prefs::DeleteAll();
+    }
 }
 
 constexpr int kKeys = 24;
@@ -266,7 +343,8 @@ TEST_F(PrefsTest, SurvivesBeingKilledWhileSaving) {
         if (generation > 0) {
             // One whole generation: no key from an older or newer save.
             for (int k = 0; k < kKeys; ++k)
-                ASSERT_EQ(Prefs::GetInt(std::string("k").append(std::to_string(k)), -1), generation) << "k" << k;
+                ASSERT_EQ(Prefs::GetInt(std::string("k").append(std::to_string(k)), -1), generation)
+                    << "k" << k;
             ASSERT_EQ(Prefs::GetString("label"), "generation " + std::to_string(generation));
             ASSERT_EQ(Prefs::GetFloat("half"), generation * 0.5f);
             ASSERT_EQ(Prefs::Keys().size(), static_cast<std::size_t>(kKeys + 3));

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 #include "engine/prefs/prefs.h"
 #include "game/spine_types.h"
 #include "progress/level_manager.h"
@@ -25,7 +25,7 @@ using engine::Prefs::SetInt;
 namespace {
 
 class Progress : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         RegisterGameSpineTypes();
@@ -133,17 +133,14 @@ TEST_F(Progress, BestScoreIsKeptUnlessBeaten) {
         bool stored;
     };
     const std::vector<Case> cases = {
-        {{0}, 0, false},      // nothing to remember
-        {{-4}, 0, false},
-        {{5}, 5, true},
-        {{5, 4}, 5, true},
-        {{5, 5}, 5, true},
-        {{5, 6}, 6, true},
-        {{3, 0, 9, 8}, 9, true},
+        {{0}, 0, false},  // nothing to remember
+        {{-4}, 0, false},  {{5}, 5, true},    {{5, 4}, 5, true},
+        {{5, 5}, 5, true}, {{5, 6}, 6, true}, {{3, 0, 9, 8}, 9, true},
     };
     for (const Case& c : cases) {
         engine::Prefs::DeleteAll();
-        for (int s : c.saves) LevelManager::SaveIfHighScore(8, s);
+        for (int s : c.saves)
+            LevelManager::SaveIfHighScore(8, s);
         EXPECT_EQ(LevelManager::GetBestScore(8), c.best) << c.saves.size();
         EXPECT_EQ(HasKey("level8"), c.stored);
     }
@@ -258,7 +255,8 @@ TEST_F(Progress, EveryLevelHasAnUnlockPrice) {
 TEST_F(Progress, LevelNamesAndNumbers) {
     const std::vector<std::pair<const char*, int>> byList = {
         {"level-1", 1}, {"level-27", 27}, {"level-28", -1}, {"level-", -1}, {"lev", -1}};
-    for (auto [name, n] : byList) EXPECT_EQ(LevelManager::GetLevelNumber(name), n) << name;
+    for (auto [name, n] : byList)
+        EXPECT_EQ(LevelManager::GetLevelNumber(name), n) << name;
     const std::vector<std::pair<const char*, int>> byNumber = {
         {"level-12", 12}, {"level-70", 70}, {"level-x", -1}};
     for (auto [name, n] : byNumber)

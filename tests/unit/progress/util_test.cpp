@@ -12,11 +12,11 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
-#include "engine/render/camera.h"
-#include "engine/render/renderers.h"
 #include "engine/platform/device.h"
 #include "engine/platform/screen.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderers.h"
 #include "game/spine_types.h"
 #include "progress/util.h"
 
@@ -26,7 +26,7 @@ using engine::Rect;
 namespace {
 
 class Utilities : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         RegisterGameSpineTypes();
@@ -44,7 +44,8 @@ protected:
     }
     std::vector<std::string> LogSince(std::uint64_t since) {
         std::vector<std::string> out;
-        for (auto& l : engine::Log::Since(since)) out.push_back(l.text);
+        for (auto& l : engine::Log::Since(since))
+            out.push_back(l.text);
         return out;
     }
     UtilBackends saved;
@@ -53,20 +54,32 @@ protected:
 
 TEST_F(Utilities, TimeText) {
     const std::vector<std::pair<float, const char*>> cases = {
-        {0, "00:00"},      {59.99f, "00:59"},   {75.9f, "01:15"},
-        {3599, "59:59"},   {3600, "01:00:00"},  {3725, "01:02:05"},
+        {0, "00:00"},    {59.99f, "00:59"},  {75.9f, "01:15"},
+        {3599, "59:59"}, {3600, "01:00:00"}, {3725, "01:02:05"},
     };
-    for (auto [t, text] : cases) EXPECT_EQ(Util::GetTimeTextFromSeconds(t), text) << t;
+    for (auto [t, text] : cases)
+        EXPECT_EQ(Util::GetTimeTextFromSeconds(t), text) << t;
 }
 
 TEST_F(Utilities, KiloFormat) {
     const std::vector<std::pair<int, const char*>> cases = {
-        {0, "0"},           {999, "999"},         {9999, "9,999"},     {10000, "10K"},
-        {12345, "12K"},     {99999, "99K"},       {100000, "100K"},    {123456, "123K"},
-        {1234567, "1,234K"}, {12345678, "12M"},   {123456789, "123M"}, {2000000000, "2,000M"},
-        {-12345, "-12,345"}, {-5, "-5"},
+        {0, "0"},
+        {999, "999"},
+        {9999, "9,999"},
+        {10000, "10K"},
+        {12345, "12K"},
+        {99999, "99K"},
+        {100000, "100K"},
+        {123456, "123K"},
+        {1234567, "1,234K"},
+        {12345678, "12M"},
+        {123456789, "123M"},
+        {2000000000, "2,000M"},
+        {-12345, "-12,345"},
+        {-5, "-5"},
     };
-    for (auto [n, text] : cases) EXPECT_EQ(Util::KiloFormat(n), text) << n;
+    for (auto [n, text] : cases)
+        EXPECT_EQ(Util::KiloFormat(n), text) << n;
 }
 
 TEST_F(Utilities, FormatNumber) {
@@ -76,9 +89,9 @@ TEST_F(Utilities, FormatNumber) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {9999, true, "9,999"},   {12345, true, "12.3 K"}, {12000, true, "12 K"},
-        {12345, false, "12.3"},  {99999, true, "100 K"},  {123456, true, "123 K"},
-        {2500000, true, "2 M"},  {2500000, false, "2"},   {-1500, true, "-1,500"},
+        {9999, true, "9,999"},  {12345, true, "12.3 K"}, {12000, true, "12 K"},
+        {12345, false, "12.3"}, {99999, true, "100 K"},  {123456, true, "123 K"},
+        {2500000, true, "2 M"}, {2500000, false, "2"},   {-1500, true, "-1,500"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Util::FormatNumber(c.num, c.suffix), c.text) << c.num << " " << c.suffix;
@@ -107,8 +120,11 @@ TEST_F(Utilities, DeviceTests) {
         float width, dpi;
         bool tablet;
     };
-    const std::vector<Screen> screens = {
-        {1080, 440, false}, {2560, 320, true}, {1000, 200, true}, {999, 200, false}, {1000, 0, false}};
+    const std::vector<Screen> screens = {{1080, 440, false},
+                                         {2560, 320, true},
+                                         {1000, 200, true},
+                                         {999, 200, false},
+                                         {1000, 0, false}};
     for (const Screen& s : screens)
         EXPECT_EQ(Util::IsTabletScreen(s.width, s.dpi), s.tablet) << s.width << "/" << s.dpi;
 }
@@ -314,7 +330,7 @@ TEST_F(Utilities, BackendsReachRealCamerasCollidersRenderersAndBodies) {
     EXPECT_EQ(body->velocity, engine::Vector3(0));
     EXPECT_EQ(shape->transform().position(), at);
     world.Clear();
-    engine::UninstallPhysics(world);
+    world.RemoveSystems();
 }
 
 }  // namespace

@@ -1,19 +1,20 @@
 // Meshes, textures, materials, fonts and scene files: what loads and what is refused.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 
 #include <stb_image_write.h>
 
 #include "engine/core/application.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/project.h"
-#include "engine/data/reflect.h"
 #include "engine/data/scene_system.h"
 #include "engine/gui/gui.h"
+#include "engine/gui/gui_system.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
@@ -69,11 +70,12 @@ TEST(Obj, FacesWithoutNormalsGetThemFromTheirWinding) {
 }
 
 class AssetFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterRenderTypes();
         RegisterDataTypes();
-        dir = std::filesystem::temp_directory_path() / ("windshot_render_assets_" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("windshot_render_assets_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "materials");
         std::filesystem::create_directories(dir / "scenes");
         std::filesystem::create_directories(dir / "meshes");
@@ -89,15 +91,18 @@ protected:
         ClearAssetCache();
         std::filesystem::remove_all(dir);
     }
-    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+    void Write(const std::string& rel, const std::string& text) {
+        std::ofstream(dir / rel) << text;
+    }
     std::filesystem::path dir;
     std::string saved;
     World world;
 };
 
 TEST_F(AssetFolder, AssetKindsLoadBuiltInsAndFilesAndNameWhatIsMissing) {
-    Write("materials/red.yaml", "shader: Unlit\ncolor: [1, 0, 0]\ntexture: builtin/checker\n"
-                                "offset: [0.5, 0]\nscale: [2, 3]\n");
+    Write("materials/red.yaml",
+          "shader: Unlit\ncolor: [1, 0, 0]\ntexture: builtin/checker\n"
+          "offset: [0.5, 0]\nscale: [2, 3]\n");
     Write("meshes/tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     std::string error;
     auto mat = LoadAsset<Material>("materials/red.yaml", error);
@@ -113,15 +118,37 @@ TEST_F(AssetFolder, AssetKindsLoadBuiltInsAndFilesAndNameWhatIsMissing) {
     EXPECT_TRUE(LoadAsset<Texture>("builtin/target", error)) << error;
 
     const std::pair<const char*, std::function<bool()>> missing[] = {
-        {"meshes/none.obj", [&] { return static_cast<bool>(LoadAsset<Mesh>("meshes/none.obj", error)); }},
-        {"builtin/teapot", [&] { return static_cast<bool>(LoadAsset<Mesh>("builtin/teapot", error)); }},
-        {"textures/none.png", [&] { return static_cast<bool>(LoadAsset<Texture>("textures/none.png", error)); }},
-        {"materials/none.yaml", [&] { return static_cast<bool>(LoadAsset<Material>("materials/none.yaml", error)); }},
+        {"meshes/none.obj",
+         [&] { return static_cast<bool>(LoadAsset<Mesh>("meshes/none.obj", error)); }},
+        {"builtin/teapot",
+         [&] { return static_cast<bool>(LoadAsset<Mesh>("builtin/teapot", error)); }},
+        {"textures/none.png",
+         [&] { return static_cast<bool>(LoadAsset<Texture>("textures/none.png", error)); }},
+        {"materials/none.yaml",
+         [&] { return static_cast<bool>(LoadAsset<Material>("materials/none.yaml", error)); }},
     };
     for (const auto& [path, load] : missing) {
         error.clear();
         EXPECT_FALSE(load()) << path;
         EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+}
+
+TEST_F(AssetFolder, MaterialMistakesAreRefusedWithTheirPlace) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"smothness: 0.3\n", ":1:1: unknown key \"smothness\" (did you mean \"smoothness\"?)"},
+        {"shader: Glossy\n", ":1:9: shader: "},
+        {"color: red\n", ":1:8: color: "},
+        {"doubleSided: 2\n", ":1:14: doubleSided: "},
+        {"shader: Lit\ntexture: textures/bark.png\n", ":2:10: texture: no texture"},
+    };
+    for (const auto& [text, expected] : cases) {
+        Write("materials/bad.yaml", text);
+        ClearAssetCache();
+        std::string error;
+        EXPECT_FALSE(LoadAsset<Material>("materials/bad.yaml", error)) << text;
+        EXPECT_EQ(error.rfind((dir / "materials/bad.yaml").string() + expected, 0), 0u)
+            << text << " -> " << error;
     }
 }
 
@@ -161,7 +188,8 @@ TEST_F(AssetFolder, SceneFilesBuildRenderComponents) {
 )");
     SceneManagerSystem& scenes = InstallSceneManager(world);
     std::vector<LoadError> errors;
-    ASSERT_TRUE(scenes.LoadSceneNow("Shapes", &errors)) << (errors.empty() ? "" : errors[0].ToString());
+    ASSERT_TRUE(scenes.LoadSceneNow("Shapes", &errors))
+        << (errors.empty() ? "" : errors[0].ToString());
     Camera* cam = Camera::main();
     ASSERT_TRUE(cam);
     EXPECT_TRUE(cam->orthographic);
@@ -177,7 +205,8 @@ TEST_F(AssetFolder, SceneFilesBuildRenderComponents) {
     ps->Simulate(0.1f);
     EXPECT_EQ(ps->particleCount(), 12);
 
-    Write("scenes/Broken.yaml", "objects:\n  - name: X\n    components:\n      MeshFilter: {mesh: builtin/teapot}\n");
+    Write("scenes/Broken.yaml",
+          "objects:\n  - name: X\n    components:\n      MeshFilter: {mesh: builtin/teapot}\n");
     errors.clear();
     EXPECT_FALSE(scenes.LoadSceneNow("Broken", &errors));
     ASSERT_FALSE(errors.empty());
@@ -218,16 +247,18 @@ TEST(Text, LayoutAnchorsAndBreaksLines) {
     EXPECT_NEAR(lower.bounds.xMax(), 0, 0.5f);
     EXPECT_NEAR(lower.bounds.y, 0, 0.5f);
     // Right alignment lines the short line up with the long one's right edge.
-    TextLayout right = font->Layout("Hi\nHello there", 20, TextAnchor::UpperLeft, TextAlignment::Right);
+    TextLayout right =
+        font->Layout("Hi\nHello there", 20, TextAnchor::UpperLeft, TextAlignment::Right);
     float maxX = 0;
-    for (const auto& q : right.quads) maxX = std::max(maxX, q.max.x);
+    for (const auto& q : right.quads)
+        maxX = std::max(maxX, q.max.x);
     EXPECT_NEAR(maxX, right.bounds.xMax(), 4.0f);
     EXPECT_GT(right.quads.front().min.x, right.bounds.x + 20);
 }
 
 // Clicks reach GUI buttons without a window (headless runs and scripted checks).
 class ClickCounter : public Behaviour, public GuiListener {
-public:
+  public:
     int clicks = 0;
     std::string name = "abc";
     void OnGUI() override {
@@ -240,7 +271,8 @@ public:
 TEST(GuiHeadless, ButtonOnTheVirtualCanvasClicksAndTextFieldsKeepTheirLimit) {
     Screen::SetSize(960, 640);
     World world;
-    auto renderer = InstallRenderer(world, nullptr);
+    InstallRenderer(world, nullptr);
+    InstallGui(world);
     auto* counter = world.CreateGameObject("Gui")->AddComponent<ClickCounter>();
     counter->name = "abcdefgh";
     auto frame = [&] {

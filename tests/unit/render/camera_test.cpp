@@ -1,6 +1,7 @@
 // Camera conversions and the null renderer: no GL needed.
 #include <gtest/gtest.h>
 
+#include "app/modules.h"
 #include "engine/core/world.h"
 #include "engine/physics/picking.h"
 #include "engine/platform/screen.h"
@@ -12,9 +13,10 @@ using namespace engine;
 namespace {
 
 class CameraTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Screen::SetSize(800, 600); }
-    Camera* Make(bool ortho, const Vector3& pos, const Vector3& euler, const Rect& rect = {0, 0, 1, 1}) {
+    Camera* Make(bool ortho, const Vector3& pos, const Vector3& euler,
+                 const Rect& rect = {0, 0, 1, 1}) {
         auto* go = world.CreateGameObject("Camera");
         go->transform().SetPosition(pos);
         go->transform().SetEulerAngles(euler);
@@ -117,6 +119,44 @@ TEST_F(CameraTest, MainIsTheEnabledCameraTaggedMainCamera) {
     EXPECT_EQ(all.back(), plain);  // drawn last: highest depth
 }
 
+// The cameras are a kept list, not a search: it must follow every way a camera stops or
+// starts being live, keep creation order for ties, and hold only the current world's.
+TEST_F(CameraTest, CameraListFollowsObjectsComingAndGoing) {
+    Camera* a = Make(false, {}, {});
+    Camera* b = Make(false, {}, {});
+    Camera* c = Make(false, {}, {});
+    for (Camera* cam : {a, b, c})
+        cam->gameObject()->tag = "MainCamera";
+    EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{a, b, c}));
+    // Re-enabled cameras keep their place in creation order.
+    a->SetEnabled(false);
+    b->gameObject()->SetActive(false);
+    EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{c}));
+    EXPECT_EQ(Camera::main(), c);
+    b->gameObject()->SetActive(true);
+    a->SetEnabled(true);
+    EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{a, b, c}));
+    EXPECT_EQ(Camera::main(), a);
+    // Destroyed: gone at once, and once freed.
+    world.Destroy(a->gameObject());
+    EXPECT_EQ(Camera::main(), b);
+    world.Frame(0.02);
+    EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{b, c}));
+    // Only the current world's cameras count.
+    {
+        World other;
+        Camera* elsewhere = other.CreateGameObject("Elsewhere")->AddComponent<Camera>();
+        ASSERT_EQ(&World::Current(), &other);
+        EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{elsewhere}));
+    }
+    if (World::HasCurrent() && &World::Current() == &world) {
+        EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{b, c}));
+    }
+    world.Clear();
+    EXPECT_TRUE(Camera::allCameras().empty());
+    EXPECT_EQ(Camera::main(), nullptr);
+}
+
 TEST_F(CameraTest, PointerRayComesFromTheTopCameraUnderThePointer) {
     EXPECT_FALSE(Renderer::PointerRay({10, 10}).has_value());
     Camera* left = Make(false, {0, 0, -10}, {0, 0, 0}, {0, 0, 0.5f, 1});
@@ -126,12 +166,16 @@ TEST_F(CameraTest, PointerRayComesFromTheTopCameraUnderThePointer) {
     ASSERT_EQ(rays.size(), 2u);
     EXPECT_EQ(rays[0].camera, overlay);
     EXPECT_EQ(rays[1].camera, left);
-    EXPECT_NEAR(Renderer::PointerRay({50, 300})->origin.y, overlay->ScreenPointToRay({50, 300, 0}).origin.y, 1e-5f);
+    EXPECT_NEAR(Renderer::PointerRay({50, 300})->origin.y,
+                overlay->ScreenPointToRay({50, 300, 0}).origin.y, 1e-5f);
     EXPECT_TRUE(CameraRaysThrough({700, 300}).empty());  // right half: no camera there
 }
 
 TEST_F(CameraTest, NullRendererRunsFramesWithoutGl) {
-    auto renderer = InstallRenderer(world, nullptr);
+    windshot::ModuleOptions headless;
+    windshot::InstallModules(world, headless);
+    Renderer* renderer = world.GetSystem<Renderer>();
+    ASSERT_TRUE(renderer);
     EXPECT_FALSE(renderer->hasGL());
     Make(false, {}, {})->gameObject()->tag = "MainCamera";
     world.Frame(1.0 / 30);
@@ -141,9 +185,11 @@ TEST_F(CameraTest, NullRendererRunsFramesWithoutGl) {
     std::string error;
     EXPECT_FALSE(renderer->SaveScreenshot("/tmp/never.png", error));
     EXPECT_NE(error.find("headless"), std::string::npos);
-    // Picking works headless too, through the cameras; it goes with the renderer.
+    // Picking works headless too, through the cameras; the hook goes with the world's systems.
     EXPECT_TRUE(Physics::hasPickRayProvider());
-    renderer.reset();
+    world.Clear();
+    world.RemoveSystems();
+    EXPECT_EQ(world.GetSystem<Renderer>(), nullptr);
     EXPECT_FALSE(Physics::hasPickRayProvider());
 }
 

@@ -19,10 +19,12 @@ TEST(ColourTween, FadesOneMeshRendererAndNotItsNeighbour) {
     auto shared = Material::Make(ShaderKind::Unlit, Color(1, 1, 1, 1));
     auto* a = world.CreateGameObject("A");
     auto* b = world.CreateGameObject("B");
-    for (GameObject* o : {a, b}) o->AddComponent<MeshRenderer>()->SetMaterial(shared);
+    for (GameObject* o : {a, b})
+        o->AddComponent<MeshRenderer>()->SetMaterial(shared);
 
     Tween::ColorTo(a, Color(1, 0, 0, 1), 0.5f).Ease("linear");
-    for (int i = 0; i < 30; ++i) world.Frame(1.0 / 30.0);
+    for (int i = 0; i < 30; ++i)
+        world.Frame(1.0 / 30.0);
 
     Color got = a->GetComponent<MeshRenderer>()->GetColor();
     EXPECT_NEAR(got.g, 0, 1e-4f);

@@ -89,7 +89,10 @@ TEST_F(PixelsTest, CamerasDrawInDepthOrderAndDepthClearKeepsColour) {
 
 TEST_F(PixelsTest, LitFaceTowardTheSunIsBrighterThanAShadedOne) {
     AddCamera({0, 0, -4});
-    AddBox({0, 0, 0}, Color(1, 1, 1, 1), ShaderKind::Lit)->gameObject()->transform().SetEulerAngles({0, 45, 0});
+    AddBox({0, 0, 0}, Color(1, 1, 1, 1), ShaderKind::Lit)
+        ->gameObject()
+        ->transform()
+        .SetEulerAngles({0, 45, 0});
     auto* sun = world->CreateGameObject("Sun");
     sun->transform().SetEulerAngles({0, 90, 0});  // shines along +X: lights the box's -X face
     sun->AddComponent<Light>()->shadows = LightShadows::None;
@@ -201,8 +204,8 @@ TEST_F(PixelsTest, TextureOffsetAndScaleMoveTheImage) {
     };
     const Case cases[] = {
         {{0, 0}, {1, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}},
-        {{0.5f, 0}, {1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}},   // shifted by half: swapped
-        {{0, 0}, {0.5f, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}},   // only the left half stretched
+        {{0.5f, 0}, {1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}},  // shifted by half: swapped
+        {{0, 0}, {0.5f, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}},  // only the left half stretched
         {{0.5f, 0}, {0.5f, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}},
     };
     for (const Case& c : cases) {
@@ -284,7 +287,8 @@ TEST_F(PixelsTest, TextMeshDrawsInTheWorldUntilDisabled) {
         auto p = Render();
         int lit = 0;
         for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x) lit += p.At(x, y).r > 0.6f;
+            for (int x = 0; x < p.width; ++x)
+                lit += p.At(x, y).r > 0.6f;
         return lit;
     };
     EXPECT_GT(count(), 30);
@@ -329,7 +333,7 @@ TEST_F(PixelsTest, AutomationTakesScreenshotsAndFindsObjectsOnScreen) {
 }
 
 class GuiBox : public Behaviour, public GuiListener {
-public:
+  public:
     void OnGUI() override {
         GUI::SetMatrix(GUI::ScaleMatrix(Screen::width() / 480.0f, Screen::height() / 320.0f));
         GuiStyle s = GuiStyle::Box();
@@ -361,6 +365,53 @@ TEST_F(PixelsTest, JoystickIsDrawnOverTheSceneWhereItSits) {
     Color thumb = p.At(static_cast<int>(c.x), static_cast<int>(c.y));
     EXPECT_GT(thumb.r, 0.3f);
     EXPECT_TRUE(Near(p.At(kWidth * 3 / 4, kHeight / 2), Color(0, 0, 1, 1)));
+}
+
+// The engine's own notice (progress that cannot be saved): a dark band over the scene near the
+// bottom, gone once its time is up.
+TEST_F(PixelsTest, NoticeShowsOverTheSceneForItsTime) {
+    AddCamera({0, 0, -4});
+    GUI::ShowNotice("X", 0.5f);
+    // In the band's padding, left of the text: dark where the background is blue.
+    const int x = kWidth / 2 - 9, y = kHeight / 3;
+    EXPECT_LT(Render().At(x, y).b, 0.5f);
+    EXPECT_EQ(GUI::notice(), "X");
+    for (int frame = 0; frame < 40 && !GUI::notice().empty(); ++frame)
+        Render();
+    EXPECT_EQ(GUI::notice(), "");
+    EXPECT_TRUE(Near(Render().At(x, y), Color(0, 0, 1, 1)));
+}
+
+TEST(RenderTarget, HugeScreensAreScaledDownKeepingTheirShape) {
+    struct Case {
+        int width, height, glMaxSide;
+        TargetSize fit;
+    } cases[] = {
+        {1280, 720, 16384, {1280, 720}}, {16384, 16384, 16384, {4096, 4096}},
+        {9000, 90, 16384, {8192, 81}},   {3000, 2000, 2048, {2048, 1365}},
+        {100000, 1, 16384, {8192, 1}},   {8192, 2048, 16384, {8192, 2048}},
+    };
+    for (const Case& c : cases) {
+        TargetSize got = FitRenderTarget(c.width, c.height, c.glMaxSide);
+        EXPECT_EQ(got.width, c.fit.width) << c.width << "x" << c.height;
+        EXPECT_EQ(got.height, c.fit.height) << c.width << "x" << c.height;
+    }
+}
+
+// A simulated screen bigger than the context can draw: the frame and the screen shrink
+// together, so what the game lays out is what is drawn.
+TEST_F(PixelsTest, OversizedScreenIsDrawnAtTheCappedSize) {
+    AddCamera({0, 0, -4});
+    AddBox({0, 0, 0}, Color(1, 0, 0, 1));
+    Screen::OverrideSize(9000, 90);
+    auto p = Render();
+    EXPECT_LE(p.width, kMaxTargetSide);
+    EXPECT_EQ(p.width, Screen::width());
+    EXPECT_EQ(p.height, Screen::height());
+    EXPECT_NEAR(static_cast<double>(p.width) / p.height, 100.0, 1.5);
+    EXPECT_TRUE(Near(p.At(p.width / 2, p.height / 2), Color(1, 0, 0, 1)));
+    Screen::OverrideSize(0, 0);
+    Screen::OverrideSafeArea({0, 0, 0, 0});
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/module_hooks.h"
 #include "engine/core/world.h"
+#include "engine/gui/gui_system.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -35,7 +37,7 @@ inline bool Near(const engine::Color& a, const engine::Color& b, float tolerance
 }
 
 class OffscreenTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kWidth = 96, kHeight = 64;
 
     void SetUp() override {
@@ -47,14 +49,18 @@ protected:
         std::string error;
         world = std::make_unique<engine::World>();
         if (!window.Open(o, error)) GTEST_SKIP() << "no offscreen GL ES 3.0 context: " << error;
-        renderer = engine::InstallRenderer(*world, &window);
+        renderer = &engine::InstallRenderer(*world, &window);
+        engine::InstallGui(*world);
+        // Screenshots, screen points, picking and joysticks, as the game wires them.
+        world->AddSystem(
+            std::make_unique<windshot::ModuleHooks>(*world, renderer, windshot::ModuleOptions{}));
         renderer->presentEnabled = false;
         engine::RenderSettings::Reset();
         engine::RenderSettings::fog = false;
     }
     void TearDown() override {
         if (world) world->Clear();
-        renderer.reset();
+        renderer = nullptr;
         world.reset();
         window.Close();
     }
@@ -87,7 +93,8 @@ protected:
         EXPECT_TRUE(renderer->ReadPixels(p.rgba, p.width, p.height, error)) << error;
         if (const char* dump = std::getenv("RENDER_TEST_DUMP")) {
             std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-            renderer->SaveScreenshot(std::string(dump) + "/" + name + std::to_string(dumps_++) + ".png", error);
+            renderer->SaveScreenshot(
+                std::string(dump) + "/" + name + std::to_string(dumps_++) + ".png", error);
         }
         return p;
     }
@@ -95,7 +102,7 @@ protected:
     int dumps_ = 0;
     engine::Window window;
     std::unique_ptr<engine::World> world;
-    std::unique_ptr<engine::Renderer> renderer;
+    engine::Renderer* renderer = nullptr;
 };
 
 }  // namespace rendertest

@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/data/project.h"
 #include "engine/data/scene_system.h"
+#include "engine/gui/gui_system.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
@@ -23,7 +24,8 @@ class SandboxTest : public ::testing::Test {
         Application::SetAssetsPath(std::string(WINDSHOT_SOURCE_DIR) + "/assets");
         ReloadProject();
         Screen::SetSize(1280, 720);
-        renderer = InstallRenderer(world, nullptr);
+        renderer = &InstallRenderer(world, nullptr);
+        InstallGui(world);
         RegisterDataTypes();
         windshot::RegisterSandboxTypes();
         std::vector<LoadError> errors;
@@ -33,7 +35,7 @@ class SandboxTest : public ::testing::Test {
     }
     void TearDown() override {
         world.Clear();
-        renderer.reset();
+        renderer = nullptr;
         Application::SetAssetsPath(saved);
         ReloadProject();
         Input::Reset();
@@ -47,7 +49,7 @@ class SandboxTest : public ::testing::Test {
     }
     std::string saved;
     World world;
-    std::unique_ptr<Renderer> renderer;
+    Renderer* renderer = nullptr;
     bool loaded = false;
 };
 

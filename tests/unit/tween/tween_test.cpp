@@ -7,8 +7,8 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
-#include "engine/data/reflect.h"
 #include "engine/tween/tween.h"
 
 using namespace engine;
@@ -37,17 +37,28 @@ TEST(Ease, MidPoints) {
         float expected;
     } cases[] = {
         {"linear", 0.3f, 0.3f},
-        {"easeInQuad", 0.5f, 0.25f},         {"easeOutQuad", 0.5f, 0.75f},
-        {"easeInOutQuad", 0.25f, 0.125f},    {"easeInCubic", 0.5f, 0.125f},
-        {"easeOutCubic", 0.5f, 0.875f},      {"easeInOutCubic", 0.25f, 0.0625f},
-        {"easeInQuart", 0.5f, 0.0625f},      {"easeOutQuart", 0.5f, 0.9375f},
-        {"easeInQuint", 0.5f, 0.03125f},     {"easeInOutQuint", 0.75f, 0.984375f},
-        {"easeInSine", 0.5f, 0.2928932f},    {"easeOutSine", 0.5f, 0.7071068f},
-        {"easeInExpo", 0.5f, 0.03125f},      {"easeOutExpo", 0.5f, 0.96875f},
-        {"easeInCirc", 0.5f, 0.1339746f},    {"easeOutCirc", 0.5f, 0.8660254f},
-        {"easeInBack", 0.5f, -0.0876975f},   {"easeOutBack", 0.5f, 1.0876975f},
-        {"easeOutBounce", 0.5f, 0.765625f},  {"easeInBounce", 0.5f, 0.234375f},
-        {"easeOutElastic", 0.5f, 1.015625f}, {"easeInElastic", 0.5f, -0.015625f},
+        {"easeInQuad", 0.5f, 0.25f},
+        {"easeOutQuad", 0.5f, 0.75f},
+        {"easeInOutQuad", 0.25f, 0.125f},
+        {"easeInCubic", 0.5f, 0.125f},
+        {"easeOutCubic", 0.5f, 0.875f},
+        {"easeInOutCubic", 0.25f, 0.0625f},
+        {"easeInQuart", 0.5f, 0.0625f},
+        {"easeOutQuart", 0.5f, 0.9375f},
+        {"easeInQuint", 0.5f, 0.03125f},
+        {"easeInOutQuint", 0.75f, 0.984375f},
+        {"easeInSine", 0.5f, 0.2928932f},
+        {"easeOutSine", 0.5f, 0.7071068f},
+        {"easeInExpo", 0.5f, 0.03125f},
+        {"easeOutExpo", 0.5f, 0.96875f},
+        {"easeInCirc", 0.5f, 0.1339746f},
+        {"easeOutCirc", 0.5f, 0.8660254f},
+        {"easeInBack", 0.5f, -0.0876975f},
+        {"easeOutBack", 0.5f, 1.0876975f},
+        {"easeOutBounce", 0.5f, 0.765625f},
+        {"easeInBounce", 0.5f, 0.234375f},
+        {"easeOutElastic", 0.5f, 1.015625f},
+        {"easeInElastic", 0.5f, -0.015625f},
     };
     for (const Case& c : cases) {
         Ease e;
@@ -64,8 +75,8 @@ TEST(Ease, MidPoints) {
     // And each ease-out is the ease-in turned round.
     for (int i = 2; i < kEaseCount; i += 3) {
         for (float t : {0.1f, 0.35f, 0.8f}) {
-            EXPECT_NEAR(Evaluate(static_cast<Ease>(i + 1), t), 1 - Evaluate(static_cast<Ease>(i), 1 - t),
-                        1e-5f)
+            EXPECT_NEAR(Evaluate(static_cast<Ease>(i + 1), t),
+                        1 - Evaluate(static_cast<Ease>(i), 1 - t), 1e-5f)
                 << EaseName(static_cast<Ease>(i + 1)) << " at " << t;
         }
     }
@@ -94,7 +105,7 @@ TEST(Ease, NamesReadAsFieldValues) {
 
 // Records the named callbacks it gets.
 class Listener : public Behaviour {
-public:
+  public:
     std::vector<std::string> calls;
     std::vector<int> ints;
     void OnValue(int v) { ints.push_back(v); }
@@ -103,12 +114,12 @@ public:
 };
 
 class Tinted : public Component {
-public:
+  public:
     Color color = Color::White();
 };
 
 class TweenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         static std::once_flag once;
@@ -123,7 +134,8 @@ protected:
         object = world.CreateGameObject("Board");
     }
     void Run(int frames, double dt = 0.1) {
-        for (int i = 0; i < frames; ++i) world.Frame(dt);
+        for (int i = 0; i < frames; ++i)
+            world.Frame(dt);
     }
     World world;
     GameObject* object = nullptr;
@@ -219,8 +231,21 @@ TEST_F(TweenTest, NamedCallbacksGoToTheObjectAsMessages) {
         .OnUpdate("OnValue")
         .OnComplete("OnDone")
         .Delay(0.2f);
-    Tween::MoveBy(object, {1, 0, 0}, 0.3f).OnComplete("NoSuchOperation");  // skipped silently
+    ClearUnansweredCallLog();
+    const std::uint64_t logStart = Log::LastSequence();
+    // A wrong name does nothing but is said once, with the line that gave it.
+    Tween::MoveBy(object, {1, 0, 0}, 0.3f).OnComplete("NoSuchOperation");
+    const int namedAt = __LINE__ + 1;
+    Tween::Value(object, 0, 1, 0.1f).Loop(LoopType::Loop).OnComplete("NoSuchCallback");
     Run(14);
+    int said = 0;
+    for (const LogLine& l : Log::Since(logStart))
+        if (l.text.find("NoSuchCallback") != std::string::npos) {
+            ++said;
+            EXPECT_NE(l.text.find("tween_test.cpp:" + std::to_string(namedAt)), std::string::npos)
+                << l.text;
+        }
+    EXPECT_EQ(said, 1);
     ASSERT_FALSE(listener->ints.empty());
     EXPECT_EQ(listener->ints.back(), 120);
     EXPECT_TRUE(std::is_sorted(listener->ints.begin(), listener->ints.end()));
@@ -230,10 +255,9 @@ TEST_F(TweenTest, NamedCallbacksGoToTheObjectAsMessages) {
 
 TEST_F(TweenTest, DelayWaitsAndTheStartValueIsReadWhenItEnds) {
     std::vector<double> startedAt;
-    Tween::MoveBy(object, {4, 0, 0}, 0.4f)
-        .Delay(0.25f)
-        .Ease("linear")
-        .OnStart([&] { startedAt.push_back(world.clock().time); });
+    Tween::MoveBy(object, {4, 0, 0}, 0.4f).Delay(0.25f).Ease("linear").OnStart([&] {
+        startedAt.push_back(world.clock().time);
+    });
     Run(2);
     EXPECT_TRUE(startedAt.empty());
     object->transform().SetPosition({10, 0, 0});  // moved while the tween waits
@@ -258,9 +282,10 @@ TEST_F(TweenTest, HiddenObjectsJumpToTheEndOrWaitMidway) {
     // Hidden before the tween starts: it lands at once, callbacks included.
     bool done = false;
     object->SetActive(false);
-    Tween::MoveTo(object, {0, -120, 0}, 3.5f).Ease("easeOutElastic").IgnoreTimeScale().OnComplete([&] {
-        done = true;
-    });
+    Tween::MoveTo(object, {0, -120, 0}, 3.5f)
+        .Ease("easeOutElastic")
+        .IgnoreTimeScale()
+        .OnComplete([&] { done = true; });
     Run(1);
     EXPECT_TRUE(done);
     EXPECT_EQ(object->transform().position(), Vector3(0, -120, 0));

@@ -28,11 +28,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/asset.h"
 #include "engine/core/game_object.h"
 #include "engine/core/message.h"
 #include "engine/core/object.h"
-#include "engine/data/asset.h"
-#include "engine/data/value.h"
+#include "engine/core/value.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -43,7 +43,7 @@ class ValueType;
 // Resolves what a value names: references by path (or by a scene file's local id), assets
 // by path under the asset folder. The default resolves live handles and world paths.
 class ResolveContext {
-public:
+  public:
     virtual ~ResolveContext() = default;
     // `value` is a path string, a {"$handle": [slot, generation]} object, or whatever form
     // the loader uses. Returns nullptr and sets error when it names nothing.
@@ -62,10 +62,23 @@ Value MessageArgToValue(const MessageArg& arg);
 
 // How values of one C++ type convert to and from Value, copy and hold references.
 class ValueType {
-public:
+  public:
     enum class Kind {
-        Bool, Int, Float, String, Enum, Vector2, Vector3, Vector4, Quaternion, Color, Rect,
-        List, Reference, Asset, Record
+        Bool,
+        Int,
+        Float,
+        String,
+        Enum,
+        Vector2,
+        Vector3,
+        Vector4,
+        Quaternion,
+        Color,
+        Rect,
+        List,
+        Reference,
+        Asset,
+        Record
     };
     ValueType(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
     virtual ~ValueType() = default;
@@ -78,13 +91,14 @@ public:
                            std::string& error) const = 0;
     virtual void Copy(void* dst, const void* src) const = 0;
     // Rewrites every object reference held in the value (Instantiate's remapping).
-    virtual void RemapReferences(void* /*p*/, const std::function<Object*(Object*)>& /*map*/) const {}
+    virtual void RemapReferences(void* /*p*/,
+                                 const std::function<Object*(Object*)>& /*map*/) const {}
     // Lists: the element type. Records: the record's class. Enums: names.
     virtual const ValueType* element() const { return nullptr; }
     virtual const TypeInfo* record() const { return nullptr; }
     virtual const std::vector<std::pair<std::string, int>>* enumNames() const { return nullptr; }
 
-private:
+  private:
     Kind kind_;
     std::string name_;
 };
@@ -115,7 +129,7 @@ struct StaticFieldInfo {
 };
 
 class TypeInfo {
-public:
+  public:
     TypeInfo(std::string name, std::type_index cpp) : name_(std::move(name)), cpp_(cpp) {}
 
     const std::string& name() const { return name_; }
@@ -156,7 +170,7 @@ public:
         staticFields_.clear();
     }
 
-private:
+  private:
     template <class T>
     friend class ClassBuilder;
     friend class TypeRegistry;
@@ -172,7 +186,7 @@ private:
 };
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Instance();
     TypeInfo& GetOrAdd(std::string name, std::type_index cpp);
     const TypeInfo* Find(std::string_view name) const;
@@ -184,12 +198,13 @@ public:
     void AddRecordType(std::type_index cpp, std::unique_ptr<ValueType> type);
     const ValueType* FindRecordType(std::type_index cpp) const;
 
-    using AssetLoader = std::function<std::shared_ptr<void>(const std::string& path, std::string& error)>;
+    using AssetLoader =
+        std::function<std::shared_ptr<void>(const std::string& path, std::string& error)>;
     void AddAssetLoader(std::type_index cpp, std::string kindName, AssetLoader loader);
     const AssetLoader* FindAssetLoader(std::type_index cpp) const;
     std::string AssetKindName(std::type_index cpp) const;
 
-private:
+  private:
     std::unordered_map<std::string, std::unique_ptr<TypeInfo>> byName_;
     std::unordered_map<std::type_index, TypeInfo*> byType_;
     std::vector<const TypeInfo*> order_;
@@ -198,18 +213,22 @@ private:
     std::unordered_map<std::type_index, std::pair<std::string, AssetLoader>> loaders_;
 };
 
-inline TypeRegistry& Types() { return TypeRegistry::Instance(); }
+inline TypeRegistry& Types() {
+    return TypeRegistry::Instance();
+}
 
 // ---- Assets ----
 
 // Registers how assets of type T are loaded from a path under the asset folder.
 template <class T>
-void RegisterAssetType(std::string kindName,
-                       std::function<std::shared_ptr<T>(const std::string& path, std::string& error)> load) {
-    Types().AddAssetLoader(std::type_index(typeid(T)), std::move(kindName),
-                           [load](const std::string& path, std::string& error) -> std::shared_ptr<void> {
-                               return load(path, error);
-                           });
+void RegisterAssetType(
+    std::string kindName,
+    std::function<std::shared_ptr<T>(const std::string& path, std::string& error)> load) {
+    Types().AddAssetLoader(
+        std::type_index(typeid(T)), std::move(kindName),
+        [load](const std::string& path, std::string& error) -> std::shared_ptr<void> {
+            return load(path, error);
+        });
 }
 
 // Loads (or returns the cached) asset at `path` through the registered loader.
@@ -268,13 +287,17 @@ class EnumValueType;
 
 // Lists and arrays share this, through size/resize/at hooks.
 class ListValueType : public ValueType {
-public:
+  public:
     ListValueType(std::string name, const ValueType& element, bool fixed, std::size_t fixedSize,
                   std::function<std::size_t(const void*)> size,
                   std::function<void(void*, std::size_t)> resize,
                   std::function<void*(void*, std::size_t)> at)
-        : ValueType(Kind::List, std::move(name)), element_(element), fixed_(fixed),
-          fixedSize_(fixedSize), size_(std::move(size)), resize_(std::move(resize)),
+        : ValueType(Kind::List, std::move(name)),
+          element_(element),
+          fixed_(fixed),
+          fixedSize_(fixedSize),
+          size_(std::move(size)),
+          resize_(std::move(resize)),
           at_(std::move(at)) {}
     Value ToValue(const void* p, ResolveContext& ctx) const override;
     bool FromValue(void* p, const Value& v, ResolveContext& ctx, std::string& error) const override;
@@ -282,7 +305,7 @@ public:
     void RemapReferences(void* p, const std::function<Object*(Object*)>& map) const override;
     const ValueType* element() const override { return &element_; }
 
-private:
+  private:
     const ValueType& element_;
     bool fixed_;
     std::size_t fixedSize_;
@@ -297,17 +320,28 @@ private:
 template <class T>
 const ValueType& ValueTypeOf() {
     using namespace detail;
-    if constexpr (std::is_same_v<T, bool>) return BoolType();
-    else if constexpr (std::is_same_v<T, int>) return IntType();
-    else if constexpr (std::is_same_v<T, float>) return FloatType();
-    else if constexpr (std::is_same_v<T, double>) return DoubleType();
-    else if constexpr (std::is_same_v<T, std::string>) return StringType();
-    else if constexpr (std::is_same_v<T, Vector2>) return Vector2Type();
-    else if constexpr (std::is_same_v<T, Vector3>) return Vector3Type();
-    else if constexpr (std::is_same_v<T, Vector4>) return Vector4Type();
-    else if constexpr (std::is_same_v<T, Quaternion>) return QuaternionType();
-    else if constexpr (std::is_same_v<T, Color>) return ColorType();
-    else if constexpr (std::is_same_v<T, Rect>) return RectType();
+    if constexpr (std::is_same_v<T, bool>)
+        return BoolType();
+    else if constexpr (std::is_same_v<T, int>)
+        return IntType();
+    else if constexpr (std::is_same_v<T, float>)
+        return FloatType();
+    else if constexpr (std::is_same_v<T, double>)
+        return DoubleType();
+    else if constexpr (std::is_same_v<T, std::string>)
+        return StringType();
+    else if constexpr (std::is_same_v<T, Vector2>)
+        return Vector2Type();
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return Vector3Type();
+    else if constexpr (std::is_same_v<T, Vector4>)
+        return Vector4Type();
+    else if constexpr (std::is_same_v<T, Quaternion>)
+        return QuaternionType();
+    else if constexpr (std::is_same_v<T, Color>)
+        return ColorType();
+    else if constexpr (std::is_same_v<T, Rect>)
+        return RectType();
     else if constexpr (std::is_enum_v<T>) {
         if (const ValueType* e = Types().FindEnum(std::type_index(typeid(T)))) return *e;
         return UnregisteredEnumType(std::type_index(typeid(T)), sizeof(T));
@@ -329,9 +363,8 @@ const ValueType& ValueTypeOf() {
     } else if constexpr (IsArray<T>::value) {
         using E = typename T::value_type;
         static ListValueType list(
-            "Array<" + ValueTypeOf<E>().name() + ">", ValueTypeOf<E>(), true,
-            std::tuple_size_v<T>, [](const void*) { return std::tuple_size_v<T>; },
-            [](void*, std::size_t) {},
+            "Array<" + ValueTypeOf<E>().name() + ">", ValueTypeOf<E>(), true, std::tuple_size_v<T>,
+            [](const void*) { return std::tuple_size_v<T>; }, [](void*, std::size_t) {},
             [](void* p, std::size_t i) -> void* { return &(*static_cast<T*>(p))[i]; });
         return list;
     } else {
@@ -383,13 +416,15 @@ bool InvokeWith(const F& fn, Self* self, const std::vector<Value>& args, Resolve
     }
     bool ok = true;
     std::tuple<std::remove_cv_t<std::remove_reference_t<A>>...> converted;
-    ((ok = ok && [&] {
-          bool one = true;
-          std::get<I>(converted) =
-              ConvertArgument<std::remove_cv_t<std::remove_reference_t<A>>>(args[I], ctx, one, error);
-          if (!one) error = "argument " + std::to_string(I + 1) + ": " + error;
-          return one;
-      }()),
+    ((ok = ok &&
+           [&] {
+               bool one = true;
+               std::get<I>(converted) =
+                   ConvertArgument<std::remove_cv_t<std::remove_reference_t<A>>>(args[I], ctx, one,
+                                                                                 error);
+               if (!one) error = "argument " + std::to_string(I + 1) + ": " + error;
+               return one;
+           }()),
      ...);
     if (!ok) return false;
     if constexpr (std::is_void_v<R>) {
@@ -404,7 +439,7 @@ bool InvokeWith(const F& fn, Self* self, const std::vector<Value>& args, Resolve
 
 template <class T>
 class ClassBuilder {
-public:
+  public:
     explicit ClassBuilder(TypeInfo& info) : info_(info) {}
     TypeInfo& info() { return info_; }
 
@@ -470,7 +505,9 @@ public:
         m.isStatic = true;
         m.invoke = [fn](void*, const std::vector<Value>& args, ResolveContext& ctx, Value& result,
                         std::string& error) {
-            auto call = [fn](void*, auto&&... a) -> R { return fn(std::forward<decltype(a)>(a)...); };
+            auto call = [fn](void*, auto&&... a) -> R {
+                return fn(std::forward<decltype(a)>(a)...);
+            };
             return detail::InvokeWith<decltype(call), void, R, A...>(
                 call, nullptr, args, ctx, result, error, std::index_sequence_for<A...>{});
         };
@@ -478,7 +515,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     template <class R, class... A, class F>
     ClassBuilder& AddMethod(std::string name, F call) {
         MethodInfo m;
@@ -492,7 +529,7 @@ private:
             else
                 t = static_cast<T*>(self);
             return detail::InvokeWith<F, T, R, A...>(call, t, args, ctx, result, error,
-                                                      std::index_sequence_for<A...>{});
+                                                     std::index_sequence_for<A...>{});
         };
         info_.methods_.push_back(std::move(m));
         return *this;
@@ -550,9 +587,28 @@ bool CallStatic(std::string_view qualified, const std::vector<Value>& args, Valu
                 std::string& error, ResolveContext& ctx = DefaultResolveContext());
 // True when some registered class declares an operation of that name.
 bool IsDeclaredOperation(std::string_view name);
+
+// ---- Calls by name (messages, named tween callbacks, clip events) ----
+
+// Calls the operation `name` on every live component of `object` that declares it with at
+// most one argument, passing `argument` to those that take one (a number is rounded for one
+// that takes a whole number). Returns how many components received it; a call that fails
+// is logged.
+int CallOperation(GameObject& object, std::string_view name, const Value& argument = nullptr);
+// Logs, once per name and origin, that a call by name reached nothing on `receiver`.
+// `origin` says where the name came from: a data file position or the C++ caller.
+void ReportUnansweredCall(std::string_view name, std::string_view origin,
+                          std::string_view receiver);
+// CallOperation, then ReportUnansweredCall when nothing received it. True when something did.
+bool CallByName(GameObject& object, std::string_view name, const Value& argument,
+                std::string_view origin);
+// "src/bow/bow.cpp:40": a C++ caller as an origin for the functions above.
+std::string OriginOf(const CallSite& at);
+// Forgets which unanswered calls were logged (tests).
+void ClearUnansweredCallLog();
 // Copies every registered field of `src` onto `dst` (same type, or dst derived from src's).
 bool CopyComponent(const Component& src, Component& dst);
 
 }  // namespace engine
 
-#include "engine/data/reflect_impl.h"
+#include "engine/core/reflect_impl.h"

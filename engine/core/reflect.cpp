@@ -1,9 +1,10 @@
-#include "engine/data/reflect.h"
+#include "engine/core/reflect.h"
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
@@ -73,10 +74,12 @@ bool TypeInfo::IsA(const TypeInfo& other) const {
 
 std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     std::vector<const TypeInfo*> chain;
-    for (const TypeInfo* t = this; t; t = t->base_) chain.push_back(t);
+    for (const TypeInfo* t = this; t; t = t->base_)
+        chain.push_back(t);
     std::vector<const FieldInfo*> out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        for (const FieldInfo& f : (*it)->fields_) out.push_back(&f);
+        for (const FieldInfo& f : (*it)->fields_)
+            out.push_back(&f);
     return out;
 }
 
@@ -117,9 +120,12 @@ Value MessageArgToValue(const MessageArg& arg) {
     return std::visit(
         [](const auto& a) -> Value {
             using A = std::decay_t<decltype(a)>;
-            if constexpr (std::is_same_v<A, std::monostate>) return nullptr;
-            else if constexpr (std::is_same_v<A, Object*>) return HandleValue(a);
-            else return Value(a);
+            if constexpr (std::is_same_v<A, std::monostate>)
+                return nullptr;
+            else if constexpr (std::is_same_v<A, Object*>)
+                return HandleValue(a);
+            else
+                return Value(a);
         },
         arg);
 }
@@ -127,7 +133,8 @@ Value MessageArgToValue(const MessageArg& arg) {
 Object* ResolveContext::ResolveObject(const Value& value, std::string& error) {
     if (value.is_object() && value.contains("$handle")) {
         const Value& h = value["$handle"];
-        if (h.is_array() && h.size() == 2 && h[0].is_number_unsigned() && h[1].is_number_unsigned()) {
+        if (h.is_array() && h.size() == 2 && h[0].is_number_unsigned() &&
+            h[1].is_number_unsigned()) {
             Object* o = Object::FromId({h[0].get<std::uint32_t>(), h[1].get<std::uint32_t>()});
             if (!o) error = "the referenced object no longer exists";
             return o;
@@ -148,15 +155,16 @@ Object* ResolveContext::ResolveObject(const Value& value, std::string& error) {
     return nullptr;
 }
 
-std::shared_ptr<void> ResolveContext::LoadAsset(const std::type_index& type, const std::string& path,
-                                                std::string& error) {
+std::shared_ptr<void> ResolveContext::LoadAsset(const std::type_index& type,
+                                                const std::string& path, std::string& error) {
     return LoadAssetUntyped(type, path, error);
 }
 
 Value ResolveContext::WriteObject(const Object* object) {
     if (!object) return nullptr;
     if (auto* go = dynamic_cast<const GameObject*>(object)) return go->transform().path();
-    if (auto* c = dynamic_cast<const Component*>(object)) return c->gameObject()->transform().path();
+    if (auto* c = dynamic_cast<const Component*>(object))
+        return c->gameObject()->transform().path();
     return nullptr;
 }
 
@@ -185,12 +193,16 @@ std::shared_ptr<void> LoadAssetUntyped(const std::type_index& type, const std::s
         return nullptr;
     }
     auto p = (*loader)(path, error);
-    if (p) cache[key] = p;
-    else if (error.empty()) error = "cannot load \"" + path + "\"";
+    if (p)
+        cache[key] = p;
+    else if (error.empty())
+        error = "cannot load \"" + path + "\"";
     return p;
 }
 
-void ClearAssetCache() { AssetCache().clear(); }
+void ClearAssetCache() {
+    AssetCache().clear();
+}
 
 // ---- Built-in value types ----
 
@@ -199,13 +211,20 @@ namespace {
 
 std::string KindOf(const Value& v) {
     switch (v.type()) {
-        case Value::value_t::null: return "null";
-        case Value::value_t::boolean: return "a bool";
-        case Value::value_t::string: return "a string";
-        case Value::value_t::array: return "a list";
-        case Value::value_t::object: return "a map";
-        case Value::value_t::number_float: return "a number";
-        default: return "a whole number";
+        case Value::value_t::null:
+            return "null";
+        case Value::value_t::boolean:
+            return "a bool";
+        case Value::value_t::string:
+            return "a string";
+        case Value::value_t::array:
+            return "a list";
+        case Value::value_t::object:
+            return "a map";
+        case Value::value_t::number_float:
+            return "a number";
+        default:
+            return "a whole number";
     }
 }
 
@@ -231,7 +250,8 @@ bool ReadFloats(const Value& v, int n, const char* const* names, float* out, std
     }
     if (v.is_object()) {
         float tmp[4] = {0, 0, 0, 0};
-        for (int i = 0; i < n; ++i) tmp[i] = out[i];
+        for (int i = 0; i < n; ++i)
+            tmp[i] = out[i];
         for (auto it = v.begin(); it != v.end(); ++it) {
             int idx = -1;
             for (int i = 0; i < n; ++i)
@@ -243,7 +263,8 @@ bool ReadFloats(const Value& v, int n, const char* const* names, float* out, std
             }
             tmp[idx] = static_cast<float>(d);
         }
-        for (int i = 0; i < n; ++i) out[i] = tmp[i];
+        for (int i = 0; i < n; ++i)
+            out[i] = tmp[i];
         return true;
     }
     error = std::string(what) + " is a list of " + std::to_string(n) + " numbers, not " + KindOf(v);
@@ -252,7 +273,7 @@ bool ReadFloats(const Value& v, int n, const char* const* names, float* out, std
 
 template <class T, ValueType::Kind K>
 class SimpleType : public ValueType {
-public:
+  public:
     using ToFn = Value (*)(const T&);
     using FromFn = bool (*)(T&, const Value&, std::string&);
     SimpleType(const char* name, ToFn to, FromFn from) : ValueType(K, name), to_(to), from_(from) {}
@@ -269,7 +290,7 @@ public:
         *static_cast<T*>(dst) = *static_cast<const T*>(src);
     }
 
-private:
+  private:
     ToFn to_;
     FromFn from_;
 };
@@ -378,23 +399,26 @@ const ValueType& StringType() {
     return t;
 }
 
-#define ENGINE_VECTOR_TYPE(Fn, T, N, NAME)                                              \
-    const ValueType& Fn() {                                                              \
-        static SimpleType<T, ValueType::Kind::NAME> t(                                   \
-            #NAME,                                                                       \
-            [](const T& x) {                                                             \
-                Value a = Value::array();                                                \
-                for (int i = 0; i < N; ++i) a.push_back(static_cast<double>(x[i]));      \
-                return a;                                                                \
-            },                                                                           \
-            [](T& out, const Value& v, std::string& e) {                                 \
-                float f[4];                                                              \
-                for (int i = 0; i < N; ++i) f[i] = out[i];                               \
-                if (!ReadFloats(v, N, kXYZW, f, e, #NAME)) return false;                 \
-                for (int i = 0; i < N; ++i) out[i] = f[i];                               \
-                return true;                                                             \
-            });                                                                          \
-        return t;                                                                        \
+#define ENGINE_VECTOR_TYPE(Fn, T, N, NAME)                               \
+    const ValueType& Fn() {                                              \
+        static SimpleType<T, ValueType::Kind::NAME> t(                   \
+            #NAME,                                                       \
+            [](const T& x) {                                             \
+                Value a = Value::array();                                \
+                for (int i = 0; i < N; ++i)                              \
+                    a.push_back(static_cast<double>(x[i]));              \
+                return a;                                                \
+            },                                                           \
+            [](T& out, const Value& v, std::string& e) {                 \
+                float f[4];                                              \
+                for (int i = 0; i < N; ++i)                              \
+                    f[i] = out[i];                                       \
+                if (!ReadFloats(v, N, kXYZW, f, e, #NAME)) return false; \
+                for (int i = 0; i < N; ++i)                              \
+                    out[i] = f[i];                                       \
+                return true;                                             \
+            });                                                          \
+        return t;                                                        \
     }
 ENGINE_VECTOR_TYPE(Vector2Type, Vector2, 2, Vector2)
 ENGINE_VECTOR_TYPE(Vector3Type, Vector3, 3, Vector3)
@@ -420,7 +444,10 @@ const ValueType& QuaternionType() {
 
 const ValueType& ColorType() {
     static SimpleType<Color, ValueType::Kind::Color> t(
-        "Color", [](const Color& c) { return Value{c.r, c.g, c.b, c.a}; },
+        "Color",
+        [](const Color& c) {
+            return Value{c.r, c.g, c.b, c.a};
+        },
         [](Color& out, const Value& v, std::string& e) {
             if (v.is_string()) {
                 if (ParseHexColor(v.get<std::string>(), out)) return true;
@@ -442,7 +469,10 @@ const ValueType& ColorType() {
 
 const ValueType& RectType() {
     static SimpleType<Rect, ValueType::Kind::Rect> t(
-        "Rect", [](const Rect& r) { return Value{r.x, r.y, r.width, r.height}; },
+        "Rect",
+        [](const Rect& r) {
+            return Value{r.x, r.y, r.width, r.height};
+        },
         [](Rect& out, const Value& v, std::string& e) {
             float f[4] = {out.x, out.y, out.width, out.height};
             if (!ReadFloats(v, 4, kRect, f, e, "Rect")) return false;
@@ -454,7 +484,7 @@ const ValueType& RectType() {
 
 namespace {
 class RawEnumType : public ValueType {
-public:
+  public:
     explicit RawEnumType(std::size_t size) : ValueType(Kind::Enum, "enum"), size_(size) {}
     Value ToValue(const void* p, ResolveContext&) const override { return Load(p); }
     bool FromValue(void* p, const Value& v, ResolveContext&, std::string& error) const override {
@@ -467,24 +497,28 @@ public:
     }
     void Copy(void* dst, const void* src) const override { std::memcpy(dst, src, size_); }
 
-private:
+  private:
     int Load(const void* p) const {
         if (size_ == 1) return *static_cast<const std::int8_t*>(p);
         if (size_ == 2) return *static_cast<const std::int16_t*>(p);
         return *static_cast<const std::int32_t*>(p);
     }
     void Store(void* p, int v) const {
-        if (size_ == 1) *static_cast<std::int8_t*>(p) = static_cast<std::int8_t>(v);
-        else if (size_ == 2) *static_cast<std::int16_t*>(p) = static_cast<std::int16_t>(v);
-        else *static_cast<std::int32_t*>(p) = v;
+        if (size_ == 1)
+            *static_cast<std::int8_t*>(p) = static_cast<std::int8_t>(v);
+        else if (size_ == 2)
+            *static_cast<std::int16_t*>(p) = static_cast<std::int16_t>(v);
+        else
+            *static_cast<std::int32_t*>(p) = v;
     }
     std::size_t size_;
 };
 
 class ReferenceValueType : public ValueType {
-public:
+  public:
     ReferenceValueType(std::string name, bool isComponent, std::function<bool(Object*)> accepts)
-        : ValueType(Kind::Reference, std::move(name)), isComponent_(isComponent),
+        : ValueType(Kind::Reference, std::move(name)),
+          isComponent_(isComponent),
           accepts_(std::move(accepts)) {}
 
     // Every Ref<T> has the same layout: one ObjectId.
@@ -494,7 +528,8 @@ public:
     Value ToValue(const void* p, ResolveContext& ctx) const override {
         return ctx.WriteObject(Object::FromId(IdOf(p)));
     }
-    bool FromValue(void* p, const Value& v, ResolveContext& ctx, std::string& error) const override {
+    bool FromValue(void* p, const Value& v, ResolveContext& ctx,
+                   std::string& error) const override {
         if (v.is_null()) {
             IdOf(p) = {};
             return true;
@@ -531,13 +566,13 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     bool isComponent_;
     std::function<bool(Object*)> accepts_;
 };
 
 class AssetValueType : public ValueType {
-public:
+  public:
     AssetValueType(std::string name, std::type_index type)
         : ValueType(Kind::Asset, std::move(name)), type_(type) {}
     // Every Asset<T> has the same layout: shared_ptr<T> then the path.
@@ -550,7 +585,8 @@ public:
         if (!a->ptr) return nullptr;
         return a->path;
     }
-    bool FromValue(void* p, const Value& v, ResolveContext& ctx, std::string& error) const override {
+    bool FromValue(void* p, const Value& v, ResolveContext& ctx,
+                   std::string& error) const override {
         auto* a = static_cast<Layout*>(p);
         if (v.is_null()) {
             a->ptr.reset();
@@ -571,7 +607,7 @@ public:
         *static_cast<Layout*>(dst) = *static_cast<const Layout*>(src);
     }
 
-private:
+  private:
     std::type_index type_;
 };
 static_assert(sizeof(AssetValueType::Layout) == sizeof(Asset<int>));
@@ -611,8 +647,10 @@ const ValueType& ReferenceType(std::type_index target, bool isComponent,
     auto& t = types[target];
     if (!t) {
         std::string name = "reference";
-        if (target == std::type_index(typeid(GameObject))) name = "GameObject";
-        else if (const TypeInfo* info = Types().Find(target)) name = info->name();
+        if (target == std::type_index(typeid(GameObject)))
+            name = "GameObject";
+        else if (const TypeInfo* info = Types().Find(target))
+            name = info->name();
         t = std::make_unique<ReferenceValueType>(name, isComponent, std::move(accepts));
     }
     return *t;
@@ -625,7 +663,9 @@ const ValueType& AssetType(std::type_index assetType) {
     return *t;
 }
 
-const ValueType* RecordTypeOrNull(std::type_index cpp) { return Types().FindRecordType(cpp); }
+const ValueType* RecordTypeOrNull(std::type_index cpp) {
+    return Types().FindRecordType(cpp);
+}
 
 void MissingRecord(const char* cppName) {
     std::fprintf(stderr, "reflection: record type %s used as a field before Record<> declared it\n",
@@ -641,7 +681,8 @@ Value ListValueType::ToValue(const void* p, ResolveContext& ctx) const {
     return a;
 }
 
-bool ListValueType::FromValue(void* p, const Value& v, ResolveContext& ctx, std::string& error) const {
+bool ListValueType::FromValue(void* p, const Value& v, ResolveContext& ctx,
+                              std::string& error) const {
     if (!v.is_array()) {
         error = "expected a list, not " + KindOf(v);
         return false;
@@ -653,7 +694,8 @@ bool ListValueType::FromValue(void* p, const Value& v, ResolveContext& ctx, std:
     // Convert into a scratch copy so that a bad item leaves the field unchanged.
     std::size_t old = size_(p);
     std::vector<Value> backup;
-    for (std::size_t i = 0; i < old; ++i) backup.push_back(element_.ToValue(at_(p, i), ctx));
+    for (std::size_t i = 0; i < old; ++i)
+        backup.push_back(element_.ToValue(at_(p, i), ctx));
     if (!fixed_) resize_(p, v.size());
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (!element_.FromValue(at_(p, i), v[i], ctx, error)) {
@@ -671,12 +713,14 @@ bool ListValueType::FromValue(void* p, const Value& v, ResolveContext& ctx, std:
 void ListValueType::Copy(void* dst, const void* src) const {
     std::size_t n = size_(src);
     if (!fixed_) resize_(dst, n);
-    for (std::size_t i = 0; i < n; ++i) element_.Copy(at_(dst, i), at_(const_cast<void*>(src), i));
+    for (std::size_t i = 0; i < n; ++i)
+        element_.Copy(at_(dst, i), at_(const_cast<void*>(src), i));
 }
 
 void ListValueType::RemapReferences(void* p, const std::function<Object*(Object*)>& map) const {
     std::size_t n = size_(p);
-    for (std::size_t i = 0; i < n; ++i) element_.RemapReferences(at_(p, i), map);
+    for (std::size_t i = 0; i < n; ++i)
+        element_.RemapReferences(at_(p, i), map);
 }
 
 Value RecordValueType::ToValue(const void* p, ResolveContext& ctx) const {
@@ -707,7 +751,8 @@ bool RecordValueType::FromValue(void* p, const Value& v, ResolveContext& ctx,
 }
 
 void RecordValueType::RemapReferences(void* p, const std::function<Object*(Object*)>& map) const {
-    for (const FieldInfo* f : info_.AllFields()) f->type->RemapReferences(f->address(p), map);
+    for (const FieldInfo* f : info_.AllFields())
+        f->type->RemapReferences(f->address(p), map);
 }
 
 Value EnumValueTypeBase::ToValue(const void* p, ResolveContext&) const {
@@ -717,7 +762,8 @@ Value EnumValueTypeBase::ToValue(const void* p, ResolveContext&) const {
     return v;
 }
 
-bool EnumValueTypeBase::FromValue(void* p, const Value& v, ResolveContext&, std::string& error) const {
+bool EnumValueTypeBase::FromValue(void* p, const Value& v, ResolveContext&,
+                                  std::string& error) const {
     if (v.is_string()) {
         for (auto& [n, x] : names_)
             if (n == v.get<std::string>()) {
@@ -817,7 +863,8 @@ bool GetStatic(std::string_view qualified, Value& out, std::string& error, Resol
     return true;
 }
 
-bool SetStatic(std::string_view qualified, const Value& v, std::string& error, ResolveContext& ctx) {
+bool SetStatic(std::string_view qualified, const Value& v, std::string& error,
+               ResolveContext& ctx) {
     const TypeInfo* t;
     std::string member;
     if (!SplitQualified(qualified, t, member, error)) return false;
@@ -831,6 +878,92 @@ bool SetStatic(std::string_view qualified, const Value& v, std::string& error, R
         return false;
     }
     return true;
+}
+
+// ---- Calls by name ----
+
+int CallOperation(GameObject& object, std::string_view name, const Value& argument) {
+    if (name.empty() || object.isDestroyPending()) return 0;
+    // Copy the list: a receiver may add or destroy components.
+    std::vector<Ref<Component>> receivers;
+    for (auto& c : object.components())
+        receivers.emplace_back(c.get());
+    int received = 0;
+    for (auto& r : receivers) {
+        Component* c = r.get();
+        if (!c || c->isDestroyPending()) continue;
+        const TypeInfo* t = c->type();
+        const MethodInfo* m = t ? t->FindMethod(name) : nullptr;
+        if (!m || m->arity > 1) continue;
+        ++received;
+        std::vector<Value> args;
+        if (m->arity == 1) args.push_back(argument);
+        Value result;
+        std::string error;
+        bool ok = true;
+        auto call = [&] {
+            World::SafeCall(*c, m->name.c_str(), [&] {
+                ok = m->invoke(m->isStatic ? nullptr : static_cast<void*>(c), args,
+                               DefaultResolveContext(), result, error);
+            });
+        };
+        call();
+        // A number may feed an operation that counts in whole numbers; arguments are
+        // converted before the call, so a refused one has not run yet.
+        if (!ok && args.size() == 1 && args[0].is_number_float()) {
+            args[0] = static_cast<int>(std::lround(args[0].get<double>()));
+            error.clear();
+            ok = true;
+            call();
+        }
+        if (!ok) Log::Error(Str(t->name(), ".", m->name, " on ", object.name, ": ", error));
+    }
+    return received;
+}
+
+namespace {
+std::mutex unansweredMutex;
+std::set<std::pair<std::string, std::string>> unansweredLogged;
+}  // namespace
+
+void ReportUnansweredCall(std::string_view name, std::string_view origin,
+                          std::string_view receiver) {
+    {
+        std::lock_guard<std::mutex> lock(unansweredMutex);
+        if (!unansweredLogged.emplace(std::string(name), std::string(origin)).second) return;
+    }
+    // Once per name and place: a wrong name in a loop would otherwise fill the log.
+    if (!IsDeclaredOperation(name))
+        Log::Error(Str(origin, ": no class declares an operation \"", name, "\" (called on ",
+                       receiver, ")"));
+    else
+        Log::Warning(Str(origin, ": nothing on ", receiver, " has the operation \"", name,
+                         "\" with at most one argument"));
+}
+
+bool CallByName(GameObject& object, std::string_view name, const Value& argument,
+                std::string_view origin) {
+    // An object on its way out answers nothing, and that is no mistake of the caller's.
+    if (name.empty() || object.isDestroyPending()) return false;
+    if (CallOperation(object, name, argument) > 0) return true;
+    ReportUnansweredCall(name, origin, object.name);
+    return false;
+}
+
+std::string OriginOf(const CallSite& at) {
+    std::string_view file = at.file ? at.file : "";
+    // The path from the source tree's root, not the build machine's.
+    for (std::string_view root : {"/engine/", "/src/", "/app/", "/tests/", "/tools/"})
+        if (auto p = file.rfind(root); p != std::string_view::npos) {
+            file.remove_prefix(p + 1);
+            break;
+        }
+    return Str(file, ":", at.line);
+}
+
+void ClearUnansweredCallLog() {
+    std::lock_guard<std::mutex> lock(unansweredMutex);
+    unansweredLogged.clear();
 }
 
 bool CallMethod(Component& c, std::string_view method, const std::vector<Value>& args,
@@ -884,7 +1017,8 @@ bool CopyComponent(const Component& src, Component& dst) {
     const TypeInfo* s = src.type();
     const TypeInfo* d = dst.type();
     if (!s || !d || !d->IsA(*s)) return false;
-    s->CopyFields(static_cast<void*>(&dst), static_cast<const void*>(static_cast<const Component*>(&src)));
+    s->CopyFields(static_cast<void*>(&dst),
+                  static_cast<const void*>(static_cast<const Component*>(&src)));
     dst.SetEnabled(src.enabled());
     return true;
 }

@@ -1,0 +1,119 @@
+#include "engine/render/quality.h"
+
+#include <algorithm>
+#include <array>
+
+namespace engine {
+
+namespace {
+QualitySetting gSetting = QualitySetting::High;
+}
+
+QualityParams ParamsFor(QualityLevel level) {
+    switch (level) {
+        case QualityLevel::High:
+            return {4, false, 2048, 9, 1.0f};
+        case QualityLevel::Medium:
+            return {0, true, 2048, 4, 1.0f};
+        case QualityLevel::Low:
+            break;
+    }
+    return {0, false, 1024, 1, 0.5f};
+}
+
+const char* QualityLevelName(QualityLevel level) {
+    switch (level) {
+        case QualityLevel::Low:
+            return "low";
+        case QualityLevel::Medium:
+            return "medium";
+        case QualityLevel::High:
+            break;
+    }
+    return "high";
+}
+
+const char* QualitySettingName(QualitySetting setting) {
+    switch (setting) {
+        case QualitySetting::Low:
+            return "low";
+        case QualitySetting::Medium:
+            return "medium";
+        case QualitySetting::High:
+            return "high";
+        case QualitySetting::Auto:
+            break;
+    }
+    return "auto";
+}
+
+std::optional<QualitySetting> ParseQualitySetting(std::string_view text) {
+    for (QualitySetting s :
+         {QualitySetting::Auto, QualitySetting::Low, QualitySetting::Medium, QualitySetting::High})
+        if (text == QualitySettingName(s)) return s;
+    return std::nullopt;
+}
+
+void SetQualitySetting(QualitySetting setting) {
+    gSetting = setting;
+}
+
+QualitySetting CurrentQualitySetting() {
+    return gSetting;
+}
+
+QualityLevel StartLevel(std::string_view glRenderer, int cores) {
+    bool software = false;
+    for (std::string_view name : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+        if (glRenderer.find(name) != std::string_view::npos) software = true;
+    if (software) return cores >= 8 ? QualityLevel::Medium : QualityLevel::Low;
+    return cores <= 2 ? QualityLevel::Medium : QualityLevel::High;
+}
+
+QualityGovernor::QualityGovernor(QualityLevel start, double budgetSeconds)
+    : level_(start), budget_(budgetSeconds) {
+    recent_.reserve(kUpWindow);
+}
+
+void QualityGovernor::Reset(QualityLevel level) {
+    level_ = level;
+    recent_.clear();
+    holdUp_ = 0;
+    upBackoff_ = 0;
+}
+
+double QualityGovernor::Median(int last) const {
+    std::array<double, kUpWindow> v{};
+    auto n = static_cast<std::size_t>(std::min<int>(last, static_cast<int>(recent_.size())));
+    std::copy(recent_.end() - static_cast<std::ptrdiff_t>(n), recent_.end(), v.begin());
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n / 2),
+                     v.begin() + static_cast<std::ptrdiff_t>(n));
+    return v[n / 2];
+}
+
+bool QualityGovernor::AddFrame(double seconds) {
+    ++frame_;
+    if (holdUp_ > 0) --holdUp_;
+    if (static_cast<int>(recent_.size()) == kUpWindow) recent_.erase(recent_.begin());
+    recent_.push_back(seconds);
+    const int n = static_cast<int>(recent_.size());
+    if (level_ != QualityLevel::Low && n >= kDownWindow && Median(kDownWindow) > 0.9 * budget_) {
+        // A fall soon after a rise: that level is too much for now; wait longer next time.
+        if (frame_ - lastUpFrame_ < 2 * kUpWindow)
+            upBackoff_ = std::min(upBackoff_ == 0 ? 2 * kUpWindow : upBackoff_ * 2, 64 * kUpWindow);
+        level_ = static_cast<QualityLevel>(static_cast<int>(level_) - 1);
+        recent_.clear();
+        holdUp_ = upBackoff_;
+        return true;
+    }
+    if (level_ != QualityLevel::High && n >= kUpWindow && holdUp_ == 0 &&
+        Median(kUpWindow) < 0.4 * budget_) {
+        level_ = static_cast<QualityLevel>(static_cast<int>(level_) + 1);
+        recent_.clear();
+        lastUpFrame_ = frame_;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,213 @@
+// The quality ladder: the setting's names, the first level, the governor's steps and their
+// hysteresis, and that every level draws a whole frame with the screen text at full resolution.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/gui/gui.h"
+#include "engine/render/quality.h"
+#include "tests/unit/render/render_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr double kBudget = 1.0 / 60.0;
+
+// Feeds `frames` frames of `cost` budgets each; the frame (1-based) of the first level change,
+// or 0.
+int Feed(QualityGovernor& g, int frames, double cost) {
+    for (int i = 1; i <= frames; ++i)
+        if (g.AddFrame(cost * kBudget)) return i;
+    return 0;
+}
+
+}  // namespace
+
+TEST(Quality, SettingNamesParseBackAndNothingElseDoes) {
+    for (QualitySetting s :
+         {QualitySetting::Auto, QualitySetting::Low, QualitySetting::Medium, QualitySetting::High})
+        EXPECT_EQ(ParseQualitySetting(QualitySettingName(s)), s);
+    for (const char* bad : {"", "Low", "ultra", "auto ", "0"})
+        EXPECT_FALSE(ParseQualitySetting(bad)) << bad;
+}
+
+TEST(Quality, FirstLevelFromTheRendererAndCores) {
+    struct Case {
+        const char* renderer;
+        int cores;
+        QualityLevel level;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", 2, QualityLevel::Low},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", 16, QualityLevel::Medium},
+        {"Google SwiftShader", 4, QualityLevel::Low},
+        {"softpipe", 1, QualityLevel::Low},
+        {"Mali-G52", 8, QualityLevel::High},
+        {"Adreno (TM) 610", 2, QualityLevel::Medium},
+        {"", 4, QualityLevel::High},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StartLevel(c.renderer, c.cores), c.level) << c.renderer << ", " << c.cores;
+}
+
+TEST(Quality, LevelsGetCheaperDownTheLadder) {
+    QualityParams high = ParamsFor(QualityLevel::High), medium = ParamsFor(QualityLevel::Medium),
+                  low = ParamsFor(QualityLevel::Low);
+    EXPECT_GT(high.msaaSamples, 0);
+    EXPECT_EQ(medium.msaaSamples, 0);
+    EXPECT_TRUE(medium.postAA);
+    EXPECT_GT(high.shadowTaps, medium.shadowTaps);
+    EXPECT_GT(medium.shadowTaps, low.shadowTaps);
+    EXPECT_GE(medium.shadowSize, low.shadowSize);
+    EXPECT_LT(low.renderScale, medium.renderScale);
+}
+
+TEST(Quality, GovernorStepsDownOnSlowFramesAndStopsAtLow) {
+    QualityGovernor g(QualityLevel::High, kBudget);
+    // A median over the window, so a few slow frames (loading, a hitch) change nothing.
+    EXPECT_EQ(Feed(g, 5, 3.0), 0);
+    EXPECT_EQ(Feed(g, 100, 0.6), 0);
+    EXPECT_EQ(g.level(), QualityLevel::High);
+    // Steady over budget: one level down once the window is mostly slow, then the next.
+    EXPECT_EQ(Feed(g, 100, 1.5), QualityGovernor::kDownWindow / 2);
+    EXPECT_EQ(g.level(), QualityLevel::Medium);
+    EXPECT_EQ(Feed(g, 100, 1.5), QualityGovernor::kDownWindow);
+    EXPECT_EQ(g.level(), QualityLevel::Low);
+    EXPECT_EQ(Feed(g, 500, 3.0), 0);
+    EXPECT_EQ(g.level(), QualityLevel::Low);
+}
+
+TEST(Quality, GovernorStepsUpSlowlyAndWaitsLongerAfterAFailedStep) {
+    QualityGovernor g(QualityLevel::Low, kBudget);
+    // Between the thresholds nothing moves, however long.
+    EXPECT_EQ(Feed(g, 2000, 0.6), 0);
+    // Well under budget: up once most of the long window is fast.
+    EXPECT_EQ(Feed(g, 1000, 0.2), QualityGovernor::kUpWindow / 2 + 1);
+    EXPECT_EQ(g.level(), QualityLevel::Medium);
+    // The level above proved too slow at once: back down, and the next try waits longer.
+    EXPECT_GT(Feed(g, 100, 1.5), 0);
+    EXPECT_EQ(g.level(), QualityLevel::Low);
+    int wait = Feed(g, 10000, 0.2);
+    EXPECT_GT(wait, QualityGovernor::kUpWindow);
+    EXPECT_EQ(g.level(), QualityLevel::Medium);
+    EXPECT_GT(Feed(g, 100, 1.5), 0);
+    EXPECT_GT(Feed(g, 10000, 0.2), wait);
+}
+
+class QualityPixelsTest : public rendertest::OffscreenTest {};
+
+TEST_F(QualityPixelsTest, EveryLevelDrawsTheSceneAndKeepsScreenTextSharp) {
+    AddCamera({0, 0, -4});
+    AddBox({0, 0, 0}, Color(1, 0, 0, 1));
+    auto* label = world->CreateGameObject("Label")->AddComponent<TextLabel>();
+    label->text = "HH";
+    label->fontSize = 20;
+    label->color = Color(1, 1, 1, 1);
+    label->shadow = false;
+    label->position = {0.2f, 0.85f};
+    std::vector<rendertest::Pixels> frames;
+    for (QualitySetting s : {QualitySetting::High, QualitySetting::Medium, QualitySetting::Low}) {
+        renderer->SetQuality(s);
+        frames.push_back(Render());
+        const rendertest::Pixels& p = frames.back();
+        SCOPED_TRACE(QualitySettingName(s));
+        ASSERT_EQ(p.width, kWidth);
+        ASSERT_EQ(p.height, kHeight);
+        EXPECT_TRUE(rendertest::Near(p.At(kWidth / 2, kHeight / 2), Color(1, 0, 0, 1)));
+        EXPECT_TRUE(rendertest::Near(p.At(3, 3), Color(0, 0, 1, 1)));
+    }
+    // The label is drawn after the scene is scaled up, at the screen's own resolution: the
+    // same pixels at every level.
+    Rect r = label->screenRect();
+    int differ = 0, lit = 0;
+    for (int y = std::max(0, static_cast<int>(r.y));
+         y < std::min(kHeight, static_cast<int>(r.yMax())); ++y)
+        for (int x = std::max(0, static_cast<int>(r.x));
+             x < std::min(kWidth, static_cast<int>(r.xMax())); ++x) {
+            if (frames[0].At(x, y).r > 0.5f && frames[0].At(x, y).b > 0.5f) ++lit;
+            for (std::size_t i = 1; i < frames.size(); ++i)
+                if (!rendertest::Near(frames[0].At(x, y), frames[i].At(x, y), 0.02f)) ++differ;
+        }
+    EXPECT_GT(lit, 10);
+    EXPECT_EQ(differ, 0);
+}
+
+// The shadow map is drawn again only when something in it changes: a still frame reuses it,
+// and a caster that moves takes its shadow along.
+TEST_F(QualityPixelsTest, ShadowsFollowAMovedCasterAndAreNotRedrawnWhenStill) {
+    Camera* cam = AddCamera({0, 10, 0});          // sun shadows follow perspective cameras
+    cam->transform().SetEulerAngles({90, 0, 0});  // straight down; +Z is up the screen
+    auto* sun = world->CreateGameObject("Sun");
+    sun->transform().SetEulerAngles({45, 0, 0});  // down and towards +Z
+    sun->AddComponent<Light>()->shadowStrength = 1;
+    auto* floor = world->CreateGameObject("Floor");
+    floor->AddComponent<MeshFilter>()->SetMesh(Meshes::Plane(20, 20));
+    floor->AddComponent<MeshRenderer>()->SetMaterial(
+        Material::Make(ShaderKind::Lit, Color(1, 1, 1, 1)));
+    MeshRenderer* box = AddBox({-2, 1, 0}, Color(1, 1, 1, 1), ShaderKind::Lit);
+    // Brightness of the floor where a box at x casts its shadow (beyond it along +Z).
+    auto floorAt = [&](const rendertest::Pixels& p, float x) {
+        Vector3 s = cam->WorldToScreenPoint({x, 0, 1.6f});
+        return p.At(static_cast<int>(s.x), static_cast<int>(s.y)).r;
+    };
+    auto first = Render();
+    EXPECT_GT(renderer->stats().shadowDraws, 0);
+    EXPECT_LT(floorAt(first, -2), floorAt(first, 2) - 0.15f);
+    Render();
+    EXPECT_EQ(renderer->stats().shadowDraws, 0);  // nothing moved
+    box->transform().SetPosition({2, 1, 0});
+    auto moved = Render();
+    EXPECT_GT(renderer->stats().shadowDraws, 0);
+    EXPECT_LT(floorAt(moved, 2), floorAt(moved, -2) - 0.15f);
+}
+
+namespace {
+class GuiCounter : public Behaviour, public GuiListener {
+  public:
+    int calls = 0;
+    void OnGUI() override { ++calls; }
+};
+}  // namespace
+
+// A shown frame goes straight into the window when it can; a screenshot then draws the same
+// frame again into the renderer's target, without running the GUI's logic a second time.
+TEST_F(QualityPixelsTest, ScreenshotOfAFrameDrawnStraightIntoTheWindow) {
+    AddCamera({0, 0, -4});
+    AddBox({0, 0, 0}, Color(1, 0, 0, 1));
+    auto* gui = world->CreateGameObject("Gui")->AddComponent<GuiCounter>();
+    for (QualitySetting s : {QualitySetting::Low, QualitySetting::Medium}) {
+        SCOPED_TRACE(QualitySettingName(s));
+        renderer->SetQuality(s);
+        renderer->presentEnabled = true;
+        int before = gui->calls;
+        renderer->PostLateUpdate();
+        rendertest::Pixels p;
+        std::string error;
+        ASSERT_TRUE(renderer->ReadPixels(p.rgba, p.width, p.height, error)) << error;
+        EXPECT_EQ(gui->calls, before + 1);
+        EXPECT_TRUE(rendertest::Near(p.At(kWidth / 2, kHeight / 2), Color(1, 0, 0, 1)));
+        EXPECT_TRUE(rendertest::Near(p.At(3, 3), Color(0, 0, 1, 1)));
+    }
+}
+
+// A screen label keeps its mesh (no upload each frame) until its text, size or place changes.
+TEST_F(QualityPixelsTest, LabelMeshIsKeptUntilTheLabelChanges) {
+    auto* label = world->CreateGameObject("Label")->AddComponent<TextLabel>();
+    label->text = "Score";
+    Rect first, again, changed;
+    auto mesh = label->BuildMesh(first);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(label->BuildMesh(again), mesh);
+    EXPECT_EQ(again.width, first.width);
+    label->text = "Score 120";
+    EXPECT_NE(label->BuildMesh(changed), mesh);
+    EXPECT_GT(changed.width, first.width);
+    label->position = {0.1f, 0.1f};
+    Rect moved;
+    label->BuildMesh(moved);
+    EXPECT_LT(moved.x, changed.x);
+    label->fontSize *= 2;
+    Rect bigger;
+    label->BuildMesh(bigger);
+    EXPECT_GT(bigger.height, moved.height);
+}
