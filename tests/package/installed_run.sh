@@ -23,6 +23,7 @@ root="$scratch/root"
 for f in usr/games/windshot usr/share/games/windshot/project.yaml \
          usr/share/games/windshot/scenes/Range.yaml \
          usr/share/games/windshot/sounds/bow_release.wav usr/share/games/windshot/music/menu.wav \
+         usr/share/games/windshot/textures/builtin/target.rgba \
          usr/share/applications/windshot.desktop usr/share/icons/hicolor/scalable/apps/windshot.svg; do
   [[ -e "$root/$f" ]] || fail "the package lacks /$f"
 done
