@@ -7,15 +7,38 @@
 namespace windshot {
 namespace fs = std::filesystem;
 
-bool UseAssetFolders(const std::string& requested, std::string& error) {
-    std::string folder = requested;
+namespace {
+
+// The folder to use when none is requested, and whether it holds the generated sounds too
+// (an installed game or the browser's packed files do; a build run in place keeps them in
+// the build tree).
+std::string DefaultFolder(bool& withSounds) {
+    withSounds = false;
+#ifdef __EMSCRIPTEN__
+    withSounds = true;
+    return "/assets";  // packed into the page's data file
+#else
     std::error_code ec;
-    if (folder.empty()) {
-        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        folder = !ec && fs::is_directory(exe.parent_path() / "assets", ec)
-                     ? (exe.parent_path() / "assets").string()
-                     : std::string(WINDSHOT_SOURCE_ASSETS);
+    fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec) return WINDSHOT_SOURCE_ASSETS;
+    if (fs::is_directory(bin / "assets", ec)) return (bin / "assets").string();
+    // <prefix>/games/windshot reads <prefix>/share/games/windshot, wherever the package was
+    // unpacked.
+    fs::path shared = bin.parent_path() / "share" / "games" / "windshot";
+    if (bin.filename() == "games" && fs::is_directory(shared / "scenes", ec)) {
+        withSounds = true;
+        return shared.string();
     }
+    return WINDSHOT_SOURCE_ASSETS;
+#endif
+}
+
+}  // namespace
+
+bool UseAssetFolders(const std::string& requested, std::string& error) {
+    bool withSounds = false;
+    std::string folder = requested.empty() ? DefaultFolder(withSounds) : requested;
+    std::error_code ec;
     fs::file_status status = fs::status(folder, ec);
     if (!fs::exists(status)) {
         error = "the asset folder " + folder + " does not exist";
@@ -32,7 +55,7 @@ bool UseAssetFolders(const std::string& requested, std::string& error) {
     }
     engine::Application::SetAssetsPath(folder);
     engine::Application::ClearAssetRoots();
-    engine::Application::AddAssetRoot(WINDSHOT_GENERATED_DIR);
+    if (!withSounds) engine::Application::AddAssetRoot(WINDSHOT_GENERATED_DIR);
     return true;
 }
 

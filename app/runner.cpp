@@ -13,6 +13,7 @@
 #include "app/automation_driver.h"
 #include "app/frame.h"
 #include "app/modules.h"
+#include "app/web.h"
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -80,11 +81,13 @@ void FrameDriver::Run(double headlessStep) {
     world_.Frame(dt);
     ++count_;
     // Pace windowed frames evenly to the target rate; menus must not burn the battery.
+#ifndef __EMSCRIPTEN__  // the browser paces frames itself; waiting would block the page
     int fps = Application::targetFrameRate();
     if (!headless_ && fps > 0)
         std::this_thread::sleep_until(
             start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(1.0 / fps)));
+#endif
 }
 
 int Run(const LaunchOptions& o) {
@@ -148,7 +151,13 @@ int Run(const LaunchOptions& o) {
             window.reset();
         }
     }
+#ifdef __EMSCRIPTEN__
+    // The browser build leaves this function by unwinding into the page's frame loop, which
+    // frees this stack; what the frames reach lives on the heap for the page's lifetime.
+    World& world = *new World;
+#else
     World world;
+#endif
     ModuleOptions modules;
     modules.headless = o.headless;
     modules.window = window.get();
@@ -156,14 +165,20 @@ int Run(const LaunchOptions& o) {
     // Scenes switch at frame boundaries; the game starts in the project's first scene.
     const bool started = world.GetSystem<SceneManagerSystem>()->LoadSceneNow(first);
     if (!started) Log::Error("Runner: the first scene \"" + first + "\" did not load");
-    Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : ""));
+    Log::Info(Str("Runner::Run windshot ", WINDSHOT_VERSION, o.headless ? " (headless)" : "",
+                  ", assets in ", Application::assetsPath(), ", data in ",
+                  Application::dataPath()));
 
     // The deployment settings name the store id and the web hosts (none: offline).
     Application::SetIdentity(Application::productName(), Deployment::Get().applicationId);
 
     // Headless runs advance by a fixed step so that they repeat exactly.
     constexpr double kFixedFrame = 1.0 / 30.0;
+#ifdef __EMSCRIPTEN__
+    FrameDriver& frames = *new FrameDriver(world, o.headless);
+#else
     FrameDriver frames(world, o.headless);
+#endif
     frames.window = window.get();
     int failure = started ? -1 : 1;
     if (!started) {
@@ -171,6 +186,11 @@ int Run(const LaunchOptions& o) {
     } else if (automation) {
         failure = automation->Run(world, frames);
     } else {
+#ifdef __EMSCRIPTEN__
+        // Does not return: the browser calls each frame, and this function's state (the
+        // world, the window, the modules) stays in place for as long as the page lives.
+        RunInBrowser(world, frames);
+#endif
         while (!Application::isQuitRequested()) {
             if (o.frames && frames.count() >= *o.frames) break;
             frames.Run(kFixedFrame);

@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs. As root it runs apt-get; otherwise it
 # prints the exact install line and stops. Quick when everything is already there.
+# Arguments: package lists (files, one package a line) and package names; by default
+# tools/debian-packages.txt. The web build adds tools/debian-packages-web.txt.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/debian-packages.txt" | grep -v '^$')
+[[ $# -eq 0 ]] && set -- "$here/debian-packages.txt"
+packages=()
+for arg in "$@"; do
+  if [[ -f "$arg" ]]; then
+    mapfile -t -O "${#packages[@]}" packages < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$arg" | grep -v '^$')
+  else
+    packages+=("$arg")
+  fi
+done
 
 missing=()
 for p in "${packages[@]}"; do

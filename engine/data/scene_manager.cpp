@@ -60,7 +60,7 @@ class SceneManagerSystem::Load final : public AsyncOperation {
     bool isDone() const override { return done_; }
 
     void Start(std::string path) {
-        thread_ = std::thread([this, path = std::move(path)] {
+        auto parse = [this, path = std::move(path)] {
             ParseOptions options;
             options.progress = [this](float p) {
                 float v = 0.9f * p;
@@ -69,15 +69,26 @@ class SceneManagerSystem::Load final : public AsyncOperation {
             doc_ = ParseSceneFile(path, options);
             progress_.store(0.9f);
             parsed_.store(true, std::memory_order_release);
-        });
+        };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        parse();  // a browser build without threads parses at once; the switch still waits
+#else
+        thread_ = std::thread(std::move(parse));
+#endif
     }
-    bool parsed() const { return parsed_.load(std::memory_order_acquire); }
+    bool parsed() const {
+        return parsed_.load(std::memory_order_acquire);
+    }
     SceneDocument TakeDocument() {
         if (thread_.joinable()) thread_.join();
         return std::move(doc_);
     }
-    void Finish() { done_ = true; }
-    const std::string& name() const { return name_; }
+    void Finish() {
+        done_ = true;
+    }
+    const std::string& name() const {
+        return name_;
+    }
 
   private:
     std::string name_;

@@ -1,6 +1,8 @@
 #include "engine/net/web_request.h"
 
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
+#endif
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -16,10 +18,12 @@
 namespace engine {
 namespace {
 
+#ifndef __EMSCRIPTEN__
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+#endif
 
 std::vector<WebClient*>& Clients() {
     static std::vector<WebClient*> clients;
@@ -210,8 +214,10 @@ std::size_t WebRequest::WriteBody(char* data, std::size_t size, std::size_t coun
 // ---- WebClient ----
 
 WebClient::WebClient() {
+#ifndef __EMSCRIPTEN__  // the browser build sends through fetch (web_request_fetch.cpp)
     InitCurlOnce();
     multi_ = curl_multi_init();
+#endif
     Clients().push_back(this);
 }
 
@@ -223,7 +229,9 @@ WebClient::~WebClient() {
         Remove(*r);
         r->Finish(0, "aborted", false);
     }
+#ifndef __EMSCRIPTEN__
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
+#endif
 }
 
 WebClient* WebClient::Current() {
@@ -234,6 +242,7 @@ void WebClient::SetDefaultTimeout(double seconds) {
     if (std::isfinite(seconds) && seconds > 0) defaultTimeout_ = seconds;
 }
 
+#ifndef __EMSCRIPTEN__
 void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
     WebRequest& r = *request;
     if (r.state_ == WebRequest::State::Done || r.client_) return;
@@ -360,6 +369,8 @@ void WebClient::Poll() {
         f.request->Finish(f.status, std::move(f.error), true);
     }
 }
+
+#endif  // __EMSCRIPTEN__
 
 // ---- NetSystem ----
 

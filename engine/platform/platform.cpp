@@ -1,5 +1,8 @@
 #include "engine/platform/platform.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,8 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -27,6 +32,14 @@ constexpr std::string_view kForbiddenCharacters = "\"<>\\^`{|}";
 // Larger than any real screen, small enough that a typo cannot ask for a giant frame buffer.
 constexpr int kMaxScreenSide = 16384;
 
+#ifdef __EMSCRIPTEN__
+// In the browser a link opens in a new tab of the page's own browser.
+bool SpawnDetached(const std::vector<std::string>& argv) {
+    if (argv.size() < 2) return false;
+    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, argv[1].c_str());
+    return true;
+}
+#else
 // The opener's output must not land on standard output, where the automation protocol
 // answers, and it must not read the commands on standard input.
 bool SpawnDetached(const std::vector<std::string>& argv) {
@@ -53,6 +66,7 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
     }).detach();
     return true;
 }
+#endif
 
 Spawner& CurrentSpawner() {
     static Spawner spawner = SpawnDetached;
@@ -103,9 +117,21 @@ std::optional<float> ParseNumber(std::string_view s) {
     s = Trim(s);
     if (s.empty()) return std::nullopt;
     float value = 0;
+#ifdef __EMSCRIPTEN__
+    // The browser build's libc++ has no floating-point from_chars; strtof in the C locale
+    // reads the same plain decimals (a sign or hex prefix is refused as from_chars would).
+    std::string text(s);
+    if (text[0] == '+' || text.find_first_of("xX") != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtof(text.c_str(), &end);
+    if (errno == ERANGE || end != text.c_str() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+#else
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
         return std::nullopt;
+#endif
     return value;
 }
 

@@ -874,9 +874,11 @@ Renderer::Renderer(Window* window, int msaaSamples) : window_(window) {
 namespace {
 // The cores this process may run on (a pinned process counts only its own).
 int UsableCores() {
+#ifndef __EMSCRIPTEN__  // a page has no affinity to ask about
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 }  // namespace
