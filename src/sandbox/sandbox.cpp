@@ -9,8 +9,10 @@
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/data/scene_manager.h"
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"
+#include "engine/platform/screen.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 
@@ -166,6 +168,22 @@ void SandboxShooter::Play(const Asset<AudioClip>& clip) {
     if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(clip);
 }
 
+void RangeMenu::Update() {
+    if (Input::GetKeyDown(KeyCode::L)) SceneManager::LoadScene(levelScene);
+    if (Input::GetKeyDown(KeyCode::G)) SceneManager::LoadScene(galleryScene);
+}
+
+void RangeMenu::OnGUI() {
+    // The 480 x 320 canvas, bottom-right, clear of the hint line and of a top banner.
+    GUI::SetMatrix(GUI::ScaleMatrix(Screen::width() / 480.0f, Screen::height() / 320.0f));
+    GuiStyle style = GuiStyle::Button();
+    style.fontSize = 13;
+    if (GUI::Button(Rect(480 - 134, 320 - 78, 124, 28), "Play level 1", style))
+        SceneManager::LoadScene(levelScene);
+    if (GUI::Button(Rect(480 - 134, 320 - 44, 124, 28), "Target gallery", style))
+        SceneManager::LoadScene(galleryScene);
+}
+
 void RegisterSandboxTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -179,6 +197,9 @@ void RegisterSandboxTypes() {
             .Field("shootSound", &SandboxShooter::shootSound)
             .Field("targetSound", &SandboxShooter::targetSound)
             .Field("groundSound", &SandboxShooter::groundSound);
+        Class<RangeMenu, Behaviour>("RangeMenu")
+            .Field("levelScene", &RangeMenu::levelScene)
+            .Field("galleryScene", &RangeMenu::galleryScene);
         Class<FreeLookCamera, Behaviour>("FreeLookCamera")
             .Field("turnSpeed", &FreeLookCamera::turnSpeed)
             .Field("dragDegrees", &FreeLookCamera::dragDegrees)

@@ -1,10 +1,12 @@
 // The practice range's stand-in bow and camera, until the game's own bow and aiming land.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/behaviour.h"
+#include "engine/gui/gui.h"
 #include "engine/math/math.h"
 
 namespace windshot {
@@ -52,7 +54,17 @@ class SandboxShooter : public engine::Behaviour {
     std::vector<engine::GameObject*> arrows_;
 };
 
-// Registers both with the reflection so scenes can name them. Idempotent.
+// Two buttons in the range's corner that lead on until the title screen exists: the first
+// archery level and the target gallery. Keys L and G do the same.
+class RangeMenu : public engine::Behaviour, public engine::GuiListener {
+  public:
+    std::string levelScene = "GameScene1";
+    std::string galleryScene = "Title";
+    void Update() override;
+    void OnGUI() override;
+};
+
+// Registers them with the reflection so scenes can name them. Idempotent.
 void RegisterSandboxTypes();
 
 }  // namespace windshot

@@ -113,6 +113,22 @@ TEST_F(GameE2E, TheRangePlaysTheMenuMusic) {
     EXPECT_EQ(game.Wait(), 0);
 }
 
+// Until the title screen exists, the range leads on to the first level and to the gallery,
+// by its corner buttons or by keys L and G.
+TEST_F(GameE2E, TheRangeLeadsToTheFirstLevelAndTheGallery) {
+    struct Case {
+        int key;
+        const char* scene;
+    };
+    for (Case c : {Case{'l', "GameScene1"}, Case{'g', "Title"}}) {
+        GameProcess game(Args(), StderrFile());
+        Ok(game, R"({"cmd": "step", "frames": 3})");
+        Ok(game, Json{{"cmd", "key"}, {"code", c.key}, {"state", "tap"}}.dump());
+        Ok(game, R"({"cmd": "step", "frames": 3})");
+        EXPECT_EQ(Ok(game, R"({"cmd": "scene"})")["scene"], c.scene);
+    }
+}
+
 TEST_F(GameE2E, ClickingEachBoardOnTheRangeSticksAnArrowInIt) {
     GameProcess game(Args(), StderrFile());
     Ok(game, R"({"cmd": "step", "frames": 3})");
