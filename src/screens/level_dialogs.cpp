@@ -1,12 +1,23 @@
 #include "screens/level_dialogs.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "audio/sound_fx_manager.h"
+#include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/core/routine.h"
 #include "engine/core/time.h"
+#include "engine/data/scene_manager.h"
 #include "engine/input/input.h"
+#include "engine/render/renderers.h"
+#include "game/game_controller.h"
 #include "game/game_event_manager.h"
+#include "progress/level_manager.h"
+#include "screens/loading_screen_controller.h"
+#include "screens/results.h"
+#include "ui/button_controller.h"
+#include "ui/generic_button.h"
 #include "ui/ui_common.h"
 #include "ui/ui_types.h"
 
@@ -14,14 +25,171 @@ namespace windshot {
 
 using namespace engine;
 
+namespace {
+void PlayClip(const SoundClip& clip) {
+    if (!clip) return;
+    if (SoundFxManager* fx = SoundFxManager::GetInstance()) fx->Play(clip);
+}
+template <class T>
+T* On(GameObject* object) {
+    return object ? object->GetComponent<T>() : nullptr;
+}
+GameObject* Child(GameObject* self, const std::string& path) {
+    Transform* t = self->transform().Find(path);
+    return t ? t->gameObject() : nullptr;
+}
+}  // namespace
+
+void EndLevelDialogController::Awake() {
+    GameObject* self = gameObject();
+    starsArrayList.clear();
+    for (int n = 1; n <= 3; ++n) {
+        GameObject* star = Child(self, "Stars/EndLevelStar" + std::to_string(n));
+        if (!star) continue;
+        EndStarScript* script = star->GetComponent<EndStarScript>();
+        if (!script) script = star->AddComponent<EndStarScript>();
+        script->Hide();
+        starsArrayList.push_back(star);
+    }
+    scoreCountingText = On<CountingText>(scoreTextField);
+    bestScoreCountingText = On<CountingText>(bestScoreTextField);
+    newHighScoreMessage = Child(self, "NewHighScoreMessage");
+    quitButton = Child(self, "QuitButton");
+    restartButton = Child(self, "RestartButton");
+    if (GameObject* f = Child(self, "FailedText")) failedText = f;
+    text = Child(self, "Text");
+    if (!mContinueButton) mContinueButton = Child(self, "ContinueButton");
+    GenericDialogController::Awake();
+}
+
+void EndLevelDialogController::Show(bool shouldShow, bool shouldAdjustPosition) {
+    GenericDialogController::Show(shouldShow, shouldAdjustPosition);
+    for (auto& star : starsArrayList)
+        if (auto* s = On<EndStarScript>(star)) s->Hide();
+    for (GameObject* o :
+         {mContinueButton.get(), quitButton.get(), restartButton.get(), failedText.get()})
+        if (o) o->SetActive(false);
+}
+
 void EndLevelDialogController::StartCounting(int newScore, int newBestScore, int newBonusScore,
                                              int stars) {
     score = newScore;
     bestScore = newBestScore;
     bonusScore = newBonusScore;
     numOfStarsEarned = stars;
+    if (failedText) failedText->SetActive(false);
+    if (text) text->SetActive(score >= minimumScoreToContinue);
+    if (newHighScoreMessage) newHighScoreMessage->SetActive(false);
+    if (bestScoreCountingText) bestScoreCountingText->SetText("");
+    if (scoreCountingText) scoreCountingText->SetText("0");
     isButtonClicked = false;
-    isCountingDone = false;
+    StartRoutine([](EndLevelDialogController* self) -> Routine {
+        const int count =
+            std::min<int>(self->numOfStarsEarned, static_cast<int>(self->starsArrayList.size()));
+        for (int i = 0; i < count; ++i) {
+            if (i < static_cast<int>(self->starSounds.size())) PlayClip(self->starSounds[i]);
+            if (auto* s = On<EndStarScript>(self->starsArrayList[i])) s->StartGlowing();
+            co_await WaitForSeconds(0.5f);
+        }
+        self->OnCountingCompleted(nullptr);
+    }(this));
+}
+
+void EndLevelDialogController::OnCountingCompleted(Object* sender) {
+    if (!sender) {
+        if (!scoreCountingText) {
+            // Without a score label the count is over at once.
+            OnCountingCompleted(this);
+            return;
+        }
+        scoreCountingText->AddListener(gameObject());
+        scoreCountingText->StartCounting(0, score, scoreCountingTimeInSeconds, "");
+        return;
+    }
+    isCountingDone = true;
+    if (scoreTextField)
+        if (auto* s = On<EndStarScript>(scoreTextField)) s->StartGlowing();
+    if (score >= minimumScoreToContinue) PlayClip(endDingAudioClip);
+    StartRoutine([](EndLevelDialogController* self) -> Routine {
+        co_await WaitForSeconds(0.25f);
+        self->ShowBestScore();
+    }(this));
+}
+
+void EndLevelDialogController::ShowBestScore() {
+    if (score < minimumScoreToContinue) {
+        PlayClip(failSound);
+        if (failedText) {
+            const std::string message = "YOU MUST SCORE\n" +
+                                        std::to_string(minimumScoreToContinue) +
+                                        " OR MORE\nTO CONTINUE";
+            if (auto* t = On<TextMesh>(failedText)) t->text = message;
+            if (auto* t = On<TextLabel>(failedText)) t->text = message;
+            failedText->SetActive(true);
+            if (auto* s = On<EndStarScript>(failedText)) s->StartGlowing();
+        }
+    } else {
+        if (score > bestScore) {
+            if (newHighScoreMessage) {
+                newHighScoreMessage->SetActive(true);
+                if (auto* s = On<EndStarScript>(newHighScoreMessage)) s->StartGlowing();
+            }
+            PlayClip(newHighScoreSound);
+        } else {
+            if (bestScoreCountingText)
+                bestScoreCountingText->SetText("BEST: " + std::to_string(bestScore));
+            if (auto* s = On<EndStarScript>(bestScoreTextField)) s->StartGlowing();
+        }
+        LevelManager::SetUnlocked(LevelManager::levelNo + 1);
+    }
+    StartRoutine([](EndLevelDialogController* self) -> Routine {
+        co_await WaitForSeconds(1.25f);
+        self->ShowButtons();
+    }(this));
+}
+
+void EndLevelDialogController::ShowButtons() {
+    const bool passed = score >= minimumScoreToContinue;
+    if (passed && mContinueButton) mContinueButton->SetActive(true);
+    if (restartButton) restartButton->SetActive(true);
+    if (quitButton) quitButton->SetActive(true);
+    if (buttonController) {
+        // Continue first; Restart when there is no Continue.
+        GameObject* first = passed && mContinueButton ? mContinueButton.get() : restartButton.get();
+        if (auto* b = On<GenericButton>(first)) buttonController->SetActiveButton(b);
+    }
+}
+
+void EndLevelDialogController::HandleButtonClick(GenericButton* button) {
+    if (!isCountingDone || isButtonClicked || !button) return;
+    PlayInterfaceSound(&SoundFxManager::buttonClickSound);
+    const std::string name = button->name();
+    auto interstitial = [this] {
+        if (auto* screen = gameObject()->world().FindObjectOfType<ScreenController>())
+            screen->ShowInterstitial();
+    };
+    GameController* controller = GameController::Find();
+    if (name == "ContinueButton") {
+        isButtonClicked = true;
+        LevelManager::levelNo += 1;
+        interstitial();
+        if (LevelManager::levelNo > LevelManager::numberOfLevels) {
+            Log::Info("EndLevelDialogController: the last level is won, loading GameWonScene");
+            SceneManager::LoadScene("GameWonScene");
+        } else {
+            if (controller) controller->StartLevel(LevelManager::levelNo);
+            SlideToHide();
+        }
+    } else if (name == "RestartButton") {
+        interstitial();
+        isButtonClicked = true;
+        if (controller) controller->StartLevel(LevelManager::levelNo);
+        SlideToHide();
+    } else if (name == "QuitButton") {
+        isButtonClicked = true;
+        LoadingScreenController::nextSceneName = "TitleScene";
+        SceneManager::LoadScene("LoadingScene");
+    }
 }
 
 void OptionsDialogController::Start() {
@@ -100,17 +268,35 @@ void RegisterLevelDialogTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterUiTypes();
+        RegisterResultsTypes();
         using E = EndLevelDialogController;
         Class<E, GenericDialogController>("EndLevelDialogController")
-            .Field("minimumScoreToContinue", &E::minimumScoreToContinue)
+            .Field("scoreTextField", &E::scoreTextField)
+            .Field("scoreCountingText", &E::scoreCountingText)
+            .Field("bestScoreTextField", &E::bestScoreTextField)
+            .Field("bestScoreCountingText", &E::bestScoreCountingText)
+            .Field("newHighScoreMessage", &E::newHighScoreMessage)
+            .Field("restartButton", &E::restartButton)
+            .Field("quitButton", &E::quitButton)
+            .Field("failedText", &E::failedText)
+            .Field("text", &E::text)
+            .Field("isCountingDone", &E::isCountingDone)
+            .Field("starSounds", &E::starSounds)
+            .Field("newHighScoreSound", &E::newHighScoreSound)
+            .Field("failSound", &E::failSound)
+            .Field("endDingAudioClip", &E::endDingAudioClip)
             .Field("scoreCountingTimeInSeconds", &E::scoreCountingTimeInSeconds)
+            .Field("minimumScoreToContinue", &E::minimumScoreToContinue)
+            .Field("starsArrayList", &E::starsArrayList)
             .Field("numOfStarsEarned", &E::numOfStarsEarned)
             .Field("score", &E::score)
             .Field("bonusScore", &E::bonusScore)
             .Field("bestScore", &E::bestScore)
-            .Field("isCountingDone", &E::isCountingDone)
             .Field("isButtonClicked", &E::isButtonClicked)
             .Method("StartCounting", &E::StartCounting)
+            .Method("OnCountingCompleted", &E::OnCountingCompleted)
+            .Method("ShowBestScore", &E::ShowBestScore)
+            .Method("ShowButtons", &E::ShowButtons)
             .Method("onShowingAnimationCompleted", &E::onShowingAnimationCompleted);
         using O = OptionsDialogController;
         Class<O, GenericDialogController>("OptionsDialogController")

@@ -6,27 +6,51 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_clip.h"
 #include "engine/core/game_object.h"
 #include "ui/dialog.h"
 
 namespace windshot {
 
+class CountingText;
+
 class EndLevelDialogController : public GenericDialogController {
   public:
-    int minimumScoreToContinue = 0;
+    engine::Ref<engine::GameObject> scoreTextField;
+    engine::Ref<CountingText> scoreCountingText;
+    engine::Ref<engine::GameObject> bestScoreTextField;
+    engine::Ref<CountingText> bestScoreCountingText;
+    engine::Ref<engine::GameObject> newHighScoreMessage;
+    engine::Ref<engine::GameObject> restartButton;
+    engine::Ref<engine::GameObject> quitButton;
+    engine::Ref<engine::GameObject> failedText;
+    engine::Ref<engine::GameObject> text;
+    bool isCountingDone = false;
+    std::vector<SoundClip> starSounds;
+    SoundClip newHighScoreSound;
+    SoundClip failSound;
+    SoundClip endDingAudioClip;
     float scoreCountingTimeInSeconds = 1.5f;
+    int minimumScoreToContinue = 0;
+    std::vector<engine::Ref<engine::GameObject>> starsArrayList;
     int numOfStarsEarned = 0;
     int score = 0;
     int bonusScore = 0;
     int bestScore = 0;
-    bool isCountingDone = false;
     bool isButtonClicked = false;
 
+    void Awake() override;
     // Return must not dismiss the results.
     void Update() override {}
+    void Show(bool shouldShow, bool shouldAdjustPosition) override;
     using GenericDialogController::Show;
-    // Stores the values of this showing.
+    // Starts the sequence: stars, the score count, the verdict, the buttons.
     virtual void StartCounting(int score, int bestScore, int bonusScore, int numOfStarsEarned);
+    // Null from the star routine; the score's counting text when its count has ended.
+    void OnCountingCompleted(engine::Object* sender);
+    void ShowBestScore();
+    void ShowButtons();
+    void HandleButtonClick(GenericButton* button) override;
     void onShowingAnimationCompleted() override {}
 };
 
