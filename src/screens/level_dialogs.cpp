@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "audio/music_manager.h"
 #include "audio/sound_fx_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -18,6 +19,7 @@
 #include "screens/results.h"
 #include "ui/button_controller.h"
 #include "ui/generic_button.h"
+#include "ui/toggle_button.h"
 #include "ui/ui_common.h"
 #include "ui/ui_types.h"
 
@@ -192,9 +194,53 @@ void EndLevelDialogController::HandleButtonClick(GenericButton* button) {
     }
 }
 
+void OptionsDialogController::Awake() {
+    mSoundToggle = On<ToggleButton>(Child(gameObject(), "SoundToggle"));
+    mMusicToggle = On<ToggleButton>(Child(gameObject(), "MusicToggle"));
+    GenericDialogController::Awake();
+}
+
 void OptionsDialogController::Start() {
     mOriginalTimeScale = Time::timeScale();
+    TurnOnMusic(MusicManager::mIsOn);
+    if (SoundFxManager* fx = SoundFxManager::GetInstance()) TurnOnSound(fx->IsOn());
+    ActivateButtonController();
     GenericDialogController::Start();
+}
+
+void OptionsDialogController::TurnOnMusic(bool on) {
+    if (!mMusicToggle) mMusicToggle = On<ToggleButton>(Child(gameObject(), "MusicToggle"));
+    if (mMusicToggle) mMusicToggle->SetIsOn(on);
+    if (MusicManager* music = MusicManager::GetInstance()) music->TurnOn(on, true);
+}
+
+void OptionsDialogController::TurnOnSound(bool on) {
+    if (!mSoundToggle) mSoundToggle = On<ToggleButton>(Child(gameObject(), "SoundToggle"));
+    if (mSoundToggle) mSoundToggle->SetIsOn(on);
+    if (SoundFxManager* fx = SoundFxManager::GetInstance()) fx->TurnOn(on);
+}
+
+void OptionsDialogController::HandleButtonPreClick(GenericButton*) {
+    GameEventManager::timeSinceLastClick = Time::time();
+    GameEventManager::TriggerGameUnpause();
+}
+
+void OptionsDialogController::HandleButtonClick(GenericButton* button) {
+    if (!button) return;
+    const std::string name = button->name();
+    if (name == "KeypadToggle") return;
+    PlayInterfaceSound(&SoundFxManager::buttonClickSound);
+    if (name == "QuitButton") {
+        LoadingScreenController::nextSceneName = "TitleScene";
+        SceneManager::LoadScene("LoadingScene");
+    } else if (name == "TurnOffSoundButton" || name == "TurnOnSoundButton") {
+        TurnOnSound(name == "TurnOnSoundButton");
+    } else if (name == "TurnOffMusicButton" || name == "TurnOnMusicButton") {
+        TurnOnMusic(name == "TurnOnMusicButton");
+    } else if (name == "RestartButton") {
+        if (GameController* controller = GameController::Find()) controller->RestartLevel();
+    }
+    Show(false);
 }
 
 void OptionsDialogController::TriggerUnpause() {
@@ -207,9 +253,14 @@ void OptionsDialogController::Show(bool shouldShow) {
         PlayInterfaceSound(&SoundFxManager::popupOpenSound);
         GameEventManager::TriggerGamePause();
         Time::SetTimeScale(0);
+        if (activeButton) activeButton->Unhighlight();
     } else {
         GameEventManager::timeSinceLastClick = Time::time();
         TriggerUnpause();
+    }
+    if (buttonController) {
+        buttonController->UnhighlightAll();
+        if (shouldShow) buttonController->SetActiveButton(activeButton);
     }
     GenericDialogController::Show(shouldShow, true);
     SetDialogVisibleFlags(shouldShow);
@@ -300,6 +351,13 @@ void RegisterLevelDialogTypes() {
             .Method("onShowingAnimationCompleted", &E::onShowingAnimationCompleted);
         using O = OptionsDialogController;
         Class<O, GenericDialogController>("OptionsDialogController")
+            .Field("mSoundToggle", &O::mSoundToggle)
+            .Field("mMusicToggle", &O::mMusicToggle)
+            .Field("mTurnOnMusicButton", &O::mTurnOnMusicButton)
+            .Field("mTurnOffMusicButton", &O::mTurnOffMusicButton)
+            .Field("mBgrParticleAnimationButton", &O::mBgrParticleAnimationButton)
+            .Method("TurnOnMusic", &O::TurnOnMusic)
+            .Method("TurnOnSound", &O::TurnOnSound)
             .Method("Show", static_cast<void (O::*)(bool)>(&O::Show))
             .Method("TriggerUnpause", &O::TriggerUnpause);
         using T = TutorialDialogsController;

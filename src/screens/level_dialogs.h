@@ -54,15 +54,29 @@ class EndLevelDialogController : public GenericDialogController {
     void onShowingAnimationCompleted() override {}
 };
 
+class ToggleButton;
+
 class OptionsDialogController : public GenericDialogController {
   public:
+    engine::Ref<ToggleButton> mSoundToggle;
+    engine::Ref<ToggleButton> mMusicToggle;
+    engine::Ref<engine::GameObject> mTurnOnMusicButton;
+    engine::Ref<engine::GameObject> mTurnOffMusicButton;
+    engine::Ref<engine::GameObject> mBgrParticleAnimationButton;
+
+    void Awake() override;
     void Start() override;
+    // The switches act at once and are stored, so they hold after a restart.
+    void TurnOnMusic(bool on);
+    void TurnOnSound(bool on);
+    void TriggerUnpause();
     // Opening pauses the game (time scale 0); closing resumes it.
     using GenericDialogController::Show;
     virtual void Show(bool shouldShow);
-    void TriggerUnpause();
     // Return must not dismiss the options.
     void Update() override {}
+    void HandleButtonPreClick(GenericButton* button) override;
+    void HandleButtonClick(GenericButton* button) override;
 };
 
 class TutorialDialogsController : public GenericDialogController {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_fx_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
@@ -22,6 +23,7 @@
 #include "progress/util.h"
 #include "screens/game_screen_controller.h"
 #include "ui/dialog.h"
+#include "ui/generic_button.h"
 
 namespace engine {
 class TweenSystem;
@@ -259,6 +261,31 @@ TEST_F(GameScreen, ContinueLevelButtonMovesToTheNextLevelNumberOnly) {
     GameScreenController* screen = MakeScreen();
     screen->HandleButtonClick(button);
     EXPECT_EQ(LevelManager::levelNo, 2);
+}
+
+TEST_F(GameScreen, TheOptionsSwitchesActAtOnceAreStoredAndCloseTheDialog) {
+    world.BeginCreation();
+    GameObject* fxObject = world.CreateGameObject("SoundFxManager");
+    SoundFxManager* fx = fxObject->AddComponent<SoundFxManager>();
+    world.EndCreation();
+    GameScreenController* screen = MakeScreen();
+    ASSERT_EQ(SoundFxManager::GetInstance(), fx);
+    world.BeginCreation();
+    GenericButton* off =
+        world.CreateGameObject("TurnOffSoundButton")->AddComponent<GenericButton>();
+    GenericButton* on = world.CreateGameObject("TurnOnSoundButton")->AddComponent<GenericButton>();
+    world.EndCreation();
+    TapKey(KeyCode::Escape);
+    ASSERT_TRUE(options->IsVisible());
+    options->HandleButtonClick(off);
+    EXPECT_FALSE(fx->IsOn());
+    EXPECT_EQ(Prefs::GetString(SoundFxManager::SOUND_IS_ON_KEY), "false");
+    EXPECT_FALSE(options->IsVisible());
+    EXPECT_FALSE(screen->isPaused);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1);
+    options->HandleButtonClick(on);
+    EXPECT_TRUE(fx->IsOn());
+    EXPECT_EQ(Prefs::GetString(SoundFxManager::SOUND_IS_ON_KEY), "true");
 }
 
 }  // namespace
