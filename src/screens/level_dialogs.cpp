@@ -11,10 +11,12 @@
 #include "engine/core/time.h"
 #include "engine/data/scene_manager.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
 #include "game/game_controller.h"
 #include "game/game_event_manager.h"
 #include "progress/level_manager.h"
+#include "progress/util.h"
 #include "screens/loading_screen_controller.h"
 #include "screens/results.h"
 #include "ui/button_controller.h"
@@ -269,14 +271,48 @@ void OptionsDialogController::Show(bool shouldShow) {
 
 void TutorialDialogsController::Awake() {
     // The dialog's own creation step is skipped: the first frame records the position.
+    optionsDialog = gameObject()->world().FindIncludingInactive("OptionsDialog");
 }
 
 void TutorialDialogsController::Start() {
     pages.clear();
-    for (Transform* child : transform().children())
-        pages.push_back(child->gameObject());
+    const bool tv = Util::isTV();
+    for (Transform* child : transform().children()) {
+        GameObject* page = child->gameObject();
+        if (GameObject* o = Child(page, "TV")) o->SetActive(tv);
+        if (GameObject* o = Child(page, "NonTV")) o->SetActive(!tv);
+        pages.push_back(page);
+    }
     Show(false, false, "");
     transformOriginalPosition = transform().position();
+    if (hasButtonController) ActivateButtonController();
+}
+
+void TutorialDialogsController::OnPointerUp() {
+    ++mouseClickCount;
+    if (Time::time() - timeWhenShown > 1 || mouseClickCount >= 2) Hide();
+}
+
+void TutorialDialogsController::OnTriggerEnter(Collider&) {
+    if (Time::time() - timeWhenShown > 1) Hide();
+}
+
+void TutorialDialogsController::HandleButtonPreClick(GenericButton*) {
+    GameEventManager::TriggerGameUnpause();
+}
+
+void TutorialDialogsController::HandleButtonClick(GenericButton* button) {
+    if (!button) return;
+    const std::string name = button->name();
+    if (name == "CloseButton" || name == "CloseIcon") {
+        Hide();
+    } else if (name == "OptionsButton") {
+        Show(false, false, "");
+        // Looked up again when the options came into the scene after the tutorial.
+        if (!optionsDialog)
+            optionsDialog = gameObject()->world().FindIncludingInactive("OptionsDialog");
+        if (auto* options = On<OptionsDialogController>(optionsDialog)) options->Show(true);
+    }
 }
 
 void TutorialDialogsController::Show(bool shouldShow, bool, std::string pageName) {
@@ -313,6 +349,19 @@ void TutorialDialogsController::Update() {
 
 void LostLevelDialogController::Show(bool shouldShow, bool shouldAdjustPosition, std::string) {
     GenericDialogController::Show(shouldShow, shouldAdjustPosition);
+    if (buttonController) buttonController->SetActiveButton(activeButton);
+}
+
+void LostLevelDialogController::HandleButtonClick(GenericButton* button) {
+    if (!button) return;
+    const std::string name = button->name();
+    if (name == "RestartButton") {
+        LoadingScreenController::nextSceneName = SceneManager::activeSceneName();
+        SceneManager::LoadScene("LoadingScene");
+    } else if (name == "QuitButton") {
+        LoadingScreenController::nextSceneName = "TitleScene";
+        SceneManager::LoadScene("LoadingScene");
+    }
 }
 
 void RegisterLevelDialogTypes() {
@@ -365,6 +414,7 @@ void RegisterLevelDialogTypes() {
             .Field("pages", &T::pages)
             .Field("timeWhenShown", &T::timeWhenShown)
             .Field("mouseClickCount", &T::mouseClickCount)
+            .Field("optionsDialog", &T::optionsDialog)
             .Method("Hide", &T::Hide);
         using L = LostLevelDialogController;
         Class<L, GenericDialogController>("LostLevelDialogController")

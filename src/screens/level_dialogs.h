@@ -84,6 +84,7 @@ class TutorialDialogsController : public GenericDialogController {
     std::vector<engine::Ref<engine::GameObject>> pages;
     float timeWhenShown = 0;
     int mouseClickCount = 0;
+    engine::Ref<engine::GameObject> optionsDialog;
 
     void Awake() override;
     void Start() override;
@@ -92,6 +93,11 @@ class TutorialDialogsController : public GenericDialogController {
     virtual void Show(bool shouldShow, bool shouldAdjustPosition, std::string pageName);
     void Hide() override;
     void Update() override;
+    // A second tap, or one after the first second, dismisses the page.
+    void OnPointerUp() override;
+    void OnTriggerEnter(engine::Collider&) override;
+    void HandleButtonPreClick(GenericButton* button) override;
+    void HandleButtonClick(GenericButton* button) override;
     // Its own Escape and the level screen's come in the same frame; the screen asks this so
     // one press does not close the tutorial and open the options at once.
     bool WasHiddenThisFrame() const;
@@ -105,6 +111,7 @@ class LostLevelDialogController : public GenericDialogController {
     using GenericDialogController::Show;
     virtual void Show(bool shouldShow, bool shouldAdjustPosition, std::string message);
     void SetMessage() {}
+    void HandleButtonClick(GenericButton* button) override;
 };
 
 // Declares the level screen's dialogs. Idempotent.

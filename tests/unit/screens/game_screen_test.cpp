@@ -288,4 +288,60 @@ TEST_F(GameScreen, TheOptionsSwitchesActAtOnceAreStoredAndCloseTheDialog) {
     EXPECT_EQ(Prefs::GetString(SoundFxManager::SOUND_IS_ON_KEY), "true");
 }
 
+// A tutorial with two pages and its frame, beside the options dialog.
+class Tutorial : public GameScreen {
+  protected:
+    void SetUp() override {
+        GameScreen::SetUp();
+        world.BeginCreation();
+        GameObject* d = world.CreateGameObject("TutorialDialog");
+        for (const char* page : {"Aiming", "Wind", "DialogBackground", "CloseButton"})
+            world.CreateGameObject(page, &d->transform());
+        tutorial = d->AddComponent<TutorialDialogsController>();
+        world.EndCreation();
+        screen = MakeScreen();
+    }
+    bool PageOn(const std::string& name) {
+        GameObject* o = world.FindIncludingInactive("TutorialDialog/" + name);
+        return o && o->activeSelf();
+    }
+    TutorialDialogsController* tutorial = nullptr;
+    GameScreenController* screen = nullptr;
+};
+
+TEST_F(Tutorial, ShowsOnePageWithItsFrameAndPausesTheGame) {
+    screen->ShowTutorial("Wind");
+    EXPECT_TRUE(tutorial->IsVisible());
+    EXPECT_TRUE(PageOn("Wind"));
+    EXPECT_TRUE(PageOn("DialogBackground"));
+    EXPECT_TRUE(PageOn("CloseButton"));
+    EXPECT_FALSE(PageOn("Aiming"));
+    EXPECT_TRUE(screen->isPaused);
+}
+
+TEST_F(Tutorial, AQuickTapIsCountedAndTheSecondOneDismisses) {
+    screen->ShowTutorial("Aiming");
+    tutorial->OnPointerUp();
+    EXPECT_TRUE(tutorial->IsVisible());
+    tutorial->OnPointerUp();
+    EXPECT_FALSE(tutorial->IsVisible());
+    EXPECT_FALSE(screen->isPaused);
+    // The count is never reset: the next showing goes on the first tap.
+    screen->ShowTutorial("Aiming");
+    tutorial->OnPointerUp();
+    EXPECT_FALSE(tutorial->IsVisible());
+}
+
+TEST_F(Tutorial, ItsOptionsButtonSwapsTheTutorialForTheOptionsStillPaused) {
+    screen->ShowTutorial("Aiming");
+    world.BeginCreation();
+    GenericButton* b = world.CreateGameObject("OptionsButton")->AddComponent<GenericButton>();
+    world.EndCreation();
+    tutorial->HandleButtonClick(b);
+    EXPECT_FALSE(tutorial->IsVisible());
+    EXPECT_TRUE(options->IsVisible());
+    EXPECT_TRUE(screen->isPaused);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0);
+}
+
 }  // namespace
