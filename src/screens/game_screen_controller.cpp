@@ -19,6 +19,7 @@
 #include "game/game_event_manager.h"
 #include "progress/level_manager.h"
 #include "progress/util.h"
+#include "screens/hud.h"
 #include "screens/loading_screen_controller.h"
 #include "ui/fit.h"
 #include "ui/generic_button.h"
@@ -296,6 +297,7 @@ void RegisterGameScreenTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterLevelDialogTypes();
+        RegisterHudTypes();
         RegisterLoadingScreenTypes();
         Class<S, ScreenController>("GameScreenController")
             .StaticField("instance", &S::instance)

@@ -1,0 +1,75 @@
+// Small pieces of the level's head-up display: the options button, score popups, a health
+// bar that turns from green through yellow to red, and a P-key pause flag.
+#pragma once
+
+#include <string>
+
+#include "engine/core/behaviour.h"
+#include "engine/math/math.h"
+#include "ui/generic_button.h"
+
+namespace engine {
+class SpriteRenderer;
+class TextMesh;
+}  // namespace engine
+
+namespace windshot {
+
+class OptionsButton : public RubberButton {
+  public:
+    engine::Ref<engine::GameObject> optionsDialog;
+
+    void Awake() override;
+    bool IsValidClick() override { return true; }
+    // Opening the dialog is the level screen's answer to this button's name.
+    void DoneZoomOut() override;
+};
+
+class ScorePopupItem : public engine::Behaviour {
+  public:
+    engine::Ref<engine::TextMesh> myTextMesh;
+    engine::Ref<engine::TextMesh> myShadowTextMeshLeft;
+    engine::Ref<engine::TextMesh> myShadowTextMeshRight;
+    // When the next popup zooms in; popups made together appear 0.05 s apart.
+    static inline float delay = 0;
+
+    void Start() override;
+    static void ResetDelay() { delay = 0; }
+    void BringItForward(int score);
+    void ZoomIn();
+    void ZoomOut();
+};
+
+class HealthBar : public engine::Behaviour {
+  public:
+    float defaultValue = 100;
+    float value = -999989888.0f;
+    engine::Ref<engine::SpriteRenderer> bar;
+    engine::Vector3 scalingFactor{1};
+    engine::Color startColor{0, 1, 0, 1};
+    engine::Color midColor{1, 235.0f / 255, 4.0f / 255, 1};
+    engine::Color endColor{1, 0, 0, 1};
+
+    void Awake() override;
+    virtual void SetValue(int v);
+    virtual void SetDefaultValue(int v);
+    float GetDefaultValue() const { return defaultValue; }
+    int GetPercentValue() const;
+    virtual void UpdateBar();
+};
+
+class HealthTextBar : public HealthBar {
+  public:
+    using HealthBar::SetValue;
+    void SetValue(std::string) {}
+};
+
+class Pauser : public engine::Behaviour {
+  public:
+    bool paused = false;
+    void Update() override;
+};
+
+void RegisterHudTypes();
+
+}  // namespace windshot
