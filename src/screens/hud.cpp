@@ -9,8 +9,14 @@
 #include "engine/core/routine.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderers.h"
 #include "engine/tween/tween.h"
+#include "game/game_event_manager.h"
+#include "progress/util.h"
+#include "screens/game_screen_controller.h"
 #include "ui/ui_common.h"
 #include "ui/ui_types.h"
 
@@ -92,6 +98,122 @@ void Pauser::Update() {
     if (Input::GetKeyUp(KeyCode::P)) paused = !paused;
 }
 
+void TopBar::Start() {
+    AdjustPosition();
+}
+
+void TopBar::Update() {
+    if (Screen::width() != lastScreenWidth || Screen::height() != lastScreenHeight)
+        AdjustPosition();
+}
+
+void TopBar::AdjustPosition() {
+    World& world = gameObject()->world();
+    lastScreenWidth = Screen::width();
+    lastScreenHeight = Screen::height();
+    const float tvOffset = Util::isTV() ? 1.5f : 0.0f;
+    GameObject* guiCamera = world.FindIncludingInactive("GUICamera");
+    Camera* camera = guiCamera ? guiCamera->GetComponent<Camera>() : nullptr;
+    if (!topBar) topBar = world.FindIncludingInactive("TopBar");
+    if (!keypad) keypad = world.FindIncludingInactive("KeypadButtons");
+    if (camera) {
+        Util::FitAspectRatio(14, 10, camera);
+        const float w = static_cast<float>(lastScreenWidth);
+        const float h = static_cast<float>(lastScreenHeight);
+        const Vector3 centerTop = camera->ScreenToWorldPoint({float(lastScreenWidth / 2), h, 0});
+        const Vector3 topLeft = camera->ScreenToWorldPoint({0, h, 0});
+        const Vector3 topRight = camera->ScreenToWorldPoint({w, h, 0});
+        const Vector3 bottomRight = camera->ScreenToWorldPoint({w, 0, 0});
+        centerTopPosition = centerTop;
+        const float selfX = transform().position().x;
+        if (topBar) {
+            auto* box = topBar->GetComponent<BoxCollider2D>();
+            const float barHeight = box ? box->size.y : 0;
+            Transform& t = topBar->transform();
+            t.SetPosition({centerTop.x, centerTop.y - 0.4f * barHeight - 3.85f, t.position().z});
+            if (Transform* score = t.Find("ScoreStat")) {
+                auto* c = score->gameObject()->GetComponent<BoxCollider2D>();
+                const float width = c ? c->size.x : 0;
+                score->SetLocalPosition(
+                    {(topRight.x - selfX) - 0.5f * width, score->localPosition().y, 1});
+            }
+            if (Transform* b = t.Find("OptionsButton"))
+                b->SetLocalPosition(
+                    {tvOffset + (topLeft.x - selfX) * b->localScale().x, b->localPosition().y, 1});
+            if (Transform* d = t.Find("DistanceBar"))
+                d->SetLocalPosition(
+                    {tvOffset + (topLeft.x - selfX) / d->localScale().x, d->localPosition().y, 1});
+        }
+        if (keypad)
+            keypad->transform().SetPosition(
+                {topRight.x, bottomRight.y, keypad->transform().position().z});
+    }
+    GameEventManager::TriggerMonoStartedEvent(gameObject());
+}
+
+namespace {
+void SlideIn(GameObject* board) {
+    PlayInterfaceSound(&SoundFxManager::menuSlidingSound);
+    Tween::MoveTo(board, {0, 0, board->transform().position().z}, 0.5f)
+        .Ease("easeInOutBack")
+        .IgnoreTimeScale();
+}
+void SlideDown(GameObject* board, float by) {
+    const Vector3 p = board->transform().position();
+    Tween::MoveTo(board, {0, p.y - by, p.z}, 3.5f).Ease("easeOutElastic").IgnoreTimeScale();
+}
+}  // namespace
+
+void PauseBoardController::Awake() {
+    gameScreenController = gameObject()->world().FindObjectOfType<GameScreenController>(true);
+}
+
+void PauseBoardController::Show() {
+    gameObject()->SetActive(true);
+    SlideIn(gameObject());
+}
+
+void PauseBoardController::Hide() {
+    gameObject()->SetActive(false);
+    SlideDown(gameObject(), 220);
+}
+
+void PauseBoardController::ShowWithoutTween() {
+    gameObject()->SetActive(true);
+    transform().SetPosition({0, 0, transform().position().z});
+}
+
+void WinBoardController::Awake() {
+    gameScreenController = gameObject()->world().FindObjectOfType<GameScreenController>(true);
+}
+
+void WinBoardController::Start() {
+    if (GameObject* p = Util::FindInChildren(gameObject(), "Particle"))
+        particle = p->GetComponent<ParticleSystem>();
+    if (particle) particle->Stop();
+}
+
+void WinBoardController::Show() {
+    gameObject()->SetActive(true);
+    if (particle) particle->Play();
+    SlideIn(gameObject());
+}
+
+void WinBoardController::Hide() {
+    gameObject()->SetActive(false);
+    if (particle) particle->Stop();
+    SlideDown(gameObject(), 120);
+}
+
+void WinBoardController::ShowWithoutTween() {
+    transform().SetPosition({0, 0, transform().position().z});
+}
+
+void WinBoardController::HandleButtonClick(GenericButton* button) {
+    if (button && button->name() == "HomeButton" && gameScreenController)
+        gameScreenController->ShowInterstitial();
+}
+
 void RegisterHudTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -124,6 +246,30 @@ void RegisterHudTypes() {
             .Method("UpdateBar", &H::UpdateBar);
         Class<HealthTextBar, HealthBar>("HealthTextBar");
         Class<Pauser, Behaviour>("Pauser").Field("paused", &Pauser::paused);
+        Class<TopBar, Behaviour>("TopBar")
+            .Field("topBar", &TopBar::topBar)
+            .Field("centerTopPosition", &TopBar::centerTopPosition)
+            .Field("keypad", &TopBar::keypad)
+            .Field("lastScreenWidth", &TopBar::lastScreenWidth)
+            .Field("lastScreenHeight", &TopBar::lastScreenHeight)
+            .Field("DEBUG", &TopBar::DEBUG)
+            .Field("scoreTextMeshOriginalScale", &TopBar::scoreTextMeshOriginalScale)
+            .Method("AdjustPosition", &TopBar::AdjustPosition)
+            .Method("SetScore", &TopBar::SetScore)
+            .Method("SetTime", &TopBar::SetTime)
+            .Method("ZoomInScore", &TopBar::ZoomInScore)
+            .Method("ZoomOutScore", &TopBar::ZoomOutScore);
+        using PB = PauseBoardController;
+        Class<PB, ScreenController>("PauseBoardController")
+            .Field("gameScreenController", &PB::gameScreenController)
+            .Method("ShowWithoutTween", &PB::ShowWithoutTween);
+        using WB = WinBoardController;
+        Class<WB, ScreenController>("WinBoardController")
+            .Field("gameScreenController", &WB::gameScreenController)
+            .Field("particle", &WB::particle)
+            .Field("activeCamera", &WB::activeCamera)
+            .Field("cameraOriginalPosition", &WB::cameraOriginalPosition)
+            .Method("ShowWithoutTween", &WB::ShowWithoutTween);
     });
 }
 

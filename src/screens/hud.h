@@ -7,8 +7,11 @@
 #include "engine/core/behaviour.h"
 #include "engine/math/math.h"
 #include "ui/generic_button.h"
+#include "ui/screen_controller.h"
 
 namespace engine {
+class Camera;
+class ParticleSystem;
 class SpriteRenderer;
 class TextMesh;
 }  // namespace engine
@@ -68,6 +71,55 @@ class Pauser : public engine::Behaviour {
   public:
     bool paused = false;
     void Update() override;
+};
+
+class GameScreenController;
+
+// Pins the score, the options button, the distance bar and the keypad to the screen's edges,
+// again whenever the screen size changes; each pass reports the bar started to the hub.
+class TopBar : public engine::Behaviour {
+  public:
+    engine::Ref<engine::GameObject> topBar;
+    engine::Vector3 centerTopPosition{0};
+    engine::Ref<engine::GameObject> keypad;
+    int lastScreenWidth = 0;
+    int lastScreenHeight = 0;
+    bool DEBUG = true;
+    engine::Vector3 scoreTextMeshOriginalScale{1};
+
+    void Start() override;
+    void Update() override;
+    void AdjustPosition();
+    void SetScore(int) {}
+    void SetTime(float) {}
+    void ZoomInScore() {}
+    void ZoomOutScore() {}
+};
+
+// Boards that slide in from below, ignoring the time scale so they move while paused.
+class PauseBoardController : public ScreenController {
+  public:
+    engine::Ref<GameScreenController> gameScreenController;
+    void Awake() override;
+    void Start() override {}
+    void Show() override;
+    void Hide() override;
+    void ShowWithoutTween();
+    void HandleButtonClick(GenericButton*) override {}
+};
+
+class WinBoardController : public ScreenController {
+  public:
+    engine::Ref<GameScreenController> gameScreenController;
+    engine::Ref<engine::ParticleSystem> particle;
+    engine::Ref<engine::Camera> activeCamera;
+    engine::Vector3 cameraOriginalPosition{0};
+    void Awake() override;
+    void Start() override;
+    void Show() override;
+    void Hide() override;
+    void ShowWithoutTween();
+    void HandleButtonClick(GenericButton* button) override;
 };
 
 void RegisterHudTypes();

@@ -22,6 +22,7 @@
 #include "progress/level_manager.h"
 #include "progress/util.h"
 #include "screens/game_screen_controller.h"
+#include "screens/hud.h"
 #include "ui/dialog.h"
 #include "ui/generic_button.h"
 
@@ -149,6 +150,27 @@ TEST_F(GameScreen, LaterReportsToTheEmptyBarrierNeitherRestartNorResumeTheGame) 
     TapKey(KeyCode::Escape);
     GEM::TriggerGameOverWin();
     GEM::TriggerMonoStartedEvent(nullptr);
+    EXPECT_EQ(GEM::state, GEM::GameStateGameOverWin);
+}
+
+TEST_F(GameScreen, AResizeDuringTheOptionsOrTheResultsResumesNothing) {
+    world.BeginCreation();
+    GameObject* bar = world.CreateGameObject("TopBar");
+    bar->AddComponent<TopBar>();
+    world.EndCreation();
+    GEM::AddMonoObjectStartedToWaitFor(bar);
+    GameScreenController* screen = MakeScreen();
+    ASSERT_EQ(GEM::state, GEM::GameStatePlaying);
+    TapKey(KeyCode::Escape);
+    ASSERT_TRUE(options->IsVisible());
+    Screen::SetSize(2340, 1080);
+    Frame();
+    EXPECT_TRUE(screen->isPaused);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0);
+    TapKey(KeyCode::Escape);
+    GEM::TriggerGameOverWin();
+    Screen::SetSize(1280, 720);
+    Frame();
     EXPECT_EQ(GEM::state, GEM::GameStateGameOverWin);
 }
 
