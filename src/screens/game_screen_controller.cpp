@@ -21,6 +21,7 @@
 #include "progress/util.h"
 #include "screens/hud.h"
 #include "screens/loading_screen_controller.h"
+#include "screens/stars.h"
 #include "ui/fit.h"
 #include "ui/generic_button.h"
 #include "ui/ui_common.h"
@@ -298,6 +299,7 @@ void RegisterGameScreenTypes() {
     std::call_once(once, [] {
         RegisterLevelDialogTypes();
         RegisterHudTypes();
+        RegisterStarTypes();
         RegisterLoadingScreenTypes();
         Class<S, ScreenController>("GameScreenController")
             .StaticField("instance", &S::instance)

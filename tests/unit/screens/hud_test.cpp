@@ -10,6 +10,7 @@
 #include "engine/render/renderers.h"
 #include "screens/game_screen_controller.h"
 #include "screens/hud.h"
+#include "screens/stars.h"
 
 namespace engine {
 class TweenSystem;
@@ -95,6 +96,38 @@ TEST_F(Hud, PopupsMadeTogetherZoomInZeroFiveHundredthsAndATenthLater) {
     EXPECT_NEAR(grewAt[1] - grewAt[0], 0.05, 0.011);
     EXPECT_NEAR(grewAt[2] - grewAt[0], 0.10, 0.011);
     EXPECT_LT(grewAt[0], 0.03);
+}
+
+TEST_F(Hud, AStarRowStartsAfterTwoSecondsAndShowsOneStarAndMessageEveryTwoSeconds) {
+    world.BeginCreation();
+    GameObject* row = world.CreateGameObject("StarRow");
+    GameObject* message = world.CreateGameObject("Message", &row->transform());
+    message->AddComponent<TextMesh>()->text = "left over";
+    std::vector<GameObject*> stars;
+    for (int i = 0; i < 3; ++i)
+        stars.push_back(world.CreateGameObject("Star", &row->transform()));
+    StarDisplayController* display = row->AddComponent<StarDisplayController>();
+    for (GameObject* s : stars)
+        display->starObjs.push_back(s);
+    world.EndCreation();
+    EXPECT_EQ(message->GetComponent<TextMesh>()->text, "");
+    EXPECT_EQ(stars[0]->transform().localScale().x, 0);
+    display->ShowStars(5, {"GOOD", "GREAT", "PERFECT"});
+    EXPECT_EQ(display->numOfStars, 3);
+    auto advance = [&](double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 0.01)
+            Frame();
+    };
+    advance(1.9);
+    EXPECT_EQ(message->GetComponent<TextMesh>()->text, "");
+    advance(0.2);
+    EXPECT_EQ(message->GetComponent<TextMesh>()->text, "GOOD");
+    advance(2.0);
+    EXPECT_EQ(message->GetComponent<TextMesh>()->text, "GREAT");
+    EXPECT_NEAR(stars[0]->transform().localScale().x, 1, 1e-3);
+    advance(4.0);
+    EXPECT_EQ(display->currentStarIndex, 2);
+    EXPECT_NEAR(stars[2]->transform().localScale().x, 1, 1e-3);
 }
 
 }  // namespace
