@@ -151,6 +151,57 @@ void TopBar::AdjustPosition() {
     GameEventManager::TriggerMonoStartedEvent(gameObject());
 }
 
+void GameUI::Start() {
+    AdjustPosition();
+}
+
+void GameUI::LateUpdate() {
+    if (Screen::width() != lastScreenWidth || Screen::height() != lastScreenHeight)
+        AdjustPosition();
+}
+
+void GameUI::AdjustPosition() {
+    World& world = gameObject()->world();
+    GameObject* gui = world.FindIncludingInactive("GUICamera");
+    cameraObject = gui ? gui->GetComponent<Camera>() : nullptr;
+    const float tvOffset = Util::isTV() ? 1.5f : 0.25f;
+    const Rect safe = Screen::safeArea();
+    const float w = static_cast<float>(Screen::width());
+    const float h = static_cast<float>(Screen::height());
+    // A cut-out pushes the row a little further down.
+    const float rowOffset = safe.height == h ? -1.9f : -2.3f;
+    Util::FitAspectRatio(14, 10, Camera::main());
+    if (cameraObject) {
+        Util::FitAspectRatio(14, 10, cameraObject);
+        const float safeTop = safe.y + safe.height;
+        const Vector3 centerTop =
+            cameraObject->ScreenToWorldPoint({float(Screen::width() / 2), safeTop, 0});
+        const float left = cameraObject->ScreenToWorldPoint({0, safeTop, 0}).x;
+        const float right = cameraObject->ScreenToWorldPoint({w, h, 0}).x;
+        centerTopPosition = centerTop;
+        auto place = [&](const char* name, float x, float y) -> GameObject* {
+            GameObject* o = world.FindIncludingInactive(name);
+            if (!o) return nullptr;
+            o->transform().SetPosition({x, y, o->transform().position().z});
+            return o;
+        };
+        auto disableBox = [](GameObject* o) {
+            if (auto* box = o ? o->GetComponent<BoxCollider>() : nullptr) box->SetEnabled(false);
+        };
+        disableBox(place("ScoreStat", left, centerTop.y + rowOffset));
+        GameObject* options = world.FindIncludingInactive("OptionsButton");
+        auto* optionsBox = options ? options->GetComponent<BoxCollider2D>() : nullptr;
+        const float optionsWidth = optionsBox ? optionsBox->size.x : 0;
+        place("OptionsButton", tvOffset + right - 0.5f * optionsWidth,
+              centerTop.y + 1.15f * rowOffset);
+        disableBox(place("LevelNumber", centerTop.x, centerTop.y + rowOffset));
+        disableBox(
+            place("PlayerHealthBar", tvOffset + left + optionsWidth, centerTop.y + rowOffset));
+    }
+    lastScreenWidth = Screen::width();
+    lastScreenHeight = Screen::height();
+}
+
 namespace {
 void SlideIn(GameObject* board) {
     PlayInterfaceSound(&SoundFxManager::menuSlidingSound);
@@ -259,6 +310,23 @@ void RegisterHudTypes() {
             .Method("SetTime", &TopBar::SetTime)
             .Method("ZoomInScore", &TopBar::ZoomInScore)
             .Method("ZoomOutScore", &TopBar::ZoomOutScore);
+        Record<CustomAspect>("CustomAspect")
+            .Field("aspect", &CustomAspect::aspect)
+            .Field("cameraSize", &CustomAspect::cameraSize)
+            .Field("backgroundScale", &CustomAspect::backgroundScale)
+            .Field("topUIOffsetY", &CustomAspect::topUIOffsetY)
+            .Field("bottomUIOffsetY", &CustomAspect::bottomUIOffsetY);
+        Class<GameUI, Behaviour>("GameUI")
+            .Field("centerTopPosition", &GameUI::centerTopPosition)
+            .Field("cameraObject", &GameUI::cameraObject)
+            .Field("lastScreenWidth", &GameUI::lastScreenWidth)
+            .Field("lastScreenHeight", &GameUI::lastScreenHeight)
+            .Field("backgroundObject", &GameUI::backgroundObject)
+            .Field("topUI", &GameUI::topUI)
+            .Field("bottomUI", &GameUI::bottomUI)
+            .Field("customAspect", &GameUI::customAspect)
+            .Field("topBar", &GameUI::topBar)
+            .Method("AdjustPosition", &GameUI::AdjustPosition);
         using PB = PauseBoardController;
         Class<PB, ScreenController>("PauseBoardController")
             .Field("gameScreenController", &PB::gameScreenController)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/math/math.h"
@@ -94,6 +95,33 @@ class TopBar : public engine::Behaviour {
     void SetTime(float) {}
     void ZoomInScore() {}
     void ZoomOutScore() {}
+};
+
+// The other layout of the display: score left, level number centre, options right, health bar
+// beside the options, one row below the safe area's top.
+struct CustomAspect {
+    float aspect = 0;
+    float cameraSize = 0;
+    float backgroundScale = 0;
+    float topUIOffsetY = 0;
+    float bottomUIOffsetY = 0;
+};
+
+class GameUI : public engine::Behaviour {
+  public:
+    engine::Vector3 centerTopPosition{0};
+    engine::Ref<engine::Camera> cameraObject;
+    int lastScreenWidth = 0;
+    int lastScreenHeight = 0;
+    engine::Ref<engine::GameObject> backgroundObject;
+    engine::Ref<engine::GameObject> topUI;
+    engine::Ref<engine::GameObject> bottomUI;
+    std::vector<CustomAspect> customAspect;
+    engine::Ref<engine::GameObject> topBar;
+
+    void Start() override;
+    void LateUpdate() override;
+    void AdjustPosition();
 };
 
 // Boards that slide in from below, ignoring the time scale so they move while paused.

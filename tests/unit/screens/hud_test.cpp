@@ -7,6 +7,9 @@
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderers.h"
 #include "screens/game_screen_controller.h"
 #include "screens/hud.h"
@@ -30,6 +33,7 @@ class Hud : public ::testing::Test {
         Log::SetEcho(false);
         RegisterCoreTypes();
         RegisterRenderTypes();
+        RegisterPhysicsTypes();
         RegisterTweenTypes();
         RegisterGameScreenTypes();
         InstallTweens(world);
@@ -128,6 +132,39 @@ TEST_F(Hud, AStarRowStartsAfterTwoSecondsAndShowsOneStarAndMessageEveryTwoSecond
     advance(4.0);
     EXPECT_EQ(display->currentStarIndex, 2);
     EXPECT_NEAR(stars[2]->transform().localScale().x, 1, 1e-3);
+}
+
+TEST_F(Hud, GameUIPinsScoreLeftLevelCentreAndOptionsRightAndLaysOutAgainOnAResize) {
+    Screen::SetSize(1280, 720);
+    Screen::SetSafeArea({0, 0, 1280, 720});
+    world.BeginCreation();
+    GameObject* cam = world.CreateGameObject("GUICamera");
+    cam->transform().SetPosition({0, 0, -10});
+    Camera* camera = cam->AddComponent<Camera>();
+    camera->orthographic = true;
+    camera->orthographicSize = 5;
+    GameObject* score = world.CreateGameObject("ScoreStat");
+    BoxCollider* scoreBox = score->AddComponent<BoxCollider>();
+    GameObject* level = world.CreateGameObject("LevelNumber");
+    GameObject* options = world.CreateGameObject("OptionsButton");
+    options->AddComponent<BoxCollider2D>()->size = {1, 1};
+    GameUI* ui = world.CreateGameObject("GameUI")->AddComponent<GameUI>();
+    world.EndCreation();
+    Frame();
+    const float left = camera->ScreenToWorldPoint({0, 720, 0}).x;
+    const float right = camera->ScreenToWorldPoint({1280, 720, 0}).x;
+    const float top = camera->ScreenToWorldPoint({640, 720, 0}).y;
+    EXPECT_NEAR(score->transform().position().x, left, 1e-4);
+    EXPECT_NEAR(score->transform().position().y, top - 1.9f, 1e-4);
+    EXPECT_FALSE(scoreBox->enabled());
+    EXPECT_NEAR(level->transform().position().x, camera->ScreenToWorldPoint({640, 720, 0}).x, 1e-4);
+    EXPECT_NEAR(options->transform().position().x, 0.25f + right - 0.5f, 1e-4);
+    Screen::SetSize(2340, 1080);
+    Screen::SetSafeArea({0, 0, 2340, 1000});  // a cut-out at the top
+    Frame();
+    EXPECT_EQ(ui->lastScreenWidth, 2340);
+    const float top2 = camera->ScreenToWorldPoint({1170, 1000, 0}).y;
+    EXPECT_NEAR(score->transform().position().y, top2 - 2.3f, 1e-4);
 }
 
 }  // namespace
