@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/music_manager.h"
 #include "audio/sound_fx_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -308,6 +309,34 @@ TEST_F(GameScreen, TheOptionsSwitchesActAtOnceAreStoredAndCloseTheDialog) {
     options->HandleButtonClick(on);
     EXPECT_TRUE(fx->IsOn());
     EXPECT_EQ(Prefs::GetString(SoundFxManager::SOUND_IS_ON_KEY), "true");
+}
+
+TEST_F(GameScreen, TheMusicSwitchActsAtOnceAndHoldsAfterTheSceneIsLoadedAgain) {
+    MusicManager::ResetForTesting();
+    world.BeginCreation();
+    world.CreateGameObject("MusicManager")->AddComponent<MusicManager>();
+    world.EndCreation();
+    MakeScreen();
+    ASSERT_NE(MusicManager::GetInstance(), nullptr);
+    world.BeginCreation();
+    GenericButton* off =
+        world.CreateGameObject("TurnOffMusicButton")->AddComponent<GenericButton>();
+    world.EndCreation();
+    options->HandleButtonClick(off);
+    EXPECT_FALSE(MusicManager::mIsOn);
+    EXPECT_EQ(Prefs::GetString(MusicManager::MUSIC_IS_ON_KEY), "false");
+    // A fresh scene: a new music manager and a new options dialog read the stored choice.
+    world.Clear();
+    MusicManager::ResetForTesting();
+    world.BeginCreation();
+    world.CreateGameObject("MusicManager")->AddComponent<MusicManager>();
+    world.EndCreation();
+    EXPECT_FALSE(MusicManager::mIsOn);
+    MakeScreen();
+    EXPECT_FALSE(MusicManager::mIsOn);
+    EXPECT_EQ(Prefs::GetString(MusicManager::MUSIC_IS_ON_KEY), "false");
+    world.Clear();
+    MusicManager::ResetForTesting();
 }
 
 // A tutorial with two pages and its frame, beside the options dialog.
