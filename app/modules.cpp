@@ -25,6 +25,7 @@
 #include "src/game/spine_types.h"
 #include "src/progress/util.h"
 #include "src/sandbox/sandbox.h"
+#include "src/screens/game_screen_controller.h"
 #include "src/ui/ui_types.h"
 
 namespace windshot {
@@ -47,6 +48,7 @@ void RegisterAllTypes() {
     RegisterGameplayTypes();
     RegisterSandboxTypes();
     RegisterGalleryTypes();
+    RegisterGameScreenTypes();
 }
 
 void InstallModules(engine::World& world, const ModuleOptions& options) {

@@ -1,0 +1,80 @@
+// The screen of a level: starts the level once every awaited object has started, pauses and
+// resumes on the hub's events and on keys, opens the options and the tutorials, and when the
+// level ends computes the stars, stores the result and hands it to the results dialog.
+#pragma once
+
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "screens/level_dialogs.h"
+#include "ui/screen_controller.h"
+
+namespace windshot {
+
+class GameController;
+class GGUIButton;
+
+class GameScreenController : public ScreenController {
+  public:
+    static inline engine::Ref<GameScreenController> instance;
+
+    engine::Ref<YesNoDialogController> yesNoDialogController;
+    engine::Ref<GGUIButton> unpauseButton;
+    engine::Ref<engine::GameObject> gameOverScreen;
+    engine::Ref<engine::GameObject> gameOverText;
+    engine::Ref<engine::GameObject> pausedText;
+    engine::Ref<LostLevelDialogController> lostLevelDialogController;
+    engine::Ref<EndLevelDialogController> endLevelDialogController;
+    engine::Ref<TutorialDialogsController> tutorialDialogController;
+    engine::Ref<OptionsDialogController> optionsDialogController;
+    engine::Ref<GameController> gameController;
+
+    // Stars earned by a level's total: one per 15 points, at most three.
+    static int StarsForScore(int totalScore);
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void AdjustPositions() override;
+    void HandleButtonClick(GenericButton* button) override;
+
+    void GameInitialize() {}
+    void GameStart();
+    void GamePause();
+    void GameUnpause();
+    void GameOverWin();
+    void GameOverLost();
+    void BossDefeat() {}
+    void OnMonoStartedEvent(engine::Object* object);
+    void OnMonoAllObjectWaitingHadBeenStarted(engine::Object* object);
+
+    using ScreenController::Pause;
+    void Pause();
+    void Unpause();
+    void ShowTutorial(std::string sectionName);
+    void ShowOneTimeOnlyTutorial(std::string sectionName);
+    void HideKeypadButtons();
+    void YesNoDialogClosed();
+    void QuitCalledFromOptionDialog() {}
+    void OnExitButtonClicked();
+    void OnUnpauseButtonClicked();
+    void ShowGameLostScreen();
+    void ShowGameWinScreen();
+
+    float lastBannerAdDIsplayTime = 0;
+    static inline int mNumberOfLoses = 0;
+
+  private:
+    // The barrier raises its all-started event on every later report too (layout passes
+    // report again); only the first one starts the level, so a resize never resumes a paused
+    // or finished game.
+    bool mHasStartedGame = false;
+    void Subscribe();
+};
+
+// Declares the level screen and its dialogs. Idempotent.
+void RegisterGameScreenTypes();
+
+}  // namespace windshot
