@@ -14,6 +14,8 @@
 #include "engine/net/xml.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderers.h"
+#include "ui/generic_button.h"
+#include "ui/ui_types.h"
 
 namespace windshot {
 
@@ -33,13 +35,21 @@ bool SetLabel(GDPRDialog* dialog, std::string_view path, const std::string& text
         return false;
     }
     engine::Transform* t = dialog->transform().Find(path);
-    auto* label = t ? t->gameObject()->GetComponent<engine::TextLabel>() : nullptr;
-    if (!label) {
-        error = "the dialog " + dialog->name() + " has no label " + std::string(path);
-        return false;
+    // Screen-space labels and the kit's world-space texts alike.
+    if (auto* label = t ? t->gameObject()->GetComponent<engine::TextLabel>() : nullptr) {
+        label->text = text;
+        return true;
     }
-    label->text = text;
-    return true;
+    if (auto* mesh = t ? t->gameObject()->GetComponent<engine::TextMesh>() : nullptr) {
+        mesh->text = text;
+        // A kit button writes its own label into its text when it starts.
+        if (engine::Transform* up = t->parent())
+            if (auto* button = up->gameObject()->GetComponent<GenericButton>())
+                button->mLabel = text;
+        return true;
+    }
+    error = "the dialog " + dialog->name() + " has no label " + std::string(path);
+    return false;
 }
 
 }  // namespace
@@ -69,11 +79,14 @@ bool ParseConsentWording(std::string_view xml, ConsentWording& wording, std::str
 
 void GDPRDialog::Start() {
     if (!animator) animator = GetComponent<engine::Animator>();
+    // A panel first made active by Show starts here too: it must stay up.
+    if (shown_) return;
     Hide();
     gameObject()->SetActive(false);
 }
 
 void GDPRDialog::Show() {
+    shown_ = true;
     gameObject()->SetActive(true);
     if (animator) {
         animator->SetBool("Off", false);
@@ -83,9 +96,12 @@ void GDPRDialog::Show() {
 
 void GDPRDialog::Hide() {
     if (animator) {
+        // The "Off" animation takes it away; the object stays active for it.
         animator->SetBool("On", false);
         animator->SetBool("Off", true);
         animator->SetTrigger("Off");
+    } else {
+        gameObject()->SetActive(false);
     }
 }
 
@@ -127,9 +143,16 @@ void GDPRDialogController::Awake() {
     if (!gdprDialog2)
         if (engine::Transform* t = transform().Find("GDPRDialog2"))
             gdprDialog2 = t->gameObject()->GetComponent<GDPRDialog>();
-    if (!blackAreaAnimator)
-        if (engine::GameObject* black = engine::World::Current().Find("BlackArea"))
+    if (!blackAreaAnimator) {
+        engine::Transform* own = transform().Find("BlackArea");
+        engine::GameObject* black =
+            own ? own->gameObject() : engine::World::Current().Find("BlackArea");
+        if (black) {
+            blackArea_ = black;
             blackAreaAnimator = black->GetComponent<engine::Animator>();
+        }
+    }
+    SetBlackArea(false);
     if (gdprDialog1) gdprDialog1->Hide();
     if (gdprDialog2) gdprDialog2->Hide();
 }
@@ -188,6 +211,26 @@ void GDPRDialogController::ApplyWording(const ConsentWording& w) {
     if (w.text2) Log::Info("titleText=" + titleText + " text1 = " + text1 + " text2=" + text2);
 }
 
+void GDPRDialogController::SetBlackArea(bool shown) {
+    if (!blackAreaAnimator && blackArea_) blackArea_->SetActive(shown);
+}
+
+void GDPRDialogController::HandleButtonClick(GenericButton* button) {
+    if (!button) return;
+    const std::string& n = button->name();
+    Log::Info("GDPRDialogController::HandleButtonClick " + n);
+    if (n == "YesButton")
+        OnGDPRYes();
+    else if (n == "NoButton")
+        OnGDPRNo();
+    else if (n == "AgreeButton")
+        OnGDPR2Agree();
+    else if (n == "BackButton")
+        OnGDPR2Back();
+    else if (n == "LearnMoreButton")
+        OnLearnMoreButtonClicked();
+}
+
 void GDPRDialogController::CheckIfShouldAutoShowDialog() {
     Log::Info("GDPRDialogController::CheckIfShouldAutoShowDialog");
     Log::Info(std::string("awaitingGDPRChoice=") + Flag(!playerHasMadeChoice) +
@@ -201,6 +244,7 @@ void GDPRDialogController::CheckIfShouldAutoShowDialog() {
 void GDPRDialogController::ShowDialog() {
     Log::Info("GDPRDialogController::ShowDialog");
     if (blackAreaAnimator) blackAreaAnimator->SetTrigger("Running");
+    SetBlackArea(true);
     if (gdprDialog1) gdprDialog1->Show();
     isVisible = true;
 }
@@ -247,6 +291,7 @@ void GDPRDialogController::BroadcastChoice() {
 void GDPRDialogController::InitiateSelfDestruct() {
     Log::Info("GDPRDialogController::InitiateSelfDestruct");
     if (blackAreaAnimator) blackAreaAnimator->SetBool("Running", false);
+    SetBlackArea(false);
     Schedule([this] { SelfDestruct(); }, 1.0f, "SelfDestruct");
 }
 
@@ -275,12 +320,13 @@ void RegisterConsentTypes() {
         using engine::Behaviour;
         using engine::Class;
         engine::RegisterCoreTypes();
+        RegisterUiTypes();
         Class<GDPRDialog, Behaviour>("GDPRDialog")
             .Field("animator", &GDPRDialog::animator)
             .Method("Show", &GDPRDialog::Show)
             .Method("Hide", &GDPRDialog::Hide);
         using C = GDPRDialogController;
-        Class<C, Behaviour>("GDPRDialogController")
+        Class<C, IButtonHandler>("GDPRDialogController")
             .Field("gdprDialog1", &C::gdprDialog1)
             .Field("gdprDialog2", &C::gdprDialog2)
             .Field("blackAreaAnimator", &C::blackAreaAnimator)

@@ -11,6 +11,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/behaviour.h"
+#include "ui/button_handler.h"
 
 namespace windshot {
 
@@ -25,7 +26,8 @@ struct ConsentWording {
 // missing; false with the reason in `error` then, or when the XML is malformed.
 bool ParseConsentWording(std::string_view xml, ConsentWording& wording, std::string& error);
 
-// One panel of the dialog, animated in and out by its animator ("On"/"Off").
+// One panel of the dialog, animated in and out by its animator ("On"/"Off"); a panel without
+// an animator simply appears and goes.
 class GDPRDialog : public engine::Behaviour {
   public:
     engine::Ref<engine::Animator> animator;
@@ -33,9 +35,14 @@ class GDPRDialog : public engine::Behaviour {
     void Start() override;
     void Show();
     void Hide();
+
+  private:
+    bool shown_ = false;
 };
 
-class GDPRDialogController : public engine::Behaviour {
+// The template's buttons report here and act by name: "YesButton", "NoButton" (first panel),
+// "AgreeButton", "BackButton" (second panel), "LearnMoreButton".
+class GDPRDialogController : public IButtonHandler {
   public:
     static inline const std::string kTemplateName = "GDPRDialogController";
     static inline const std::string kWordingPath = "/gdpr/cst.xml";
@@ -63,6 +70,8 @@ class GDPRDialogController : public engine::Behaviour {
     void Start() override;
     void OnDestroy() override;
 
+    void HandleButtonClick(GenericButton* button) override;
+
     void CheckIfShouldAutoShowDialog();
     void ShowDialog();
     void OnGDPRYes();
@@ -81,6 +90,10 @@ class GDPRDialogController : public engine::Behaviour {
     engine::Routine GetText();
     // Writes what the document gave into the statics and the dialogs' labels.
     void ApplyWording(const ConsentWording& wording);
+    // The dimming layer without an animator: shown and hidden directly.
+    void SetBlackArea(bool shown);
+
+    engine::Ref<engine::GameObject> blackArea_;
 };
 
 // Idempotent.

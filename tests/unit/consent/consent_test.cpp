@@ -13,14 +13,19 @@
 
 #include "ads/admob_controller.h"
 #include "ads/gdpr_dialog.h"
+#include "app/modules.h"
 #include "engine/ads/ads.h"
+#include "engine/core/application.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
+#include "engine/data/project.h"
+#include "engine/data/scene_system.h"
 #include "engine/net/deployment.h"
 #include "engine/net/web_request.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderers.h"
+#include "ui/generic_button.h"
 
 using namespace windshot;
 namespace Prefs = engine::Prefs;
@@ -86,6 +91,7 @@ class ConsentTest : public ::testing::Test {
             }
             r.set_content(body_, "text/xml");
         });
+        server_.set_keep_alive_max_count(1);  // one request a connection: a quick stop
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -312,6 +318,65 @@ TEST_F(ConsentTest, OfflineTheBareDialogOpensAndAnswersReachTheAdRequests) {
         ASSERT_TRUE(RunUntil([&] { return !GDPRDialogController::instance; }));
         EXPECT_FALSE(GDPRDialogController::isVisible);
     }
+}
+
+// The shipped template, offline: the built-in wording, the panels in turn, the dimming layer
+// while the question is up, and the buttons answering by name.
+TEST_F(ConsentTest, TheTemplateAsksWithItsOwnWordingAndItsButtonsAnswer) {
+    SetHost("");
+    std::string saved = engine::Application::assetsPath();
+    engine::Application::SetAssetsPath(WINDSHOT_SOURCE_DIR "/assets");
+    engine::Application::AddAssetRoot(WINDSHOT_BINARY_DIR "/generated");
+    engine::ReloadProject();
+    RegisterAllTypes();
+    engine::InstallSceneManager(world_);
+
+    GDPRDialogController::CreateInstance(true);
+    GDPRDialogController* c = GDPRDialogController::instance.get();
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->gdprDialog1.get(), nullptr);
+    ASSERT_NE(c->gdprDialog2.get(), nullptr);
+    engine::GameObject* black = c->transform().Find("BlackArea")->gameObject();
+    EXPECT_FALSE(black->activeSelf());
+    ASSERT_TRUE(RunUntil([&] { return GDPRDialogController::isVisible; }));
+    Frames(2);
+    EXPECT_TRUE(black->activeSelf());
+    GDPRDialog* first = c->gdprDialog1.get();
+    GDPRDialog* second = c->gdprDialog2.get();
+    EXPECT_TRUE(first->gameObject()->activeSelf());
+    EXPECT_FALSE(second->gameObject()->activeSelf());
+    auto* title =
+        first->transform().Find("TitleText")->gameObject()->GetComponent<engine::TextMesh>();
+    EXPECT_EQ(title->text, "Ads and your data");
+    auto* yesText =
+        first->transform().Find("YesButton/Text")->gameObject()->GetComponent<engine::TextMesh>();
+    EXPECT_EQ(yesText->text, "Yes");
+
+    auto press = [&](GDPRDialog* panel, const char* name) {
+        auto* button = panel->transform().Find(name)->gameObject()->GetComponent<GenericButton>();
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->mController.get(), c) << name;
+        c->HandleButtonClick(button);
+        Frames(1);
+    };
+    press(first, "NoButton");
+    EXPECT_FALSE(first->gameObject()->activeSelf());
+    EXPECT_TRUE(second->gameObject()->activeSelf());
+    press(second, "BackButton");
+    EXPECT_TRUE(first->gameObject()->activeSelf());
+    EXPECT_FALSE(second->gameObject()->activeSelf());
+    EXPECT_EQ(Prefs::GetString("GDPR_npa", "-1"), "-1");
+    press(first, "YesButton");
+    EXPECT_EQ(Prefs::GetString("GDPR_npa"), "pa");
+    EXPECT_EQ(ConsentListener::heard, std::vector<std::string>{"pa"});
+    ASSERT_TRUE(RunUntil([&] { return !GDPRDialogController::instance; }));
+    Frames(1);
+    EXPECT_EQ(world_.Find("GDPRDialogController"), nullptr);
+
+    world_.Clear();
+    engine::Application::SetAssetsPath(saved);
+    engine::Application::ClearAssetRoots();
+    engine::ReloadProject();
 }
 
 }  // namespace
