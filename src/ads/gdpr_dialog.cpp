@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ads/admob_controller.h"
+#include "ads/policy_link.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
@@ -353,6 +354,7 @@ void RegisterConsentTypes() {
             .Method("BroadcastChoice", &C::BroadcastChoice)
             .Method("InitiateSelfDestruct", &C::InitiateSelfDestruct)
             .Method("SelfDestruct", &C::SelfDestruct);
+        RegisterPolicyLinkTypes();
     });
 }
 
