@@ -21,10 +21,12 @@
 #include "engine/core/world.h"
 #include "engine/data/project.h"
 #include "engine/data/scene_system.h"
+#include "engine/input/input.h"
 #include "engine/net/deployment.h"
 #include "engine/net/web_request.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderers.h"
+#include "progress/util.h"
 #include "ui/generic_button.h"
 
 using namespace windshot;
@@ -374,6 +376,53 @@ TEST_F(ConsentTest, TheTemplateAsksWithItsOwnWordingAndItsButtonsAnswer) {
     EXPECT_EQ(world_.Find("GDPRDialogController"), nullptr);
 
     world_.Clear();
+    engine::Application::SetAssetsPath(saved);
+    engine::Application::ClearAssetRoots();
+    engine::ReloadProject();
+}
+
+// The template by keys alone, as with a remote: Right moves to No, Enter answers, and the
+// confirmation panel takes the keys over with Agree first.
+TEST_F(ConsentTest, TheTemplateIsAnsweredWithTheKeys) {
+    SetHost("");
+    std::string saved = engine::Application::assetsPath();
+    engine::Application::SetAssetsPath(WINDSHOT_SOURCE_DIR "/assets");
+    engine::Application::AddAssetRoot(WINDSHOT_BINARY_DIR "/generated");
+    engine::ReloadProject();
+    RegisterAllTypes();
+    engine::InstallSceneManager(world_);
+    engine::Input::Reset();
+    Util::isTouchDetected = false;
+
+    auto frame = [&] {
+        world_.Frame(1.0 / 60);
+        engine::Input::NewFrame();
+    };
+    auto tap = [&](engine::KeyCode key) {
+        engine::Input::FeedKey(key, true);
+        frame();
+        engine::Input::FeedKey(key, false);
+        for (int i = 0; i < 20; ++i)  // past the click delay and the repeat gate
+            frame();
+    };
+    GDPRDialogController::CreateInstance(true);
+    ASSERT_TRUE(GDPRDialogController::instance);
+    for (int i = 0; i < 60 && !GDPRDialogController::isVisible; ++i)
+        frame();
+    ASSERT_TRUE(GDPRDialogController::isVisible);
+    for (int i = 0; i < 5; ++i)
+        frame();
+    GDPRDialog* second = GDPRDialogController::instance->gdprDialog2.get();
+    tap(engine::KeyCode::RightArrow);
+    tap(engine::KeyCode::Return);
+    EXPECT_TRUE(second->gameObject()->activeSelf());
+    EXPECT_EQ(Prefs::GetString("GDPR_npa", "-1"), "-1");
+    tap(engine::KeyCode::Return);
+    EXPECT_EQ(Prefs::GetString("GDPR_npa"), "npa");
+    EXPECT_EQ(ConsentListener::heard, std::vector<std::string>{"npa"});
+
+    world_.Clear();
+    engine::Input::Reset();
     engine::Application::SetAssetsPath(saved);
     engine::Application::ClearAssetRoots();
     engine::ReloadProject();
