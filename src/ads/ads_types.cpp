@@ -3,6 +3,7 @@
 #include "ads/ad_routing.h"
 #include "ads/ad_showcase.h"
 #include "ads/admob_controller.h"
+#include "ads/gdpr_dialog.h"
 #include "engine/ads/ads.h"
 #include "engine/core/reflect.h"
 
@@ -15,6 +16,7 @@ void RegisterAdsGameTypes() {
         using engine::Class;
         engine::RegisterCoreTypes();
         engine::RegisterAdsTypes();
+        RegisterConsentTypes();
 
         using S = CorvelAdSettings;
         Class<CorvelAdSettings>("CorvelAdSettings")

@@ -76,10 +76,6 @@ void ScreenController::GetSoundVolumesFromPreference() {
 }
 
 void ScreenController::OnGDPRChanged(std::string) {}
-void ScreenController::GetPromo(std::string, bool, std::string) {}
-void ScreenController::OnPromoLoaded(std::string) {}
-void ScreenController::OnPromoImageLoaded(std::string) {}
-void ScreenController::RegisterEmail(std::string, std::string) {}
 
 void ScreenController::OnApplicationQuit() {
     Prefs::Save();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/sound_clip.h"
+#include "engine/net/web_request.h"
 #include "ui/button_handler.h"
 
 namespace windshot {
@@ -57,11 +58,16 @@ class ScreenController : public SectionController {
     void Start() override;
 
     virtual void OnGDPRChanged(std::string choice);
-    // Promotion and signup; the promotion service fills these in.
+    // Promotion and signup (src/ads/screen_promo.cpp). GetPromo asks the promotion host,
+    // OnPromoLoaded counts the offer and downloads its image into promoImage, then
+    // OnPromoImageLoaded gets the image's address (the picture itself is promoImage; empty
+    // when it did not decode). Every request has a timeout; offline they fail at once.
     virtual void GetPromo(std::string appName, bool freeVersion, std::string os);
     virtual void OnPromoLoaded(std::string promoData);
     virtual void OnPromoImageLoaded(std::string imagePath);
     virtual void RegisterEmail(std::string email, std::string source);
+    // The last promotion image downloaded, RGBA rows from the top.
+    engine::WebImage promoImage;
     // Saves the settings store.
     void OnApplicationQuit() override;
 
