@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -26,20 +27,12 @@
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/render/window.h"
+#include "engine/tween/tween.h"
 #include "game/game_controller.h"
 #include "game/gameplay_types.h"
 #include "game/level_starter.h"
 #include "game/spine_types.h"
 #include "progress/level_manager.h"
-
-namespace engine {
-class AnimationSystem;
-class TweenSystem;
-void RegisterAnimTypes();
-void RegisterTweenTypes();
-AnimationSystem& InstallAnimation(World& world);
-TweenSystem& InstallTweens(World& world);
-}  // namespace engine
 
 using namespace engine;
 

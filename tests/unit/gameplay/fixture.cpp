@@ -1,4 +1,7 @@
 #include "fixture.h"
+#include "engine/anim/animation.h"
+#include "engine/render/renderer.h"
+#include "engine/tween/tween.h"
 
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
@@ -17,18 +20,6 @@
 #include "game/gameplay_types.h"
 #include "game/spine_types.h"
 #include "progress/level_manager.h"
-
-// The animation and render headers both declare a WrapMode; their set-up calls are all this
-// file needs.
-namespace engine {
-class AnimationSystem;
-class TweenSystem;
-void RegisterAnimTypes();
-void RegisterRenderTypes();
-void RegisterTweenTypes();
-AnimationSystem& InstallAnimation(World& world);
-TweenSystem& InstallTweens(World& world);
-}  // namespace engine
 
 namespace gameplay_test {
 

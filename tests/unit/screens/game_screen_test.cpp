@@ -2,6 +2,9 @@
 // the options on Escape, one-time tutorials, and the stars and scores stored at the end.
 #include <gtest/gtest.h>
 
+#include "engine/render/renderer.h"
+#include "engine/tween/tween.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,13 +29,6 @@
 #include "screens/hud.h"
 #include "ui/dialog.h"
 #include "ui/generic_button.h"
-
-namespace engine {
-class TweenSystem;
-void RegisterTweenTypes();
-void RegisterRenderTypes();
-TweenSystem& InstallTweens(World& world);
-}  // namespace engine
 
 namespace {
 

@@ -1,6 +1,9 @@
 // The health bar's colours and width, and the stagger of score popups made together.
 #include <gtest/gtest.h>
 
+#include "engine/render/renderer.h"
+#include "engine/tween/tween.h"
+
 #include <vector>
 
 #include "engine/core/log.h"
@@ -14,13 +17,6 @@
 #include "screens/game_screen_controller.h"
 #include "screens/hud.h"
 #include "screens/stars.h"
-
-namespace engine {
-class TweenSystem;
-void RegisterTweenTypes();
-void RegisterRenderTypes();
-TweenSystem& InstallTweens(World& world);
-}  // namespace engine
 
 namespace {
 

@@ -2,6 +2,9 @@
 // are acted on.
 #include <gtest/gtest.h>
 
+#include "engine/render/renderer.h"
+#include "engine/tween/tween.h"
+
 #include <string>
 
 #include "engine/core/log.h"
@@ -20,13 +23,6 @@
 #include "screens/loading_screen_controller.h"
 #include "screens/results.h"
 #include "ui/generic_button.h"
-
-namespace engine {
-class TweenSystem;
-void RegisterTweenTypes();
-void RegisterRenderTypes();
-TweenSystem& InstallTweens(World& world);
-}  // namespace engine
 
 namespace {
 
