@@ -56,8 +56,9 @@ void StepFrames(GameProcess& game, int frames) {
 
 Json FieldOf(GameProcess& game, const std::string& path, const std::string& component,
              const std::string& field) {
-    return AskOk(game, {{"cmd", "get"}, {"path", path}, {"component", component}, {"field", field}})
-        ["value"];
+    return AskOk(
+        game,
+        {{"cmd", "get"}, {"path", path}, {"component", component}, {"field", field}})["value"];
 }
 
 Json StaticOf(GameProcess& game, const std::string& name) {
@@ -65,12 +66,14 @@ Json StaticOf(GameProcess& game, const std::string& name) {
 }
 
 bool IsActive(GameProcess& game, const std::string& path) {
-    Json found = AskOk(game, {{"cmd", "find"}, {"path", path}, {"includeInactive", true}})["objects"];
+    Json found =
+        AskOk(game, {{"cmd", "find"}, {"path", path}, {"includeInactive", true}})["objects"];
     return !found.empty() && found[0].value("activeInHierarchy", false);
 }
 
 void SkipTutorial(GameProcess& game) {
-    AskOk(game, {{"cmd", "prefs"}, {"op", "set"}, {"key", "hasSeenTutorial_Controls"}, {"value", 1}});
+    AskOk(game,
+          {{"cmd", "prefs"}, {"op", "set"}, {"key", "hasSeenTutorial_Controls"}, {"value", 1}});
 }
 
 std::vector<int> PlayLevel(GameProcess& game, Aim aim) {

@@ -17,8 +17,8 @@ constexpr int kEscape = 27, kReturn = 13, kMenu = 319, kPadB = 331;
 class LevelScreenE2E : public ::testing::Test {
   protected:
     std::vector<std::string> Args() const {
-        return {"--headless", "--automation", "--data-dir", data.path(),
-                "--seed",     "3",            "--scene",    "GameScene1"};
+        return {"--headless", "--automation", "--data-dir", data.path(), "--seed",
+                "3",          "--scene",      "GameScene1"};
     }
     std::string StderrFile() const { return work.path() + "/stderr.txt"; }
     TempDir data;
@@ -117,7 +117,7 @@ TEST_F(LevelScreenE2E, EscapeMenuPadBAndTheTopBarsButtonOpenAndCloseTheOptions) 
     StepFrames(game, 10);
     struct Case {
         const char* name;
-        int openKey;  // 0: the top bar's button
+        int openKey;   // 0: the top bar's button
         int closeKey;  // 0: the dialog's Resume
     } cases[] = {{"escape", kEscape, kEscape},
                  {"menu", kMenu, kMenu},
@@ -193,7 +193,8 @@ TEST_F(LevelScreenE2E, TheControlsPageShowsOnceAndItsEscapeDoesNotOpenTheOptions
     StepFrames(game, 60);
     EXPECT_FALSE(IsActive(game, "TutorialDialog"));
     EXPECT_EQ(
-        AskOk(game, {{"cmd", "prefs"}, {"op", "get"}, {"key", "hasSeenTutorial_Controls"}})["value"],
+        AskOk(game,
+              {{"cmd", "prefs"}, {"op", "get"}, {"key", "hasSeenTutorial_Controls"}})["value"],
         1);
     Quit(game);
 }
@@ -203,14 +204,16 @@ TEST_F(LevelScreenE2E, TheBannerLeavesForTheResultsAndAnInterstitialWaitsForTheP
     SkipTutorial(game);
     StepFrames(game, 20);
     auto banners = [&] {
-        return AskOk(game, {{"cmd", "call"}, {"static", "AdNetwork"}, {"method", "VisibleBannerCount"}})
-            ["value"]
-                .get<int>();
+        return AskOk(game, {{"cmd", "call"},
+                            {"static", "AdNetwork"},
+                            {"method", "VisibleBannerCount"}})["value"]
+            .get<int>();
     };
     auto interstitialUp = [&] {
-        return AskOk(game, {{"cmd", "call"}, {"static", "AdNetwork"}, {"method", "IsFullScreenOpen"}})
-            ["value"]
-                .get<bool>();
+        return AskOk(game, {{"cmd", "call"},
+                            {"static", "AdNetwork"},
+                            {"method", "IsFullScreenOpen"}})["value"]
+            .get<bool>();
     };
     EXPECT_EQ(banners(), 1) << "a top banner over the level";
     EXPECT_GT(StaticOf(game, "HudLayout.topInsetPixels").get<double>(), 0)
@@ -239,7 +242,8 @@ TEST_F(LevelScreenE2E, AResizeDuringTheOptionsOrTheResultsResumesNothing) {
     SkipTutorial(game);
     StepFrames(game, 10);
     Key(game, kEscape);
-    const Json before = FieldOf(game, "ScreenController/TopBar/OptionsButton", "Transform", "position");
+    const Json before =
+        FieldOf(game, "ScreenController/TopBar/OptionsButton", "Transform", "position");
     for (const Json& size : {Json::array({2340, 1080}), Json::array({1080, 2340})}) {
         AskOk(game, {{"cmd", "config"}, {"screen", size}});
         StepFrames(game, 5);
