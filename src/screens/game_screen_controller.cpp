@@ -125,7 +125,10 @@ void GameScreenController::AdjustPositions() {
 
 void GameScreenController::Update() {
     SectionController::Update();
-    if (lastBannerAdDIsplayTime == 0 && Time::time() > 90) {
+    // Not over the results: they hid the banner, and it waits for the next level.
+    const bool resultsUp = (endLevelDialogController && endLevelDialogController->IsVisible()) ||
+                           (lostLevelDialogController && lostLevelDialogController->IsVisible());
+    if (lastBannerAdDIsplayTime == 0 && Time::time() > 90 && !resultsUp) {
         lastBannerAdDIsplayTime = Time::time();
         ShowBannerAd(true);
     }
