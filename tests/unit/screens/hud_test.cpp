@@ -204,4 +204,25 @@ TEST_F(Hud, TheTopBarKeepsInsideTheSafeAreaAndBelowATopBanner) {
     HudLayout::topInsetPixels = 0;
 }
 
+// The HUD's screen labels keep their place in what the banner leaves of the safe area.
+TEST_F(Hud, TheHudLabelsMoveBelowATopBannerAndBackWhenItGoes) {
+    Screen::SetSize(1280, 720);
+    Screen::SetSafeArea({0, 0, 1280, 720});
+    HudLayout::topInsetPixels = 0;
+    world.BeginCreation();
+    GameObject* hud = world.CreateGameObject("Hud");
+    hud->AddComponent<HudLayout>();
+    TextLabel* label = world.CreateGameObject("Text", &hud->transform())->AddComponent<TextLabel>();
+    label->position = {0.5f, 1.0f};
+    world.EndCreation();
+    Frame();
+    EXPECT_NEAR(label->position.y, 1.0f, 1e-5);
+    HudLayout::topInsetPixels = 72;
+    Frame();
+    EXPECT_NEAR(label->position.y * 720, 720 - 72, 1e-3);
+    HudLayout::topInsetPixels = 0;
+    Frame();
+    EXPECT_NEAR(label->position.y, 1.0f, 1e-5);
+}
+
 }  // namespace
