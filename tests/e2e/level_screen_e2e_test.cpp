@@ -13,6 +13,7 @@ namespace e2e {
 namespace {
 
 constexpr int kEscape = 27, kReturn = 13, kMenu = 319, kPadB = 331;
+constexpr int kUp = 273, kDown = 274, kRight = 275;
 
 class LevelScreenE2E : public ::testing::Test {
   protected:
@@ -99,9 +100,14 @@ TEST_F(LevelScreenE2E, AWeakPlayShowsWhatItTakesOffersNoContinueAndRestartsByKey
               "YOU MUST SCORE\n15 OR MORE\nTO CONTINUE");
     EXPECT_FALSE(IsActive(game, "ResultsDialog/ContinueButton"));
     EXPECT_NE(ActiveResultsButton(game).find("RestartButton"), std::string::npos);
-    // Escape does nothing over the results.
+    // Escape does nothing over the results; arrows that lead nowhere keep the focus in sight.
     Key(game, kEscape);
     EXPECT_FALSE(OptionsVisible(game));
+    for (int arrow : {kRight, kUp, kDown}) {
+        Key(game, arrow);
+        EXPECT_NE(ActiveResultsButton(game).find("RestartButton"), std::string::npos) << arrow;
+        EXPECT_TRUE(IsActive(game, "ResultsDialog/RestartButton/Highlighter")) << arrow;
+    }
     // Enter presses the focused Restart: the same level from its first arrow.
     Key(game, kReturn);
     EXPECT_EQ(StaticOf(game, "LevelManager.levelNo"), 1);
