@@ -95,6 +95,14 @@ class TopBar : public engine::Behaviour {
     void SetTime(float) {}
     void ZoomInScore() {}
     void ZoomOutScore() {}
+    // How far in from the left edge a TV's overscan puts the options button, in the interface
+    // camera's units; the HUD's labels keep the same margin (HudLayout::sideInsetPixels).
+    static constexpr float kTvOffset = 1.5f;
+
+  private:
+    static constexpr float kEdgeMargin = 0.3f;
+    float lastTopInset_ = 0;
+    engine::Rect lastSafeArea_{0, 0, 0, 0};
 };
 
 // The other layout of the display: score left, level number centre, options right, health bar
