@@ -19,6 +19,7 @@
 #include "engine/render/renderers.h"
 #include "ui/modal.h"
 #include "ui/ui_common.h"
+#include "ui/ui_types.h"
 
 namespace windshot {
 
@@ -230,7 +231,7 @@ void RegisterSandboxTypes() {
             .Field("shootSound", &SandboxShooter::shootSound)
             .Field("targetSound", &SandboxShooter::targetSound)
             .Field("groundSound", &SandboxShooter::groundSound);
-        RegisterScreenTypes();
+        RegisterUiTypes();
         Class<RangeScreen, ScreenController>("RangeScreen")
             .Field("promoAppName", &RangeScreen::promoAppName)
             .Field("promoFreeVersion", &RangeScreen::promoFreeVersion)
