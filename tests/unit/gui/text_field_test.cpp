@@ -125,7 +125,8 @@ TEST_F(TextFieldTest, TheFieldKeepsToItsLength) {
         {30, std::string(40, 'x'), std::string(30, 'x')},
         {5, "abcdefgh", "abcde"},
         // Characters, not bytes: five accented letters are ten bytes.
-        {5, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {5, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
         {0, "abc", ""},
     };
     for (const Case& c : cases) {
