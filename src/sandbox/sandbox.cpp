@@ -33,9 +33,11 @@ void FreeLookCamera::Start() {
 
 void FreeLookCamera::Update() {
     float dt = Time::deltaTime();
-    yaw_ += Input::GetAxis("Horizontal") * turnSpeed * dt;
-    pitch_ -= Input::GetAxis("Vertical") * turnSpeed * dt;
-    bool down = Input::GetMouseButton(0) || Input::touchCount() > 0;
+    // Keys and sticks belong to a popup or window in front (typing "wasd" turns nothing).
+    bool front = Modal::IsOpen();
+    yaw_ += (front ? 0 : Input::GetAxis("Horizontal")) * turnSpeed * dt;
+    pitch_ -= (front ? 0 : Input::GetAxis("Vertical")) * turnSpeed * dt;
+    bool down = !front && (Input::GetMouseButton(0) || Input::touchCount() > 0);
     Vector2 p =
         Input::touchCount() > 0 ? Input::GetTouch(0).position : Vector2(Input::mousePosition());
     if (down && dragging_) {

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "ads/promo_popup.h"
 #include "ads/admob_controller.h"
+#include "ads/promo_popup.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/gui/gui.h"
@@ -73,7 +73,7 @@ class PromoPopupTest : public ::testing::Test {
             return true;
         });
         server_.Get("/apps/promo/getPromo.php", [this](const httplib::Request&,
-                                                        httplib::Response& r) {
+                                                       httplib::Response& r) {
             if (promoBody_ == "drip") {
                 r.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& s) {
                     for (int i = 0; i < 10 && !stopping_; ++i)
@@ -234,7 +234,8 @@ TEST_F(PromoPopupTest, TheCloseIconAndBackOnlySlideItAwayAndAHiddenPopupIgnoresK
     struct Case {
         const char* how;
         bool opens;
-    } cases[] = {{"icon", false}, {"escape", false}, {"padB", false}, {"enter", true}, {"padA", true}};
+    } cases[] = {
+        {"icon", false}, {"escape", false}, {"padB", false}, {"enter", true}, {"padA", true}};
     for (const Case& c : cases) {
         opened_.clear();
         screen_->GetPromo("windshot", true, "android");
