@@ -8,6 +8,7 @@
 #include "audio/sound_fx_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/core/routine.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/data/scene_manager.h"
@@ -156,8 +157,8 @@ void GDPRDialog::Hide() {
         return;
     }
     // Shrinks away, answering nothing meanwhile, then goes.
-    engine::Tween::ScaleTo(gameObject(), scale_ * 0.6f, kHideSeconds)
-        .Ease("easeInBack")
+    engine::Tween::ScaleTo(gameObject(), scale_ * 0.05f, kHideSeconds)
+        .Ease("easeInQuad")
         .IgnoreTimeScale()
         .OnComplete([this] {
             if (!shown_) {
@@ -378,10 +379,24 @@ void GDPRDialogController::OnGDPRYes() {
     InitiateSelfDestruct();
 }
 
+void GDPRDialogController::ShowAfterTheOther(GDPRDialog* panel) {
+    if (!panel) return;
+    if (panel->animator) {
+        panel->Show();
+        return;
+    }
+    // The other panel shrinks away first, so the two never overlap. Real time: the game may
+    // be paused under the dialog.
+    StartRoutine([](engine::Ref<GDPRDialog> next) -> engine::Routine {
+        co_await engine::WaitForRealSeconds(GDPRDialog::kHideSeconds);
+        if (next) next->Show();
+    }(panel));
+}
+
 void GDPRDialogController::OnGDPRNo() {
     gdprChoice = "npa";
     if (gdprDialog1) gdprDialog1->Hide();
-    if (gdprDialog2) gdprDialog2->Show();
+    ShowAfterTheOther(gdprDialog2);
 }
 
 void GDPRDialogController::OnGDPR2Agree() {
@@ -393,8 +408,8 @@ void GDPRDialogController::OnGDPR2Agree() {
 }
 
 void GDPRDialogController::OnGDPR2Back() {
-    if (gdprDialog1) gdprDialog1->Show();
     if (gdprDialog2) gdprDialog2->Hide();
+    ShowAfterTheOther(gdprDialog1);
 }
 
 void GDPRDialogController::OnLearnMoreButtonClicked() {

@@ -105,6 +105,8 @@ class GDPRDialogController : public IButtonHandler {
 
   private:
     engine::Routine GetText();
+    // Shows `panel` once the other has gone (at once with an animator).
+    void ShowAfterTheOther(GDPRDialog* panel);
     // Writes what the document gave into the statics and the dialogs' labels.
     void ApplyWording(const ConsentWording& wording);
     // The dimming layer without an animator: fades in and out (unscaled).

@@ -207,9 +207,13 @@ void RangeScreen::Awake() {
 void RangeScreen::Start() {
     // The range's music and ads are set up by their own objects.
     mOriginalTimeScale = Time::timeScale();
+    hint_ = World::Current().Find("Hint");
 }
 
 void RangeScreen::Update() {
+    // The hint line sits where the popup rests; it makes way while something is in front.
+    if (GameObject* hint = hint_.get(); hint && hint->activeSelf() == Modal::IsOpen())
+        hint->SetActive(!Modal::IsOpen());
     if (Modal::IsOpen() || GUI::textFieldEdited()) return;
     if (Input::GetKeyDown(KeyCode::O)) GetPromo(promoAppName, promoFreeVersion, promoOs);
     if (Input::GetKeyDown(KeyCode::M)) OpenSignupPopup();

@@ -23,12 +23,12 @@ namespace fs = std::filesystem;
 class SignupE2E : public ::testing::Test {
   protected:
     void SetUp() override {
-        server_.Get("/subscribe/register.php", [this](const httplib::Request& q,
-                                                       httplib::Response& r) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            emails_.push_back(q.get_param_value("email"));
-            r.set_content("ok", "text/plain");
-        });
+        server_.Get("/subscribe/register.php",
+                    [this](const httplib::Request& q, httplib::Response& r) {
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        emails_.push_back(q.get_param_value("email"));
+                        r.set_content("ok", "text/plain");
+                    });
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
