@@ -159,23 +159,26 @@ TEST_F(TextFieldTest, EscapeAndTabLeaveTheTextAlone) {
 }
 
 TEST_F(TextFieldTest, TextEntryIsWantedExactlyWhileTheFieldIsEdited) {
-    EXPECT_TRUE(entry.empty());
+    // The first GUI frame puts away whatever text entry the window started (a phone's
+    // keyboard would otherwise cover the game from the start).
+    ASSERT_EQ(entry.size(), 1u);
+    EXPECT_FALSE(entry[0].first);
     EXPECT_FALSE(Input::textEntryWanted());
     Edit();
     Frames(3);
-    ASSERT_EQ(entry.size(), 1u);
-    EXPECT_TRUE(entry[0].first);
+    ASSERT_EQ(entry.size(), 2u);
+    EXPECT_TRUE(entry[1].first);
     // Where the field is on the screen: 100..350 x 100..130 of 500 x 300, in pixels.
-    EXPECT_NEAR(entry[0].second.x, 256, 1);
-    EXPECT_NEAR(entry[0].second.y, 240, 1);
-    EXPECT_NEAR(entry[0].second.width, 640, 1);
+    EXPECT_NEAR(entry[1].second.x, 256, 1);
+    EXPECT_NEAR(entry[1].second.y, 240, 1);
+    EXPECT_NEAR(entry[1].second.width, 640, 1);
     // Focus moved to a button: the keyboard goes, the button has the focus.
     GUI::FocusControl("Ok");
     Frames(2);
     EXPECT_FALSE(GUI::textFieldEdited());
     EXPECT_EQ(GUI::GetNameOfFocusedControl(), "Ok");
-    ASSERT_EQ(entry.size(), 2u);
-    EXPECT_FALSE(entry[1].first);
+    ASSERT_EQ(entry.size(), 3u);
+    EXPECT_FALSE(entry[2].first);
     EXPECT_FALSE(Input::textEntryWanted());
     Type("ignored");
     EXPECT_EQ(form->text, "");
