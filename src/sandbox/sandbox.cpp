@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 #include "ads/promo_popup.h"
 #include "engine/core/reflect.h"
@@ -58,7 +59,13 @@ void SandboxShooter::Update() {
     if (pressed && !GUI::pointerOverGui() && !Modal::IsOpen()) {
         Vector2 p =
             Input::touchCount() > 0 ? Input::GetTouch(0).position : Vector2(Input::mousePosition());
-        if (auto ray = Renderer::PointerRay(p)) {
+        // Through the bow's own camera: an interface camera may be drawn on top of it.
+        std::optional<Ray> ray;
+        if (auto* own = GetComponent<Camera>())
+            ray = own->ScreenPointToRay(Vector3(p, 0));
+        else
+            ray = Renderer::PointerRay(p);
+        if (ray) {
             // Loosed from beside the eye, like a bow held off-centre, so the arrow is seen
             // side-on as it flies toward the point under the pointer.
             // Aim at the nearest board under the pointer, else 25 units out.
