@@ -207,6 +207,10 @@ void SignupWindow::Update() {
     if (ScreenController* s = screen.get()) s->UpdateSignupKeys();
 }
 
+void SignupWindow::OnDestroy() {
+    GUI::FocusControl("");
+}
+
 void SignupWindow::OnGUI() {
     if (ScreenController* s = screen.get()) s->DrawSignupWindow();
 }
