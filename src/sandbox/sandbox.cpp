@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 
+#include "ads/promo_popup.h"
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -13,8 +15,12 @@
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
+#include "ui/modal.h"
+#include "ui/ui_common.h"
+#include "ui/ui_types.h"
 
 namespace windshot {
 
@@ -28,9 +34,11 @@ void FreeLookCamera::Start() {
 
 void FreeLookCamera::Update() {
     float dt = Time::deltaTime();
-    yaw_ += Input::GetAxis("Horizontal") * turnSpeed * dt;
-    pitch_ -= Input::GetAxis("Vertical") * turnSpeed * dt;
-    bool down = Input::GetMouseButton(0) || Input::touchCount() > 0;
+    // Keys and sticks belong to a popup or window in front (typing "wasd" turns nothing).
+    bool front = Modal::IsOpen();
+    yaw_ += (front ? 0 : Input::GetAxis("Horizontal")) * turnSpeed * dt;
+    pitch_ -= (front ? 0 : Input::GetAxis("Vertical")) * turnSpeed * dt;
+    bool down = !front && (Input::GetMouseButton(0) || Input::touchCount() > 0);
     Vector2 p =
         Input::touchCount() > 0 ? Input::GetTouch(0).position : Vector2(Input::mousePosition());
     if (down && dragging_) {
@@ -47,10 +55,17 @@ void FreeLookCamera::Update() {
 void SandboxShooter::Update() {
     bool pressed = Input::GetMouseButtonDown(0) ||
                    (Input::touchCount() > 0 && Input::GetTouch(0).phase == TouchPhase::Began);
-    if (pressed && !GUI::pointerOverGui()) {
+    // Not through a popup or a window in front.
+    if (pressed && !GUI::pointerOverGui() && !Modal::IsOpen()) {
         Vector2 p =
             Input::touchCount() > 0 ? Input::GetTouch(0).position : Vector2(Input::mousePosition());
-        if (auto ray = Renderer::PointerRay(p)) {
+        // Through the bow's own camera: an interface camera may be drawn on top of it.
+        std::optional<Ray> ray;
+        if (auto* own = GetComponent<Camera>())
+            ray = own->ScreenPointToRay(Vector3(p, 0));
+        else
+            ray = Renderer::PointerRay(p);
+        if (ray) {
             // Loosed from beside the eye, like a bow held off-centre, so the arrow is seen
             // side-on as it flies toward the point under the pointer.
             // Aim at the nearest board under the pointer, else 25 units out.
@@ -169,6 +184,8 @@ void SandboxShooter::Play(const Asset<AudioClip>& clip) {
 }
 
 void RangeMenu::Update() {
+    // Typed letters belong to a text field; keys belong to whatever is in front.
+    if (Modal::IsOpen() || GUI::textFieldEdited()) return;
     if (Input::GetKeyDown(KeyCode::L)) SceneManager::LoadScene(levelScene);
     if (Input::GetKeyDown(KeyCode::G)) SceneManager::LoadScene(galleryScene);
 }
@@ -178,10 +195,40 @@ void RangeMenu::OnGUI() {
     GUI::SetMatrix(GUI::ScaleMatrix(Screen::width() / 480.0f, Screen::height() / 320.0f));
     GuiStyle style = GuiStyle::Button();
     style.fontSize = 13;
+    GUI::SetEnabled(!Modal::IsOpen());
     if (GUI::Button(Rect(480 - 134, 320 - 78, 124, 28), "Play level 1", style))
         SceneManager::LoadScene(levelScene);
     if (GUI::Button(Rect(480 - 134, 320 - 44, 124, 28), "Target gallery", style))
         SceneManager::LoadScene(galleryScene);
+}
+
+void RangeScreen::Awake() {
+    // The range's camera keeps its whole view; the anchors are the interface camera's.
+    Camera* camera = InterfaceCamera();
+    if (!camera) return;
+    Rect safe = Screen::safeArea();
+    bottomPosition = camera->ScreenToWorldPoint({0, safe.y, 0});
+    topPosition = camera->ScreenToWorldPoint({0, safe.yMax(), 0});
+}
+
+void RangeScreen::Start() {
+    // The range's music and ads are set up by their own objects.
+    mOriginalTimeScale = Time::timeScale();
+    hint_ = World::Current().Find("Hint");
+}
+
+void RangeScreen::Update() {
+    // The hint line sits where the popup rests; it makes way while something is in front.
+    if (GameObject* hint = hint_.get(); hint && hint->activeSelf() == Modal::IsOpen())
+        hint->SetActive(!Modal::IsOpen());
+    if (Modal::IsOpen() || GUI::textFieldEdited()) return;
+    if (Input::GetKeyDown(KeyCode::O)) GetPromo(promoAppName, promoFreeVersion, promoOs);
+    if (Input::GetKeyDown(KeyCode::M)) OpenSignupPopup();
+}
+
+void RangeScreen::OnPromoImageLoaded(std::string imagePath) {
+    ScreenController::OnPromoImageLoaded(imagePath);
+    PromoPopupController::ShowPromo(*this);
 }
 
 void RegisterSandboxTypes() {
@@ -197,6 +244,11 @@ void RegisterSandboxTypes() {
             .Field("shootSound", &SandboxShooter::shootSound)
             .Field("targetSound", &SandboxShooter::targetSound)
             .Field("groundSound", &SandboxShooter::groundSound);
+        RegisterUiTypes();
+        Class<RangeScreen, ScreenController>("RangeScreen")
+            .Field("promoAppName", &RangeScreen::promoAppName)
+            .Field("promoFreeVersion", &RangeScreen::promoFreeVersion)
+            .Field("promoOs", &RangeScreen::promoOs);
         Class<RangeMenu, Behaviour>("RangeMenu")
             .Field("levelScene", &RangeMenu::levelScene)
             .Field("galleryScene", &RangeMenu::galleryScene);
