@@ -79,7 +79,7 @@ class WorldButton : public RubberButton {
 // on the same object.
 class WorldSelectSwipingPlane : public SwipingPlane {
   public:
-    void Start() override;
+    void Awake() override;
     void Update() override;
     void focusToItem(engine::GameObject* target) override;
     void SetTweenFlagToFalse();

@@ -1,0 +1,409 @@
+// The world select on the real scene, headless: what the level buttons show for stored
+// progress, buying a level with carrots, the sixth tap, the page buttons at the ends, the
+// saved scroll position, keys across pages, and leaving.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/modules.h"
+#include "engine/anim/animation.h"
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/core/world.h"
+#include "engine/data/project.h"
+#include "engine/data/scene_manager.h"
+#include "engine/data/scene_system.h"
+#include "engine/input/input.h"
+#include "engine/platform/screen.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderers.h"
+#include "progress/level_manager.h"
+#include "progress/util.h"
+#include "screens/loading_screen_controller.h"
+#include "ui/button_controller.h"
+#include "ui/dialog.h"
+#include "worlds/world_select.h"
+
+namespace {
+
+using namespace engine;
+using namespace windshot;
+namespace fs = std::filesystem;
+
+class WorldSelect : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Log::SetEcho(false);
+        RegisterAllTypes();
+        Prefs::DeleteAll();
+        Input::Reset();
+        LevelManager::ResetForTesting();
+        GenericDialogController::ClearVisibleDialogRecord();
+        Util::isTouchDetected = false;
+        LoadingScreenController::nextSceneName = "GameScene1";
+        Screen::SetSize(1280, 720);
+        Screen::SetSafeArea({0, 0, 1280, 720});
+        // A stand-in for the loading scene, so a launch is seen as the scene it loads.
+        extra = fs::temp_directory_path() / ("windshot-worlds-" + std::to_string(::getpid()));
+        fs::create_directories(extra / "scenes");
+        std::ofstream(extra / "scenes" / "LoadingScene.yaml") << "objects:\n  - name: Loading\n";
+        Application::SetAssetsPath(WINDSHOT_SOURCE_DIR "/assets");
+        Application::ClearAssetRoots();
+        Application::AddAssetRoot(extra.string());
+        Application::AddAssetRoot(WINDSHOT_BINARY_DIR "/generated");
+        ReloadProject();
+        ClearAssetCache();
+        ModuleOptions options;
+        InstallModules(world, options);
+    }
+    void TearDown() override {
+        world.Clear();
+        world.RemoveSystems();
+        Application::ClearAssetRoots();
+        Application::SetAssetsPath("assets");
+        ReloadProject();
+        ClearAssetCache();
+        Prefs::DeleteAll();
+        Input::Reset();
+        LevelManager::ResetForTesting();
+        GenericDialogController::ClearVisibleDialogRecord();
+        Util::isTouchDetected = false;
+        std::error_code ec;
+        fs::remove_all(extra, ec);
+    }
+    void Load() {
+        // Every third visit in a run shows an interstitial, which takes the keys.
+        WorldSelectScreenController::numberOfTimesThisScreenHasBeenVisited = 0;
+        std::vector<LoadError> errors;
+        bool ok = world.GetSystem<SceneManagerSystem>()->LoadSceneNow("WorldSelectScene", &errors);
+        for (auto& e : errors)
+            ADD_FAILURE() << e.ToString();
+        ASSERT_TRUE(ok);
+        Advance(0.1);
+        screen = world.Find("ScreenController")->GetComponent<WorldSelectScreenController>();
+        plane = world.Find("WorldScrollingPlane")->GetComponent<WorldSelectSwipingPlane>();
+        ASSERT_TRUE(screen && plane);
+    }
+    void Frame() {
+        world.Frame(1.0 / 30);
+        Input::NewFrame();
+    }
+    void Advance(double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 1.0 / 30)
+            Frame();
+    }
+    void TapKey(KeyCode key) {
+        Input::FeedKey(key, true);
+        Frame();
+        Input::FeedKey(key, false);
+        Frame();
+    }
+    // A click of the mouse on a world point, held for one frame.
+    void ClickAt(const Vector3& at) {
+        Camera* camera = Camera::main();
+        ASSERT_TRUE(camera);
+        Vector3 s = camera->WorldToScreenPoint(at);
+        Input::FeedPointer({s.x, s.y});
+        Frame();
+        Input::FeedMouseButton(0, true);
+        Frame();
+        Input::FeedMouseButton(0, false);
+        Frame();
+    }
+    WorldButton* Button(int level) { return plane->GetLevelButton(level); }
+    GameObject* Child(WorldButton* b, const std::string& path) {
+        GameObject* at = b->gameObject();
+        std::size_t from = 0;
+        while (at) {
+            std::size_t slash = path.find('/', from);
+            std::string part = path.substr(from, slash - from);
+            GameObject* next = nullptr;
+            for (Transform* c : at->transform().children())
+                if (c->gameObject()->name == part) next = c->gameObject();
+            at = next;
+            if (slash == std::string::npos) break;
+            from = slash + 1;
+        }
+        return at;
+    }
+    std::string Text(WorldButton* b, const std::string& path) {
+        GameObject* o = Child(b, path);
+        return o ? o->GetComponent<TextMesh>()->text : "(missing)";
+    }
+    bool Shown(WorldButton* b, const std::string& path) {
+        GameObject* o = Child(b, path);
+        return o && o->activeSelf();
+    }
+    // Enter on a level button: the press goes through the zoom to the tap decision.
+    void Tap(int level) {
+        Button(level)->HandleKeyDownFromNonTouch();
+        Advance(0.3);
+    }
+    bool Launched() const {
+        return world.GetSystem<SceneManagerSystem>()->activeSceneName() == "LoadingScene";
+    }
+    GenericDialogController* Notice() {
+        return world.FindIncludingInactive("CantPlayLevelDialog")
+            ->GetComponent<GenericDialogController>();
+    }
+    GenericButton* Focus() { return screen->buttonController->activeButton.get(); }
+
+    fs::path extra;
+    World world;
+    WorldSelectScreenController* screen = nullptr;
+    WorldSelectSwipingPlane* plane = nullptr;
+};
+
+TEST_F(WorldSelect, EachButtonShowsItsStoredProgress) {
+    LevelManager::SaveIfHighScore(1, 55);
+    LevelManager::SetNumberOfStars(1, 3);
+    LevelManager::SetBeaten(1);
+    LevelManager::SetUnlocked(2);
+    LevelManager::SaveIfHighScore(2, 17);
+    LevelManager::SetNumberOfStars(2, 1);
+    LevelManager::SetUnlocked(12);
+    LevelManager::SetBeaten(12);
+    LevelManager::SetNumberOfStars(12, 2);
+    LevelManager::SaveIfHighScore(12, 33);
+    LevelManager::SetBeaten(40);  // beaten but never unlocked: still locked
+    Load();
+    struct Case {
+        int level;
+        bool locked, check;
+        int stars;
+        std::string number, score;
+    };
+    const std::vector<Case> cases = {
+        {1, false, true, 3, "1", "55"},  {2, false, false, 1, "2", "17"},
+        {3, true, false, 0, "", ""},     {12, false, true, 2, "12", "33"},
+        {40, true, true, 0, "", ""},     {70, true, false, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        WorldButton* b = Button(c.level);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->levelNo, c.level);
+        EXPECT_EQ(b->isLocked, c.locked);
+        EXPECT_EQ(Shown(b, "LockIcon"), c.locked);
+        EXPECT_EQ(Shown(b, "CheckIcon"), c.check);
+        for (int s = 1; s <= 3; ++s)
+            EXPECT_EQ(Shown(b, "Stars/EndLevelStar" + std::to_string(s)), s == c.stars) << s;
+        EXPECT_EQ(Text(b, "Text"), c.number);
+        EXPECT_EQ(Text(b, "ScoreText"), c.score);
+        if (c.locked) {
+            EXPECT_EQ(Text(b, "LockIcon/Price/Text"),
+                      std::to_string(LevelManager::GetCoinsRequirement(c.level)));
+        }
+    }
+    // Seven pages of ten, each button tagged and named by its level.
+    EXPECT_EQ(screen->pageCount, 7);
+    EXPECT_EQ(screen->levelButtons.size(), 70u);
+    EXPECT_EQ(screen->GetLevelButton(37), Button(37)->gameObject());
+}
+
+TEST_F(WorldSelect, ALockedLevelIsBoughtOnlyWithItsPriceAndABeatenPredecessor) {
+    struct Case {
+        const char* what;
+        bool previousBeaten;
+        int coins;
+        bool bought;
+    };
+    const std::vector<Case> cases = {
+        {"5 carrots buy level 2", true, 5, true},
+        {"4 carrots are short of 5", true, 4, false},
+        {"level 1 not beaten", false, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prefs::DeleteAll();
+        LevelManager::levelNo = -1;
+        if (c.previousBeaten) LevelManager::SetBeaten(1);
+        LevelManager::SetAvailableCoins(c.coins);
+        Load();
+        WorldButton* two = Button(2);
+        Tap(2);
+        if (c.bought) {
+            EXPECT_EQ(LevelManager::GetAvailableCoins(), c.coins - 5);
+            EXPECT_FALSE(two->isLocked);
+            EXPECT_EQ(Prefs::GetInt("level2isUnlocked"), 1);
+            EXPECT_EQ(Prefs::GetInt("lastUnlockedLevelNumber"), 2);
+            EXPECT_EQ(LevelManager::levelNo, 2);
+            auto* lock = Child(two, "LockIcon")->GetComponent<Animator>();
+            EXPECT_FALSE(lock->GetBool("locked"));
+            EXPECT_TRUE(lock->IsInState("Opening"));
+            EXPECT_TRUE(two->unlockingSequenceParticleSystem->isPlaying());
+            EXPECT_EQ(Text(two, "Text"), "2");
+            EXPECT_FALSE(GenericDialogController::isDialogVisible);
+            Advance(1.8);  // the decision came 0.25 s after the press
+            EXPECT_FALSE(Launched());
+            Advance(0.3);
+            EXPECT_TRUE(Launched());
+            EXPECT_EQ(LoadingScreenController::nextSceneName, "GameScene1");
+        } else {
+            EXPECT_EQ(GenericDialogController::currentlyVisibleDialog.get(), Notice());
+            EXPECT_EQ(LevelManager::clickedLevelButtonNumber, 2);
+            Advance(3);
+            EXPECT_FALSE(Launched());
+            EXPECT_EQ(LevelManager::GetAvailableCoins(), c.coins);
+            EXPECT_TRUE(two->isLocked);
+            EXPECT_FALSE(Prefs::HasKey("level2isUnlocked"));
+            EXPECT_TRUE(Shown(two, "LockIcon"));
+            // OK closes the notice by itself.
+            TapKey(KeyCode::Return);
+            Advance(0.7);
+            EXPECT_FALSE(GenericDialogController::isDialogVisible);
+            EXPECT_FALSE(Notice()->gameObject()->activeSelf());
+        }
+    }
+}
+
+TEST_F(WorldSelect, TheSixthTapOnALockedLevelOpensItAndEverythingBefore) {
+    Load();
+    for (int tap = 1; tap <= 5; ++tap) {
+        SCOPED_TRACE("tap " + std::to_string(tap));
+        Tap(5);
+        EXPECT_TRUE(GenericDialogController::isDialogVisible);
+        Notice()->Show(false, false);
+        Advance(0.6);
+        EXPECT_FALSE(Launched());
+    }
+    Tap(5);
+    EXPECT_FALSE(GenericDialogController::isDialogVisible);
+    EXPECT_EQ(LevelManager::levelNo, 5);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_TRUE(LevelManager::IsUnlocked(n)) << n;
+        EXPECT_TRUE(LevelManager::IsBeaten(n)) << n;
+    }
+    EXPECT_TRUE(LevelManager::IsUnlocked(5));
+    EXPECT_FALSE(LevelManager::IsBeaten(5));
+    EXPECT_FALSE(LevelManager::IsUnlocked(6));
+    Advance(0.4);
+    EXPECT_TRUE(Launched());
+    EXPECT_EQ(LoadingScreenController::nextSceneName, "GameScene1");
+}
+
+TEST_F(WorldSelect, APlayedLevelStartsInItsOwnSceneAndTheScrollIsRestored) {
+    for (int n = 2; n <= 23; ++n)
+        LevelManager::SetUnlocked(n);
+    LevelManager::levelNo = 23;
+    Load();
+    EXPECT_EQ(plane->currentItemIndex, 2);  // opens on the page of the level played last
+    GameObject* list = plane->gameObject();
+    Vector3 p = list->transform().localPosition();
+    const float scrolled = p.y + 0.8f;
+    list->transform().SetLocalPosition({p.x, scrolled, p.z});
+    Tap(23);
+    Advance(0.4);
+    ASSERT_TRUE(Launched());
+    EXPECT_EQ(LoadingScreenController::nextSceneName, "GameScene3");
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("lastWorldSelectScrollYPos"), scrolled);
+
+    Load();
+    Advance(0.7);
+    EXPECT_NEAR(plane->transform().localPosition().y, scrolled, 1e-3);
+}
+
+TEST_F(WorldSelect, PageButtonsStopAtTheEnds) {
+    Load();
+    struct Case {
+        int from;
+        const char* button;
+        int to;
+    };
+    const std::vector<Case> cases = {
+        {6, "NextButton", 6}, {0, "PrevButton", 0}, {2, "NextButton", 3}, {2, "PrevButton", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " from page " + std::to_string(c.from + 1));
+        plane->ShowPage(c.from, false);
+        Frame();
+        ClickAt(world.Find("WorldScrollingPlane/PageDots/" + std::string(c.button))->transform().position());
+        Advance(0.8);
+        EXPECT_EQ(plane->currentItemIndex, c.to);
+        EXPECT_EQ(screen->activePageNumber, c.to + 1);
+        EXPECT_NEAR(plane->transform().localPosition().x, -16.0f * c.to, 1e-3);
+        // The dots follow the page and stay where they are on screen.
+        GameObject* dots = world.Find("PageDots");
+        EXPECT_NEAR(dots->transform().position().x, 0, 1e-3);
+        for (int d = 0; d < 7; ++d) {
+            GameObject* on = world.FindIncludingInactive("WorldScrollingPlane/PageDots/Dot" + std::to_string(d + 1) + "/On");
+            EXPECT_EQ(on->activeSelf(), d == c.to) << d;
+        }
+    }
+}
+
+TEST_F(WorldSelect, ArrowsWalkTheButtonsAcrossPagesAndBack) {
+    Load();
+    ASSERT_EQ(Focus(), Button(1));
+    struct Step {
+        KeyCode key;
+        std::string focus;
+        int page;
+    };
+    const std::vector<Step> steps = {
+        {KeyCode::RightArrow, "2", 0},  {KeyCode::DownArrow, "7", 0},
+        {KeyCode::DownArrow, "7", 0},   {KeyCode::RightArrow, "8", 0},
+        {KeyCode::RightArrow, "9", 0},  {KeyCode::RightArrow, "10", 0},
+        {KeyCode::RightArrow, "16", 1}, {KeyCode::UpArrow, "11", 1},
+        {KeyCode::LeftArrow, "5", 0},   {KeyCode::RightArrow, "11", 1},
+        {KeyCode::UpArrow, "HomeButton", 1}, {KeyCode::DownArrow, "11", 1},
+        {KeyCode::UpArrow, "HomeButton", 1}, {KeyCode::RightArrow, "20", 1},
+        {KeyCode::LeftArrow, "19", 1},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        TapKey(steps[i].key);
+        Advance(0.25);
+        ASSERT_TRUE(Focus());
+        EXPECT_EQ(Focus()->name(), steps[i].focus);
+        EXPECT_EQ(plane->targetItemIndex, steps[i].page);
+    }
+    Advance(0.6);
+    EXPECT_NEAR(plane->transform().localPosition().x, -16.0f, 1e-3);
+    // Exactly one focus is lit.
+    int lit = 0;
+    for (auto& b : screen->buttonController->listOfButtons)
+        if (auto* wb = dynamic_cast<WorldButton*>(b.get()))
+            lit += wb->highlighterAlpha > 0.5f;
+    EXPECT_EQ(lit, 1);
+}
+
+TEST_F(WorldSelect, EscapeClosesTheNoticeFirstThenLeavesForTheTitle) {
+    Load();
+    Tap(3);
+    ASSERT_TRUE(GenericDialogController::isDialogVisible);
+    TapKey(KeyCode::Escape);
+    Advance(0.6);
+    EXPECT_FALSE(GenericDialogController::isDialogVisible);
+    EXPECT_FALSE(Launched());
+    TapKey(KeyCode::Escape);
+    EXPECT_TRUE(Launched());
+    EXPECT_EQ(LoadingScreenController::nextSceneName, "TitleScene");
+}
+
+TEST_F(WorldSelect, ALevelButtonsNumberComesFromItsName) {
+    struct Case {
+        std::string name;
+        int level;
+    };
+    const std::vector<Case> cases = {{"12", 12}, {"70", 70}, {"Bonus", 0}, {"3a", 0},
+                                     {"", 0},    {" 4", 0},  {"4.5", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(WorldButton::LevelFromName(c.name), c.level) << "\"" << c.name << "\"";
+
+    Load();
+    GameObject* odd = Resources::InstantiatePrefab("Menus/LevelButton");
+    ASSERT_TRUE(odd);
+    odd->name = "Bonus";
+    Advance(0.1);
+    auto* b = odd->GetComponent<WorldButton>();
+    EXPECT_EQ(b->levelNo, 0);
+    EXPECT_TRUE(b->isLocked);  // level 0 is never unlocked
+}
+
+}  // namespace
