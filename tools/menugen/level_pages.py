@@ -10,7 +10,7 @@ import os
 PAGES = 7
 PER_PAGE = 10
 COLUMNS = 5
-PAGE_SPACING = 16.0   # wide enough that a wide phone shows one page at a time
+PAGE_SPACING = 24.0   # wide enough that even a 21:9 phone shows one page only
 COLUMN_SPACING = 2.7
 TILE_SCALE = 1.12
 ROW_Y = (-1.6, -4.35)  # the plane's origin is its top edge, under the screen's top bar

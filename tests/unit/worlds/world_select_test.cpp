@@ -326,7 +326,7 @@ TEST_F(WorldSelect, PageButtonsStopAtTheEnds) {
         Advance(0.8);
         EXPECT_EQ(plane->currentItemIndex, c.to);
         EXPECT_EQ(screen->activePageNumber, c.to + 1);
-        EXPECT_NEAR(plane->transform().localPosition().x, -16.0f * c.to, 1e-3);
+        EXPECT_NEAR(plane->transform().localPosition().x, -24.0f * c.to, 1e-3);
         // The dots follow the page and stay where they are on screen.
         GameObject* dots = world.Find("PageDots");
         EXPECT_NEAR(dots->transform().position().x, 0, 1e-3);
@@ -364,7 +364,7 @@ TEST_F(WorldSelect, ArrowsWalkTheButtonsAcrossPagesAndBack) {
         EXPECT_EQ(plane->targetItemIndex, steps[i].page);
     }
     Advance(0.6);
-    EXPECT_NEAR(plane->transform().localPosition().x, -16.0f, 1e-3);
+    EXPECT_NEAR(plane->transform().localPosition().x, -24.0f, 1e-3);
     // Exactly one focus is lit.
     int lit = 0;
     for (auto& b : screen->buttonController->listOfButtons)
