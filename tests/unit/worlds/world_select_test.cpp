@@ -180,9 +180,9 @@ TEST_F(WorldSelect, EachButtonShowsItsStoredProgress) {
         std::string number, score;
     };
     const std::vector<Case> cases = {
-        {1, false, true, 3, "1", "55"},  {2, false, false, 1, "2", "17"},
-        {3, true, false, 0, "", ""},     {12, false, true, 2, "12", "33"},
-        {40, true, true, 0, "", ""},     {70, true, false, 0, "", ""},
+        {1, false, true, 3, "1", "55"}, {2, false, false, 1, "2", "17"},
+        {3, true, false, 0, "", ""},    {12, false, true, 2, "12", "33"},
+        {40, true, true, 0, "", ""},    {70, true, false, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
@@ -322,7 +322,9 @@ TEST_F(WorldSelect, PageButtonsStopAtTheEnds) {
         SCOPED_TRACE(std::string(c.button) + " from page " + std::to_string(c.from + 1));
         plane->ShowPage(c.from, false);
         Frame();
-        ClickAt(world.Find("WorldScrollingPlane/PageDots/" + std::string(c.button))->transform().position());
+        ClickAt(world.Find("WorldScrollingPlane/PageDots/" + std::string(c.button))
+                    ->transform()
+                    .position());
         Advance(0.8);
         EXPECT_EQ(plane->currentItemIndex, c.to);
         EXPECT_EQ(screen->activePageNumber, c.to + 1);
@@ -331,7 +333,8 @@ TEST_F(WorldSelect, PageButtonsStopAtTheEnds) {
         GameObject* dots = world.Find("PageDots");
         EXPECT_NEAR(dots->transform().position().x, 0, 1e-3);
         for (int d = 0; d < 7; ++d) {
-            GameObject* on = world.FindIncludingInactive("WorldScrollingPlane/PageDots/Dot" + std::to_string(d + 1) + "/On");
+            GameObject* on = world.FindIncludingInactive("WorldScrollingPlane/PageDots/Dot" +
+                                                         std::to_string(d + 1) + "/On");
             EXPECT_EQ(on->activeSelf(), d == c.to) << d;
         }
     }
@@ -346,11 +349,11 @@ TEST_F(WorldSelect, ArrowsWalkTheButtonsAcrossPagesAndBack) {
         int page;
     };
     const std::vector<Step> steps = {
-        {KeyCode::RightArrow, "2", 0},  {KeyCode::DownArrow, "7", 0},
-        {KeyCode::DownArrow, "7", 0},   {KeyCode::RightArrow, "8", 0},
-        {KeyCode::RightArrow, "9", 0},  {KeyCode::RightArrow, "10", 0},
-        {KeyCode::RightArrow, "16", 1}, {KeyCode::UpArrow, "11", 1},
-        {KeyCode::LeftArrow, "5", 0},   {KeyCode::RightArrow, "11", 1},
+        {KeyCode::RightArrow, "2", 0},       {KeyCode::DownArrow, "7", 0},
+        {KeyCode::DownArrow, "7", 0},        {KeyCode::RightArrow, "8", 0},
+        {KeyCode::RightArrow, "9", 0},       {KeyCode::RightArrow, "10", 0},
+        {KeyCode::RightArrow, "16", 1},      {KeyCode::UpArrow, "11", 1},
+        {KeyCode::LeftArrow, "5", 0},        {KeyCode::RightArrow, "11", 1},
         {KeyCode::UpArrow, "HomeButton", 1}, {KeyCode::DownArrow, "11", 1},
         {KeyCode::UpArrow, "HomeButton", 1}, {KeyCode::RightArrow, "20", 1},
         {KeyCode::LeftArrow, "19", 1},
@@ -368,8 +371,7 @@ TEST_F(WorldSelect, ArrowsWalkTheButtonsAcrossPagesAndBack) {
     // Exactly one focus is lit.
     int lit = 0;
     for (auto& b : screen->buttonController->listOfButtons)
-        if (auto* wb = dynamic_cast<WorldButton*>(b.get()))
-            lit += wb->highlighterAlpha > 0.5f;
+        if (auto* wb = dynamic_cast<WorldButton*>(b.get())) lit += wb->highlighterAlpha > 0.5f;
     EXPECT_EQ(lit, 1);
 }
 
