@@ -145,6 +145,13 @@ void WorldButton::OnPointerDown() {
     HideDownState();
 }
 
+void WorldButton::OnPointerUp() {
+    // On a container plane no click is scheduled to end the press, so end it here: else the
+    // button would ignore every later press.
+    isMouseDown = false;
+    RubberButton::OnPointerUp();
+}
+
 void WorldButton::ZoomIn() {
     ShowDownState();
     if (GameObject* h = highlighter.get()) h->SetActive(true);

@@ -76,6 +76,24 @@ void WorldSelectSwipingPlane::Awake() {
 void WorldSelectSwipingPlane::Update() {
     // Keys belong to the navigation of the level buttons; the plane follows swipes only.
     EvaluateSwipe();
+    FitScrollHeight();
+}
+
+// The scroller springs back from the top and from the bottom bar; a list exactly twice as
+// tall as the window from its top to the bar rests still at its top, whatever the screen.
+void WorldSelectSwipingPlane::FitScrollHeight() {
+    ScrollingPlane* s = Scroller();
+    auto* box = GetComponent<BoxCollider>();
+    if (!s || !box) return;
+    if (!s->bottomBar) s->bottomBar = World::Current().Find("WorldScrollingPlaneBottomBar");
+    GameObject* bar = s->bottomBar.get();
+    if (!bar) return;
+    Vector3 barWorld = bar->transform().position();
+    Transform* parent = transform().parent();
+    float barY = parent ? parent->InverseTransformPoint(barWorld).y : barWorld.y;
+    float scaleY = transform().lossyScale().y != 0 ? transform().lossyScale().y : 1;
+    float height = 2 * (s->v3TopPos.y - barY) / scaleY;
+    if (height > 1 && std::fabs(box->size.y - height) > 1e-4f) box->size.y = height;
 }
 
 WorldButton* WorldSelectSwipingPlane::GetLevelButton(int level) const {
@@ -281,6 +299,12 @@ void WorldSelectScreenController::Start() {
 void WorldSelectScreenController::Update() {
     ScreenController::Update();
     if (std::fabs(BannerHeight() - laidOutBanner_) > 0.01f) LayOut();
+    // The hint follows the way the player last played: keys or touch.
+    if (GameObject* bottom = World::Current().Find("WorldScrollingPlaneBottomBar")) {
+        if (GameObject* tv = DirectChild(bottom, "TV")) tv->SetActive(!Util::isTouchDetected);
+        if (GameObject* nonTv = DirectChild(bottom, "NonTV"))
+            nonTv->SetActive(Util::isTouchDetected);
+    }
     if (GameObject* header = headerText.get()) {
         bool show = true;
         if (ScrollingPlane* s = worldScrollingPanel.get())

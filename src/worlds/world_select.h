@@ -53,6 +53,7 @@ class WorldButton : public RubberButton {
     void PlayUnlockSequence();
     void LaunchLevel();
     void OnPointerDown() override;
+    void OnPointerUp() override;
     // Arrows walk the grid of a page and cross to the next or previous page at its sides; up
     // from the top row leads to the plane's home button.
     bool HandleTabbingLeft() override;
@@ -101,6 +102,7 @@ class WorldSelectSwipingPlane : public SwipingPlane {
 
   private:
     ScrollingPlane* Scroller() const;
+    void FitScrollHeight();
     bool pressed_ = false;
 };
 

@@ -116,6 +116,25 @@ class WorldSelect : public ::testing::Test {
         Input::FeedMouseButton(0, false);
         Frame();
     }
+    // Drags the mouse from one world point to another over `frames` frames, then lets go.
+    void Drag(const Vector3& from, const Vector3& to, int frames) {
+        Camera* camera = Camera::main();
+        ASSERT_TRUE(camera);
+        auto at = [&](const Vector3& w) {
+            Vector3 s = camera->WorldToScreenPoint(w);
+            Input::FeedPointer({s.x, s.y});
+        };
+        at(from);
+        Frame();
+        Input::FeedMouseButton(0, true);
+        Frame();
+        for (int i = 1; i <= frames; ++i) {
+            at(from + (to - from) * (static_cast<float>(i) / frames));
+            Frame();
+        }
+        Input::FeedMouseButton(0, false);
+        Frame();
+    }
     WorldButton* Button(int level) { return plane->GetLevelButton(level); }
     GameObject* Child(WorldButton* b, const std::string& path) {
         GameObject* at = b->gameObject();
@@ -338,6 +357,40 @@ TEST_F(WorldSelect, PageButtonsStopAtTheEnds) {
             EXPECT_EQ(on->activeSelf(), d == c.to) << d;
         }
     }
+}
+
+TEST_F(WorldSelect, SwipesTurnPagesAndTheListSpringsBackToItsPlace) {
+    Load();
+    Advance(2);  // the top banner has come and the row sits under it
+    const float top = screen->worldScrollingPanel->v3TopPos.y;
+    EXPECT_NEAR(plane->transform().localPosition().y, top, 1e-4);
+    const Vector3 onTile = Button(3)->transform().position();
+    struct Case {
+        const char* what;
+        Vector3 by;
+        int page;
+    };
+    // A short drag springs back; a long one left brings the next page, right the previous.
+    const std::vector<Case> cases = {
+        {"short left", {-0.8f, 0, 0}, 0},
+        {"long left", {-5, 0, 0}, 1},
+        {"long left again", {-5, 0, 0}, 2},
+        {"long right", {5, 0, 0}, 1},
+        {"up", {0, 1.5f, 0}, 1},
+        {"down", {0, -1.5f, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drag(onTile, onTile + c.by, 8);
+        Advance(4);  // the spring closes a twentieth of the gap per frame
+        EXPECT_EQ(plane->currentItemIndex, c.page);
+        EXPECT_NEAR(plane->transform().localPosition().x, -24.0f * c.page, 1e-3);
+        EXPECT_NEAR(plane->transform().localPosition().y, top, 0.01);
+        EXPECT_FALSE(Launched());  // a drag is no tap
+    }
+    EXPECT_TRUE(Util::isTouchDetected);
+    EXPECT_TRUE(world.Find("WorldScrollingPlaneBottomBar/NonTV"));
+    EXPECT_FALSE(world.Find("WorldScrollingPlaneBottomBar/TV"));
 }
 
 TEST_F(WorldSelect, ArrowsWalkTheButtonsAcrossPagesAndBack) {
