@@ -257,6 +257,7 @@ TEST_F(WorldSelect, ALockedLevelIsBoughtOnlyWithItsPriceAndABeatenPredecessor) {
             EXPECT_FALSE(lock->GetBool("locked"));
             EXPECT_TRUE(lock->IsInState("Opening"));
             EXPECT_TRUE(two->unlockingSequenceParticleSystem->isPlaying());
+            EXPECT_TRUE(two->unlockSound) << "the build makes sounds/unlock.wav";
             EXPECT_EQ(Text(two, "Text"), "2");
             EXPECT_FALSE(GenericDialogController::isDialogVisible);
             Advance(1.8);  // the decision came 0.25 s after the press
