@@ -13,8 +13,8 @@ COLUMNS = 5
 PAGE_SPACING = 24.0   # wide enough that even a 21:9 phone shows one page only
 COLUMN_SPACING = 2.7
 TILE_SCALE = 1.12
-ROW_Y = (-1.6, -4.35)  # the plane's origin is its top edge, under the screen's top bar
-DOTS_Y = -6.35
+ROW_Y = (-1.45, -4.1)  # the plane's origin is its top edge, under the screen's top bar
+DOTS_Y = -5.95
 DOT_SPACING = 0.55
 
 HERE = os.path.dirname(os.path.abspath(__file__))

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ads/admob_controller.h"
 #include "app/modules.h"
+#include "engine/ads/ads.h"
 #include "engine/anim/animation.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -59,12 +61,18 @@ class WorldSelect : public ::testing::Test {
         Application::AddAssetRoot(WINDSHOT_BINARY_DIR "/generated");
         ReloadProject();
         ClearAssetCache();
+        AdNetwork::ResetForTesting();
+        AdMobController::ResetForTesting();
+        AdsController::isAdVisible = false;
         ModuleOptions options;
         InstallModules(world, options);
     }
     void TearDown() override {
         world.Clear();
         world.RemoveSystems();
+        AdNetwork::ResetForTesting();
+        AdMobController::ResetForTesting();
+        AdsController::isAdVisible = false;
         Application::ClearAssetRoots();
         Application::SetAssetsPath("assets");
         ReloadProject();
@@ -77,9 +85,9 @@ class WorldSelect : public ::testing::Test {
         std::error_code ec;
         fs::remove_all(extra, ec);
     }
-    void Load() {
+    void Load(bool firstVisit = true) {
         // Every third visit in a run shows an interstitial, which takes the keys.
-        WorldSelectScreenController::numberOfTimesThisScreenHasBeenVisited = 0;
+        if (firstVisit) WorldSelectScreenController::numberOfTimesThisScreenHasBeenVisited = 0;
         std::vector<LoadError> errors;
         bool ok = world.GetSystem<SceneManagerSystem>()->LoadSceneNow("WorldSelectScene", &errors);
         for (auto& e : errors)
@@ -190,7 +198,8 @@ TEST_F(WorldSelect, EachButtonShowsItsStoredProgress) {
     LevelManager::SetBeaten(12);
     LevelManager::SetNumberOfStars(12, 2);
     LevelManager::SaveIfHighScore(12, 33);
-    LevelManager::SetBeaten(40);  // beaten but never unlocked: still locked
+    LevelManager::SetBeaten(40);           // beaten but never unlocked: still locked
+    Prefs::SetInt("level1isUnlocked", 0);  // level 1 is open whatever the store says
     Load();
     struct Case {
         int level;
@@ -285,6 +294,13 @@ TEST_F(WorldSelect, ALockedLevelIsBoughtOnlyWithItsPriceAndABeatenPredecessor) {
 
 TEST_F(WorldSelect, TheSixthTapOnALockedLevelOpensItAndEverythingBefore) {
     Load();
+    // Taps while an ad is on screen are neither acted on nor counted.
+    AdsController::isAdVisible = true;
+    for (int tap = 0; tap < 6; ++tap)
+        Tap(5);
+    EXPECT_EQ(Button(5)->clickCount, 0);
+    EXPECT_FALSE(GenericDialogController::isDialogVisible);
+    AdsController::isAdVisible = false;
     for (int tap = 1; tap <= 5; ++tap) {
         SCOPED_TRACE("tap " + std::to_string(tap));
         Tap(5);
@@ -440,6 +456,21 @@ TEST_F(WorldSelect, EscapeClosesTheNoticeFirstThenLeavesForTheTitle) {
     TapKey(KeyCode::Escape);
     EXPECT_TRUE(Launched());
     EXPECT_EQ(LoadingScreenController::nextSceneName, "TitleScene");
+}
+
+TEST_F(WorldSelect, EveryThirdVisitInARunShowsAnInterstitialWhateverThePacing) {
+    std::vector<bool> shown;
+    for (int visit = 1; visit <= 6; ++visit) {
+        Load(visit == 1);
+        Advance(3);
+        shown.push_back(AdNetwork::isFullScreenOpen());
+        for (int n = 0; AdNetwork::isFullScreenOpen() && n < 600; ++n) {
+            AdNetwork::CloseFullScreen();
+            Frame();
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{false, false, true, false, false, true}));
+    EXPECT_EQ(WorldSelectScreenController::numberOfTimesThisScreenHasBeenVisited, 6);
 }
 
 TEST_F(WorldSelect, ALevelButtonsNumberComesFromItsName) {
