@@ -313,12 +313,18 @@ void WorldSelectScreenController::Update() {
         for (RendererComponent* r : header->GetComponents<RendererComponent>())
             r->SetEnabled(show);
     }
+    // Pad B is a pad's way back, as Escape is a keyboard's.
     if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::Home) ||
-        Input::GetKeyDown(KeyCode::Menu)) {
-        // One press, one step back: a dialog up takes the key for itself.
-        if (GenericDialogController::isDialogVisible) return;
+        Input::GetKeyDown(KeyCode::Menu) || Input::GetKeyDown(KeyCode::JoystickButton1)) {
+        // One press, one step back: a dialog up takes the key for itself, also when it was
+        // closed by this same press earlier in the frame.
+        if (GenericDialogController::isDialogVisible || dialogWasUp_) return;
         LeaveToTitle();
     }
+}
+
+void WorldSelectScreenController::LateUpdate() {
+    dialogWasUp_ = GenericDialogController::isDialogVisible;
 }
 
 void WorldSelectScreenController::HandleButtonClick(GenericButton* button) {

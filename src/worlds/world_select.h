@@ -129,6 +129,7 @@ class WorldSelectScreenController : public ScreenController {
     void Awake() override;
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
     void AdjustPositions() override;
     void HandleButtonClick(GenericButton* button) override;
     bool HandleTabbingLeft(GenericButton* button) override;
@@ -162,6 +163,7 @@ class WorldSelectScreenController : public ScreenController {
     float BannerHeight() const;
     bool TabIntoPage(GenericButton* button, const std::string& direction);
     float laidOutBanner_ = -1;
+    bool dialogWasUp_ = false;
 };
 
 class CantPlayLevelDialogController : public GenericDialogController {

@@ -445,17 +445,35 @@ TEST_F(WorldSelect, ArrowsWalkTheButtonsAcrossPagesAndBack) {
     EXPECT_EQ(lit, 1);
 }
 
-TEST_F(WorldSelect, EscapeClosesTheNoticeFirstThenLeavesForTheTitle) {
+TEST_F(WorldSelect, BackKeysCloseTheNoticeFirstThenLeaveForTheTitle) {
+    for (KeyCode key : {KeyCode::Escape, KeyCode::JoystickButton1, KeyCode::Home, KeyCode::Menu}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        Load();
+        Tap(3);
+        ASSERT_TRUE(GenericDialogController::isDialogVisible);
+        TapKey(key);
+        Advance(0.6);
+        bool closesNotice = key == KeyCode::Escape || key == KeyCode::JoystickButton1;
+        EXPECT_EQ(GenericDialogController::isDialogVisible, !closesNotice);
+        EXPECT_FALSE(Launched());
+        Notice()->Show(false, false);
+        Advance(0.6);
+        TapKey(key);
+        EXPECT_TRUE(Launched());
+        EXPECT_EQ(LoadingScreenController::nextSceneName, "TitleScene");
+    }
+}
+
+TEST_F(WorldSelect, ARewardedVideoGivesItsCarrotsOnlyWhenItSucceeded) {
     Load();
-    Tap(3);
-    ASSERT_TRUE(GenericDialogController::isDialogVisible);
-    TapKey(KeyCode::Escape);
-    Advance(0.6);
-    EXPECT_FALSE(GenericDialogController::isDialogVisible);
-    EXPECT_FALSE(Launched());
-    TapKey(KeyCode::Escape);
-    EXPECT_TRUE(Launched());
-    EXPECT_EQ(LoadingScreenController::nextSceneName, "TitleScene");
+    LevelManager::SetAvailableCoins(3);
+    screen->OnV4VCResult(false, "carrots", 25);
+    EXPECT_EQ(LevelManager::GetAvailableCoins(), 3);
+    screen->OnV4VCResult(true, "carrots", 25);
+    EXPECT_EQ(LevelManager::GetAvailableCoins(), 28);
+    Advance(0.1);
+    EXPECT_EQ(world.Find("WorldScrollingPlaneTopBar/Carrots/Text")->GetComponent<TextMesh>()->text,
+              "28");
 }
 
 TEST_F(WorldSelect, EveryThirdVisitInARunShowsAnInterstitialWhateverThePacing) {
