@@ -283,6 +283,8 @@ void WorldSelectScreenController::Start() {
 
     ActivateButtonController();
     if (ButtonController* bc = buttonController.get()) {
+        // The top bar's buttons too, so a touch hides their focus with the rest.
+        bc->AddButtons(worldScrollingPanelTopBar.get());
         if (WorldSelectSwipingPlane* plane = swipingPlane.get()) {
             bc->AddButtons(plane->gameObject());
             // The focus starts on the level the player is most likely to want next.
@@ -476,9 +478,13 @@ void PageDots::LateUpdate() {
 void PageDots::HandleButtonClick(GenericButton* button) {
     WorldSelectSwipingPlane* row = plane.get();
     if (!row || !button || !button->gameObject()) return;
+    const std::string& n = button->name();
     int current = std::max(row->currentItemIndex, 0);
-    if (button->name() == "NextButton") row->ShowPage(current + 1);
-    if (button->name() == "PrevButton") row->ShowPage(current - 1);
+    if (n == "NextButton") row->ShowPage(current + 1);
+    if (n == "PrevButton") row->ShowPage(current - 1);
+    // A dot goes straight to its page.
+    if (n.rfind("Dot", 0) == 0)
+        if (int page = WorldButton::LevelFromName(n.substr(3)); page > 0) row->ShowPage(page - 1);
 }
 
 // ---- CarrotCounter ----

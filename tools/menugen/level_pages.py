@@ -66,7 +66,10 @@ def main():
         lines += [
             "      - name: Dot%d" % (p + 1),
             "        transform: {position: [%s, 0, 0]}" % num(x),
-            "        components: {SpriteRenderer: {texture: ui/page_dot.png}}",
+            "        components:",
+            "          SpriteRenderer: {texture: ui/page_dot.png}",
+            "          BoxCollider2D: {size: [%s, 0.6]}" % num(DOT_SPACING),
+            "          GenericButton: {mController: {ref: dots}}",
             "        children:",
             "          - {name: \"On\", active: false, transform: {position: [0, 0, -0.01]},"
             " components: {SpriteRenderer: {texture: ui/page_dot_on.png}}}",

@@ -345,15 +345,16 @@ TEST_F(WorldSelect, APlayedLevelStartsInItsOwnSceneAndTheScrollIsRestored) {
     EXPECT_NEAR(plane->transform().localPosition().y, scrolled, 1e-3);
 }
 
-TEST_F(WorldSelect, PageButtonsStopAtTheEnds) {
+TEST_F(WorldSelect, PageButtonsStopAtTheEndsAndDotsGoToTheirPage) {
     Load();
     struct Case {
         int from;
         const char* button;
         int to;
     };
-    const std::vector<Case> cases = {
-        {6, "NextButton", 6}, {0, "PrevButton", 0}, {2, "NextButton", 3}, {2, "PrevButton", 1}};
+    const std::vector<Case> cases = {{6, "NextButton", 6}, {0, "PrevButton", 0},
+                                     {2, "NextButton", 3}, {2, "PrevButton", 1},
+                                     {0, "Dot5", 4},       {6, "Dot1", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " from page " + std::to_string(c.from + 1));
         plane->ShowPage(c.from, false);
@@ -363,7 +364,9 @@ TEST_F(WorldSelect, PageButtonsStopAtTheEnds) {
                     .position());
         Advance(0.8);
         EXPECT_EQ(plane->currentItemIndex, c.to);
-        EXPECT_EQ(screen->activePageNumber, c.to + 1);
+        if (std::string(c.button).find("Button") != std::string::npos) {
+            EXPECT_EQ(screen->activePageNumber, c.to + 1);  // the screen's own buttons
+        }
         EXPECT_NEAR(plane->transform().localPosition().x, -24.0f * c.to, 1e-3);
         // The dots follow the page and stay where they are on screen.
         GameObject* dots = world.Find("PageDots");
