@@ -85,7 +85,10 @@ void WorldSelectSwipingPlane::FitScrollHeight() {
     ScrollingPlane* s = Scroller();
     auto* box = GetComponent<BoxCollider>();
     if (!s || !box) return;
-    if (!s->bottomBar) s->bottomBar = World::Current().Find("WorldScrollingPlaneBottomBar");
+    if (!s->bottomBar && !lookedForBar_) {
+        lookedForBar_ = true;
+        s->bottomBar = World::Current().Find("WorldScrollingPlaneBottomBar");
+    }
     GameObject* bar = s->bottomBar.get();
     if (!bar) return;
     Vector3 barWorld = bar->transform().position();
@@ -231,7 +234,8 @@ void WorldSelectScreenController::LayOut() {
     }
     laidOutBanner_ = BannerHeight();
     float top = topPosition.y - laidOutBanner_;
-    if (GameObject* bottom = World::Current().Find("WorldScrollingPlaneBottomBar")) {
+    if (!bottomBar_) bottomBar_ = World::Current().Find("WorldScrollingPlaneBottomBar");
+    if (GameObject* bottom = bottomBar_.get()) {
         SetY(bottom, bottomPosition.y + BoxHeight(bottom) / 2);
         if (GameObject* tv = DirectChild(bottom, "TV")) tv->SetActive(!Util::isTouchDetected);
         if (GameObject* nonTv = DirectChild(bottom, "NonTV"))
@@ -302,7 +306,7 @@ void WorldSelectScreenController::Update() {
     ScreenController::Update();
     if (std::fabs(BannerHeight() - laidOutBanner_) > 0.01f) LayOut();
     // The hint follows the way the player last played: keys or touch.
-    if (GameObject* bottom = World::Current().Find("WorldScrollingPlaneBottomBar")) {
+    if (GameObject* bottom = bottomBar_.get()) {
         if (GameObject* tv = DirectChild(bottom, "TV")) tv->SetActive(!Util::isTouchDetected);
         if (GameObject* nonTv = DirectChild(bottom, "NonTV"))
             nonTv->SetActive(Util::isTouchDetected);

@@ -104,6 +104,7 @@ class WorldSelectSwipingPlane : public SwipingPlane {
     ScrollingPlane* Scroller() const;
     void FitScrollHeight();
     bool pressed_ = false;
+    bool lookedForBar_ = false;
 };
 
 class WorldSelectScreenController : public ScreenController {
@@ -164,6 +165,7 @@ class WorldSelectScreenController : public ScreenController {
     bool TabIntoPage(GenericButton* button, const std::string& direction);
     float laidOutBanner_ = -1;
     bool dialogWasUp_ = false;
+    engine::Ref<engine::GameObject> bottomBar_;
 };
 
 class CantPlayLevelDialogController : public GenericDialogController {
