@@ -67,6 +67,7 @@ class WorldButton : public RubberButton {
     void ShowProgress();
 
   private:
+    static inline bool launching_ = false;
     WorldSelectSwipingPlane* Plane() const;
     // Moves the key focus to the level button `level` (or `other`), from this button.
     bool MoveFocusTo(int level);

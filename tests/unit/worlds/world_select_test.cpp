@@ -269,7 +269,10 @@ TEST_F(WorldSelect, ALockedLevelIsBoughtOnlyWithItsPriceAndABeatenPredecessor) {
             EXPECT_TRUE(two->unlockSound) << "the build makes sounds/unlock.wav";
             EXPECT_EQ(Text(two, "Text"), "2");
             EXPECT_FALSE(GenericDialogController::isDialogVisible);
-            Advance(1.8);  // the decision came 0.25 s after the press
+            Tap(1);  // on its way: another tap changes nothing
+            EXPECT_EQ(LevelManager::levelNo, 2);
+            EXPECT_EQ(Button(1)->clickCount, 0);
+            Advance(1.5);  // the decision came 0.25 s after the first press
             EXPECT_FALSE(Launched());
             Advance(0.3);
             EXPECT_TRUE(Launched());
