@@ -245,6 +245,21 @@ void WorldSelectScreenController::LayOut() {
     if (GameObject* bar = worldScrollingPanelTopBar.get()) {
         SetY(bar, top);
         t = BoxHeight(bar);
+        // Home and the carrots sit at the safe area's sides, so a wide phone keeps them
+        // under the thumbs rather than in the middle.
+        if (camera) {
+            Rect safe = Screen::safeArea();
+            float left = camera->ScreenToWorldPoint({safe.x, 0, 0}).x;
+            float right = camera->ScreenToWorldPoint({safe.xMax(), 0, 0}).x;
+            auto placeX = [](GameObject* o, float x) {
+                if (!o) return;
+                Vector3 p = o->transform().position();
+                p.x = x;
+                o->transform().SetPosition(p);
+            };
+            placeX(DirectChild(bar, "HomeButton"), left + 0.8f);
+            placeX(DirectChild(bar, "Carrots"), right - 1.4f);
+        }
     }
     if (GameObject* plane = World::Current().Find("WorldScrollingPlane")) {
         SetY(plane, top - t);
