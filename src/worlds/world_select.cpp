@@ -73,10 +73,24 @@ void WorldSelectSwipingPlane::Awake() {
     ShowPage(PageOfLevel(StartLevel()), false);
 }
 
+void WorldSelectSwipingPlane::Start() {
+    SwipingPlane::Start();
+    startTime_ = Time::time();
+}
+
 void WorldSelectSwipingPlane::Update() {
     // Keys belong to the navigation of the level buttons; the plane follows swipes only.
     EvaluateSwipe();
     FitScrollHeight();
+    // The saved scroll was taken under another layout (a banner then, none now, another
+    // screen): once it is restored, a list left out of its window springs back into it.
+    if (!restoreSettled_ && Time::time() - startTime_ >= kRestoreTime) {
+        restoreSettled_ = true;
+        if (ScrollingPlane* s = Scroller(); s && !pressed_ && !s->bTranslating) {
+            s->mousePosDiff = 0;
+            s->bTranslating = true;
+        }
+    }
 }
 
 // The scroller springs back from the top and from the bottom bar; a list exactly twice as

@@ -81,7 +81,11 @@ class WorldButton : public RubberButton {
 // on the same object.
 class WorldSelectSwipingPlane : public SwipingPlane {
   public:
+    // The scroller's restore of the saved position takes 0.5 s; this is after it.
+    static constexpr float kRestoreTime = 0.6f;
+
     void Awake() override;
+    void Start() override;
     void Update() override;
     void focusToItem(engine::GameObject* target) override;
     void SetTweenFlagToFalse();
@@ -106,6 +110,8 @@ class WorldSelectSwipingPlane : public SwipingPlane {
     void FitScrollHeight();
     bool pressed_ = false;
     bool lookedForBar_ = false;
+    bool restoreSettled_ = false;
+    float startTime_ = 0;
 };
 
 class WorldSelectScreenController : public ScreenController {

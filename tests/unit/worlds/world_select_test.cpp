@@ -343,9 +343,23 @@ TEST_F(WorldSelect, APlayedLevelStartsInItsOwnSceneAndTheScrollIsRestored) {
     EXPECT_EQ(LoadingScreenController::nextSceneName, "GameScene3");
     EXPECT_FLOAT_EQ(Prefs::GetFloat("lastWorldSelectScrollYPos"), scrolled);
 
+    // Restored; a list shorter than its window then settles back at its top.
     Load();
-    Advance(0.7);
+    Advance(0.5);
     EXPECT_NEAR(plane->transform().localPosition().y, scrolled, 1e-3);
+    Advance(4);  // the top banner came meanwhile and the row rests under it
+    EXPECT_NEAR(plane->transform().localPosition().y, screen->worldScrollingPanel->v3TopPos.y,
+                0.01);
+
+    // Saved lower than the row now rests, as under a taller banner: back up too.
+    const float low = screen->worldScrollingPanel->v3TopPos.y - 1.6f;
+    Prefs::SetFloat("lastWorldSelectScrollYPos", low);
+    Load();
+    Advance(0.5);
+    EXPECT_NEAR(plane->transform().localPosition().y, low, 1e-3);
+    Advance(4);
+    EXPECT_NEAR(plane->transform().localPosition().y, screen->worldScrollingPanel->v3TopPos.y,
+                0.01);
 }
 
 TEST_F(WorldSelect, PageButtonsStopAtTheEndsAndDotsGoToTheirPage) {
