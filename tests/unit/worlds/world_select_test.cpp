@@ -286,13 +286,32 @@ TEST_F(WorldSelect, ALockedLevelIsBoughtOnlyWithItsPriceAndABeatenPredecessor) {
             EXPECT_TRUE(two->isLocked);
             EXPECT_FALSE(Prefs::HasKey("level2isUnlocked"));
             EXPECT_TRUE(Shown(two, "LockIcon"));
-            // OK closes the notice by itself.
-            TapKey(KeyCode::Return);
+            // OK (by Enter) or the close button (by a click) closes the notice by itself.
+            if (c.previousBeaten) {
+                TapKey(KeyCode::Return);
+            } else {
+                ClickAt(world.Find("CantPlayLevelDialog/CloseButton")->transform().position());
+            }
             Advance(0.7);
             EXPECT_FALSE(GenericDialogController::isDialogVisible);
             EXPECT_FALSE(Notice()->gameObject()->activeSelf());
         }
     }
+}
+
+TEST_F(WorldSelect, AFingerTapOnAnOpenLevelStartsIt) {
+    Load();
+    Camera* camera = Camera::main();
+    Vector3 at = camera->WorldToScreenPoint(Button(1)->transform().position());
+    Input::FeedTouch(0, TouchPhase::Began, {at.x, at.y});
+    Frame();
+    Input::FeedTouch(0, TouchPhase::Ended, {at.x, at.y});
+    Frame();
+    EXPECT_TRUE(Util::isTouchDetected);  // the key focus hides
+    Advance(0.7);
+    EXPECT_TRUE(Launched());
+    EXPECT_EQ(LevelManager::levelNo, 1);
+    EXPECT_EQ(LoadingScreenController::nextSceneName, "GameScene1");
 }
 
 TEST_F(WorldSelect, TheSixthTapOnALockedLevelOpensItAndEverythingBefore) {
