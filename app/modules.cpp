@@ -27,6 +27,7 @@
 #include "src/sandbox/sandbox.h"
 #include "src/screens/game_screen_controller.h"
 #include "src/ui/ui_types.h"
+#include "src/worlds/world_select.h"
 
 namespace windshot {
 
@@ -49,6 +50,7 @@ void RegisterAllTypes() {
     RegisterSandboxTypes();
     RegisterGalleryTypes();
     RegisterGameScreenTypes();
+    RegisterWorldSelectTypes();
 }
 
 void InstallModules(engine::World& world, const ModuleOptions& options) {
