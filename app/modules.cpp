@@ -26,6 +26,8 @@
 #include "src/progress/util.h"
 #include "src/sandbox/sandbox.h"
 #include "src/screens/game_screen_controller.h"
+#include "src/selectscreens/select_screens.h"
+#include "src/services/game_services.h"
 #include "src/ui/ui_types.h"
 
 namespace windshot {
@@ -49,6 +51,8 @@ void RegisterAllTypes() {
     RegisterSandboxTypes();
     RegisterGalleryTypes();
     RegisterGameScreenTypes();
+    RegisterSelectScreenTypes();
+    RegisterGameServicesTypes();
 }
 
 void InstallModules(engine::World& world, const ModuleOptions& options) {
