@@ -98,6 +98,20 @@ void OpenLink(const std::string& url, const char* what) {
     Platform::OpenURL(url);
 }
 
+// The whole game's stars and best points on "TotalStarsText", when the scene has it.
+void ShowTotals() {
+    GameObject* o = FindObject("TotalStarsText");
+    TextMesh* label = o ? o->GetComponent<TextMesh>() : nullptr;
+    if (!label) return;
+    long long stars = 0, points = 0;
+    for (int n = 1; n <= LevelManager::numberOfLevels; ++n) {
+        stars += LevelManager::GetNumberOfStars(n);
+        points += LevelManager::GetBestScore(n);
+    }
+    label->text = Str(stars, " / ", 3 * LevelManager::numberOfLevels, " stars   ",
+                      Util::WithThousandsSeparators(points), " points");
+}
+
 }  // namespace
 
 // ---- Help ----
@@ -351,6 +365,7 @@ void WinGameScreenController::Start() {
     GenericDialogController::ClearVisibleDialogRecord();
     AdjustPositions();
     HideBannerAd();
+    ShowTotals();
     HandButtonsToNavigation(*this, {FindObject("ScrollingPlaneBottomBar")});
 }
 
@@ -393,6 +408,11 @@ void GameWonScreenController::Start() {
             b->SetActive(!d.links.facebook.empty());
         if (GameObject* b = DirectChild(buttons, "MoreGamesButton"))
             b->SetActive(!d.hosts.web.empty());
+    }
+    ShowTotals();
+    if (GameObject* trophy = FindObject("Trophy")) {
+        Vector3 s = trophy->transform().localScale();
+        Tween::ScaleTo(trophy, s * 1.06f, 0.9f).Ease("easeInOutSine").Loop(LoopType::PingPong);
     }
     HandButtonsToNavigation(*this, {buttons});
 }
