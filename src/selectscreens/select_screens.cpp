@@ -35,8 +35,7 @@ void LoadThroughLoadingScreen(const std::string& destination) {
         SceneManager::LoadScene("LoadingScene");
         return;
     }
-    Log::Warning("LoadThroughLoadingScreen: no LoadingScene, loading " + destination +
-                 " directly");
+    Log::Warning("LoadThroughLoadingScreen: no LoadingScene, loading " + destination + " directly");
     SceneManager::LoadScene(destination);
 }
 
@@ -214,9 +213,9 @@ void LevelSelectScreenController::Start() {
         if (!open) LevelButton::cantPlayLevelDialog = cantPlayLevelDialog;
     }
     HideBannerAd();
-    HandButtonsToNavigation(*this, {FindObject("LevelScrollingPlaneTopBar"),
-                                    FindObject("LevelScrollingPlane"),
-                                    FindObject("LevelScrollingPlaneBottomBar")});
+    HandButtonsToNavigation(
+        *this, {FindObject("LevelScrollingPlaneTopBar"), FindObject("LevelScrollingPlane"),
+                FindObject("LevelScrollingPlaneBottomBar")});
     lastFocus_ = buttonController ? buttonController->activeButton : Ref<GenericButton>();
 }
 
@@ -301,8 +300,8 @@ void CardSetSelectScreenController::Start() {
                         Prefs::GetInt("shouldDoRandomAlgorithm", 1) == 1;
     LevelManager::shouldDoRandomAlgorithm = random;
     LevelManager::hasSkippedRightToTheGameScreen = false;
-    Log::Info(Str("CardSetSelectScreenController shouldDoRandomAlgorithm=",
-                  random ? "true" : "false"));
+    Log::Info(
+        Str("CardSetSelectScreenController shouldDoRandomAlgorithm=", random ? "true" : "false"));
     AdjustPositions();
     HideDialogObject(cantPlayLevelDialog.get());
     HideBannerAd();
@@ -331,13 +330,14 @@ void CardSetSelectScreenController::AdjustPositions() {
 void CardSetSelectScreenController::Update() {
     ScreenController::Update();
     // The switch is the option: store it when the player flips it.
-    if (ToggleButton* t = randomToggle_.get(); t && t->IsOn() != LevelManager::shouldDoRandomAlgorithm) {
+    if (ToggleButton* t = randomToggle_.get();
+        t && t->IsOn() != LevelManager::shouldDoRandomAlgorithm) {
         LevelManager::shouldDoRandomAlgorithm = t->IsOn();
         Prefs::SetInt("shouldDoRandomAlgorithm", t->IsOn() ? 1 : 0);
         Prefs::Save();
     }
-    std::string to = layout::BackKeyScene({"WorldSelectScene", "WorldSelectScene",
-                                           "WorldSelectScene", "TitleScene"});
+    std::string to = layout::BackKeyScene(
+        {"WorldSelectScene", "WorldSelectScene", "WorldSelectScene", "TitleScene"});
     if (!to.empty()) LoadThroughLoadingScreen(to);
 }
 
@@ -403,7 +403,8 @@ void GameWonScreenController::Start() {
     if (buttons) {
         // Links that lead nowhere in this deployment are not offered.
         const Deployment& d = Deployment::Get();
-        if (GameObject* b = DirectChild(buttons, "TwitterIcon")) b->SetActive(!d.links.twitter.empty());
+        if (GameObject* b = DirectChild(buttons, "TwitterIcon"))
+            b->SetActive(!d.links.twitter.empty());
         if (GameObject* b = DirectChild(buttons, "FacebookIcon"))
             b->SetActive(!d.links.facebook.empty());
         if (GameObject* b = DirectChild(buttons, "MoreGamesButton"))

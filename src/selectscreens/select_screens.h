@@ -21,7 +21,7 @@ class ToggleButton;
 // The keys a screen answers with a scene to go back to; empty leaves the key alone.
 struct BackKeyScenes {
     std::string escape;
-    std::string padB;   // joystick button 1
+    std::string padB;     // joystick button 1
     std::string bButton;  // the input button "BButton"
     std::string homeOrMenu;
 };
