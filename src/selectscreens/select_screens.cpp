@@ -1,6 +1,7 @@
 #include "selectscreens/select_screens.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/sound_fx_manager.h"
 #include "engine/core/log.h"
@@ -127,8 +128,19 @@ void HelpScreenController::Start() {
             if (GameObject* o = DirectChild(item, "TV")) o->SetActive(tv);
             if (GameObject* o = DirectChild(item, "NonTV")) o->SetActive(!tv);
         }
-        if (auto* swiper = plane->GetComponent<SwipingPlane>())
-            swiper->focusToItem(DirectChild(plane, "1"));
+        GameObject* first = DirectChild(plane, "1");
+        if (auto* swiper = plane->GetComponent<SwipingPlane>(); swiper && first) {
+            // Already centred on the first page (as the scene lays it out): no opening slide,
+            // so the keys answer from the first frame.
+            const float scaleX =
+                first->transform().localScale().x != 0 ? first->transform().localScale().x : 1;
+            if (std::fabs(plane->transform().position().x +
+                          first->transform().localPosition().x / scaleX) < 1e-3f)
+                for (int i = 0; i < swiper->itemCount(); ++i)
+                    if (swiper->GetItemAtIndex(i) == first)
+                        swiper->currentItemIndex = swiper->targetItemIndex = i;
+            swiper->focusToItem(first);
+        }
     }
     if (GameObject* b = FindObject("ThanksButton")) b->SetActive(false);
     if (GameObject* b = FindObject("MoreGamesButton")) b->SetActive(false);
@@ -170,7 +182,7 @@ void HelpScreenController::HandleButtonClick(GenericButton* button) {
     if (n == "NextButton" || n == "PrevButton") {
         GameObject* plane = FindObject("HelpScrollingPlane");
         auto* swiper = plane ? plane->GetComponent<SwipingPlane>() : nullptr;
-        if (!swiper || swiper->isTweening) return;
+        if (!swiper) return;
         int step = n == "NextButton" ? 1 : -1;
         swiper->targetItemIndex =
             std::clamp(swiper->currentItemIndex + step, 0, std::max(swiper->itemCount() - 1, 0));
@@ -264,6 +276,16 @@ void LevelSelectScreenController::KeepFocusInView() {
 
 void LevelSelectScreenController::Update() {
     ScreenController::Update();
+    if (!settled_) {
+        // The list's own start restores the world select's saved scroll position; this list
+        // opens at its top.
+        settled_ = true;
+        if (GameObject* plane = FindObject("LevelScrollingPlane"))
+            if (auto* list = plane->GetComponent<ScrollingPlane>()) {
+                Tween::Stop(plane);
+                plane->transform().SetLocalPosition(list->v3TopPos);
+            }
+    }
     if (!Util::isTouchDetected) KeepFocusInView();
     BackKeyScenes keys = kToTitle;
     std::string to = layout::BackKeyScene(keys);

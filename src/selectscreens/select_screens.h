@@ -62,6 +62,7 @@ class LevelSelectScreenController : public ScreenController {
     // Scrolls the list so the focused button stands between the bars.
     void KeepFocusInView();
     engine::Ref<GenericButton> lastFocus_;
+    bool settled_ = false;
 };
 
 class CardSetSelectScreenController : public ScreenController {

@@ -213,8 +213,8 @@ TEST_F(SelectScreens, ALevelButtonsLevelComesFromItsName) {
         const char* name;
         int level;
     };
-    const Case cases[] = {{"1", 1}, {"12", 12}, {"70", 70}, {"07", 7},  {"", 0},
-                          {"abc", 0}, {"1a", 0}, {"-3", 0}, {"4.5", 0}, {"99999999999", 0}};
+    const Case cases[] = {{"1", 1},   {"12", 12}, {"70", 70}, {"07", 7},  {"", 0},
+                          {"abc", 0}, {"1a", 0},  {"-3", 0},  {"4.5", 0}, {"99999999999", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(LevelButton::LevelFromName(c.name), c.level) << '"' << c.name << '"';
 }
@@ -242,8 +242,11 @@ TEST_F(SelectScreens, AnOpenLevelStartsInItsGameSceneAndALockedOneOpensOnTheSixt
         Frames(10);
         EXPECT_TRUE(dialog->IsVisible()) << press;
         EXPECT_EQ(LoadingScreenController::nextSceneName, "unset") << press;
-        dialog->Show(false, false);
+        // Enter answers the dialog, not the tile behind it, and the dialog goes.
+        Tap(KeyCode::Return);
         Frames(30);
+        EXPECT_FALSE(dialog->IsVisible()) << press;
+        EXPECT_EQ(LoadingScreenController::nextSceneName, "unset") << press;
     }
     locked->HandleKeyDownFromNonTouch();
     Frames(10);
@@ -382,6 +385,17 @@ TEST_F(SelectScreens, BarsLieAgainstTheScreenEdgesAtEverySize) {
         auto* box = list->GetComponent<BoxCollider>();
         EXPECT_NEAR(list->transform().position().y + box->size.y / 2, 5 - 1.6f, 1e-3) << w;
     }
+}
+
+TEST_F(SelectScreens, TheLevelListOpensAtItsTopWhateverTheWorldSelectSaved) {
+    Prefs::SetFloat(ScrollingPlane::SCROLL_POSITION_KEY, 4.5f);
+    Load("LevelSelectScene");
+    GameObject* list = world.Find("LevelScrollingPlane");
+    const float rest = list->transform().position().y;
+    Frames(30);
+    EXPECT_NEAR(list->transform().position().y, rest, 1e-4);
+    auto* box = list->GetComponent<BoxCollider>();
+    EXPECT_NEAR(rest + box->size.y / 2, 5 - 1.6f, 1e-3);
 }
 
 TEST_F(SelectScreens, WinRateTexts) {
