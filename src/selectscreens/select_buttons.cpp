@@ -149,11 +149,14 @@ void DifficultyButton::UpdateWinRate() {
 void InfoButton::OnPointerDown() {
     if (IsWorldSelectVideoPlaying()) return;
     RubberButton::OnPointerDown();
+    // The click is reported once, after the zoom, not by the press as well.
+    CancelInvoke("InvokeClickHandler");
     HideDownState();
 }
 
 void InfoButton::OnPointerUp() {
     if (IsWorldSelectVideoPlaying()) return;
+    isMouseDown = false;
     RubberButton::OnPointerUp();
 }
 

@@ -154,6 +154,9 @@ void RubberButton::Start() {
 }
 
 void RubberButton::OnPointerUp() {
+    // The press is over: on a container plane no click handler runs to end it, and a button
+    // still "down" would refuse every later press.
+    isMouseDown = false;
     if (mContainerPlane) mContainerPlane->MouseUpFromButton();
     if (mController) mController->HandleButtonPreClick(this);
     mIsClicked = IsValidClick();

@@ -29,6 +29,7 @@
 #include "screens/loading_screen_controller.h"
 #include "selectscreens/select_screens.h"
 #include "ui/button_controller.h"
+#include "ui/button_handler.h"
 #include "ui/dialog.h"
 #include "ui/planes.h"
 #include "ui/screen_controller.h"
@@ -414,6 +415,71 @@ TEST_F(SelectScreens, WinRateTexts) {
         EXPECT_EQ(DifficultyButton::PercentText(c.wins, c.plays), c.percent)
             << c.wins << "/" << c.plays;
     }
+}
+
+TEST_F(SelectScreens, ADifficultyButtonShowsTheStoredWinRateOfItsLevel) {
+    world.BeginCreation();
+    GameObject* o = world.CreateGameObject("Hard");
+    for (const char* child : {"RatioText", "PercentText"})
+        world.CreateGameObject(child, &o->transform())->AddComponent<TextMesh>()->text = "old";
+    auto* button = o->AddComponent<DifficultyButton>();
+    button->difficultyLevel = 5;
+    world.EndCreation();
+    // The progress store counts the plays of a level as its losses plus one.
+    button->UpdateWinRate();
+    EXPECT_EQ(Text(o, "RatioText"), "1 PLAY");
+    EXPECT_EQ(Text(o, "PercentText"), "WIN RATE:0%");
+    LevelManager::AddWinningGame(5);
+    LevelManager::AddLosingGame(5);
+    LevelManager::AddLosingGame(5);
+    LevelManager::AddLosingGame(4);
+    button->UpdateWinRate();
+    EXPECT_EQ(Text(o, "RatioText"), "3 PLAYS");
+    EXPECT_EQ(Text(o, "PercentText"), "WIN RATE:33%");
+}
+
+TEST_F(SelectScreens, ATileInTheListCanBePressedAgainLater) {
+    Load("LevelSelectScene");
+    auto* locked = Find<LevelButton>("LevelScrollingPlane/30");
+    auto* dialog = Find<GenericDialogController>("CantPlayLevelDialog");
+    ASSERT_NE(locked, nullptr);
+    for (int press = 1; press <= 3; ++press) {
+        locked->OnPointerDown();
+        Frames(1);
+        locked->OnPointerUp();
+        Frames(10);
+        EXPECT_TRUE(dialog->IsVisible()) << "press " << press;
+        EXPECT_EQ(locked->clickCount, press);
+        dialog->Show(false, false);
+        Frames(120);  // long past the time a press counts as a click
+    }
+}
+
+// Reports the clicks it hears.
+class ClickCounter : public IButtonHandler {
+  public:
+    int clicks = 0;
+    void HandleButtonClick(GenericButton*) override { ++clicks; }
+};
+
+TEST_F(SelectScreens, AnInfoButtonReportsItsClickOnceItHasZoomed) {
+    world.BeginCreation();
+    auto* handler = world.CreateGameObject("Handler")->AddComponent<ClickCounter>();
+    GameObject* o = world.CreateGameObject("InfoButton");
+    world.CreateGameObject("DownState", &o->transform());
+    world.CreateGameObject("Highlighter", &o->transform());
+    auto* button = o->AddComponent<InfoButton>();
+    button->mController = handler;
+    world.EndCreation();
+    Frames(1);
+    button->OnPointerDown();
+    EXPECT_FALSE(o->transform().Find("DownState")->gameObject()->activeSelf());
+    button->OnPointerUp();
+    Frames(2);
+    EXPECT_EQ(handler->clicks, 0);  // the rubber delay, then 0.15 s
+    Frames(10);
+    EXPECT_EQ(handler->clicks, 1);
+    EXPECT_TRUE(o->transform().Find("Highlighter")->gameObject()->activeSelf());
 }
 
 }  // namespace
