@@ -17,6 +17,7 @@
 #include "progress/level_manager.h"
 #include "progress/util.h"
 #include "screens/loading_screen_controller.h"
+#include "screens/results.h"
 #include "selectscreens/screen_layout.h"
 #include "ui/button_controller.h"
 #include "ui/dialog.h"
@@ -98,18 +99,22 @@ void OpenLink(const std::string& url, const char* what) {
     Platform::OpenURL(url);
 }
 
-// The whole game's stars and best points on "TotalStarsText", when the scene has it.
+// The whole game's stars and best points on "TotalStarsText", when the scene has it; a
+// "PointsText" with a counter counts the points up instead.
 void ShowTotals() {
-    GameObject* o = FindObject("TotalStarsText");
-    TextMesh* label = o ? o->GetComponent<TextMesh>() : nullptr;
-    if (!label) return;
     long long stars = 0, points = 0;
     for (int n = 1; n <= LevelManager::numberOfLevels; ++n) {
         stars += LevelManager::GetNumberOfStars(n);
         points += LevelManager::GetBestScore(n);
     }
-    label->text = Str(stars, " / ", 3 * LevelManager::numberOfLevels, " stars   ",
-                      Util::WithThousandsSeparators(points), " points");
+    GameObject* pointsObject = FindObject("PointsText");
+    auto* counter = pointsObject ? pointsObject->GetComponent<CountingText>() : nullptr;
+    GameObject* o = FindObject("TotalStarsText");
+    if (TextMesh* label = o ? o->GetComponent<TextMesh>() : nullptr) {
+        label->text = Str(stars, " / ", 3 * LevelManager::numberOfLevels, " stars");
+        if (!counter) label->text += Str("   ", Util::WithThousandsSeparators(points), " points");
+    }
+    if (counter) counter->StartCounting(0, static_cast<int>(points), 2.5f, " points");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 class MenusE2E : public ::testing::Test {
   protected:
     std::vector<std::string> Args(const std::string& scene) const {
-        return {"--headless", "--automation", "--scene", scene,       "--data-dir",
+        return {"--headless", "--automation", "--scene", scene,      "--data-dir",
                 data.path(),  "--seed",       "7",       "--screen", "1280x720"};
     }
     Json Ok(GameProcess& game, const Json& request) {

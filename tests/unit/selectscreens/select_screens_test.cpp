@@ -455,6 +455,32 @@ TEST_F(SelectScreens, ATileInTheListCanBePressedAgainLater) {
     }
 }
 
+TEST_F(SelectScreens, TheGameWonScreenCountsTheWholeGamesStarsAndPoints) {
+    for (int n = 1; n <= 70; ++n) {
+        LevelManager::SaveIfHighScore(n, 40 + n % 7);
+        LevelManager::SetNumberOfStars(n, n % 4);
+    }
+    int points = 0, stars = 0;
+    for (int n = 1; n <= 70; ++n) {
+        points += 40 + n % 7;
+        stars += n % 4;
+    }
+    Load("GameWonScene");
+    GameObject* screen = world.Find("ScreenController");
+    auto* starsText = world.Find("TotalStarsText")->GetComponent<TextMesh>();
+    auto* pointsText = world.Find("PointsText")->GetComponent<TextMesh>();
+    EXPECT_EQ(starsText->text, std::to_string(stars) + " / 210 stars");
+    Frames(10);
+    EXPECT_NE(pointsText->text, std::to_string(points) + " points");  // still counting
+    Frames(90);
+    EXPECT_EQ(pointsText->text, std::to_string(points) + " points");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(Focus()->name(), "BackButton");
+    Tap(KeyCode::RightArrow);
+    Frames(6);
+    EXPECT_EQ(Focus()->name(), "QuitButton");
+}
+
 // Reports the clicks it hears.
 class ClickCounter : public IButtonHandler {
   public:
