@@ -204,7 +204,8 @@ void RegisterSelectScreenTypes() {
         using G = GameWonScreenController;
         Class<GameWonScreenController, ScreenController>("GameWonScreenController")
             .Field("counter", &G::counter)
-            .Field("countdownTextMesh", &G::countdownTextMesh);
+            .Field("countdownTextMesh", &G::countdownTextMesh)
+            .Method("StartPointsCount", &G::StartPointsCount);
 
         using LB = LevelButton;
         Class<LevelButton, RubberButton>("LevelButton")

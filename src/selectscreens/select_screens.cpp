@@ -99,22 +99,30 @@ void OpenLink(const std::string& url, const char* what) {
     Platform::OpenURL(url);
 }
 
-// The whole game's stars and best points on "TotalStarsText", when the scene has it; a
-// "PointsText" with a counter counts the points up instead.
-void ShowTotals() {
-    long long stars = 0, points = 0;
-    for (int n = 1; n <= LevelManager::numberOfLevels; ++n) {
-        stars += LevelManager::GetNumberOfStars(n);
+long long TotalPoints() {
+    long long points = 0;
+    for (int n = 1; n <= LevelManager::numberOfLevels; ++n)
         points += LevelManager::GetBestScore(n);
-    }
-    GameObject* pointsObject = FindObject("PointsText");
-    auto* counter = pointsObject ? pointsObject->GetComponent<CountingText>() : nullptr;
+    return points;
+}
+
+CountingText* PointsCounter() {
+    GameObject* o = FindObject("PointsText");
+    return o ? o->GetComponent<CountingText>() : nullptr;
+}
+
+// The whole game's stars and best points on "TotalStarsText", when the scene has it; with a
+// "PointsText" counter the points are counted up there instead.
+void ShowTotals() {
+    long long stars = 0;
+    for (int n = 1; n <= LevelManager::numberOfLevels; ++n)
+        stars += LevelManager::GetNumberOfStars(n);
     GameObject* o = FindObject("TotalStarsText");
     if (TextMesh* label = o ? o->GetComponent<TextMesh>() : nullptr) {
         label->text = Str(stars, " / ", 3 * LevelManager::numberOfLevels, " stars");
-        if (!counter) label->text += Str("   ", Util::WithThousandsSeparators(points), " points");
+        if (!PointsCounter())
+            label->text += Str("   ", Util::WithThousandsSeparators(TotalPoints()), " points");
     }
-    if (counter) counter->StartCounting(0, static_cast<int>(points), 2.5f, " points");
 }
 
 }  // namespace
@@ -438,11 +446,21 @@ void GameWonScreenController::Start() {
             b->SetActive(!d.hosts.web.empty());
     }
     ShowTotals();
+    // After the counter's own first frame, which shows 0.
+    Invoke("StartPointsCount", 0.5f);
     if (GameObject* trophy = FindObject("Trophy")) {
         Vector3 s = trophy->transform().localScale();
         Tween::ScaleTo(trophy, s * 1.06f, 0.9f).Ease("easeInOutSine").Loop(LoopType::PingPong);
     }
     HandButtonsToNavigation(*this, {buttons});
+}
+
+void GameWonScreenController::StartPointsCount() {
+    CountingText* counter = PointsCounter();
+    if (!counter) return;
+    const long long points = TotalPoints();
+    counter->SetText("0 points");
+    if (points > 0) counter->StartCounting(0, static_cast<int>(points), 2.5f, " points");
 }
 
 void GameWonScreenController::AdjustPositions() {

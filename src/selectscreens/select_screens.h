@@ -106,6 +106,8 @@ class GameWonScreenController : public ScreenController {
     bool HandleTabbingRight(GenericButton* button) override;
     bool HandleTabbingUp(GenericButton* button) override;
     bool HandleTabbingDown(GenericButton* button) override;
+    // Counts the whole game's points up on "PointsText".
+    void StartPointsCount();
 };
 
 class LevelButton : public RubberButton {
