@@ -31,7 +31,7 @@ w("        cantPlayLevelDialog: {ref: CantPlayLevelDialog}")
 w("        activeButton: {ref: \"LevelScrollingPlane/1\"}")
 w("      ButtonController: {}\n      BackKeyCloser: {}")
 # Top bar: its middle on the screen's top edge, so the lower 1.6 units show.
-w("  - prefab: Menus/Bar\n    name: LevelScrollingPlaneTopBar\n    transform: {position: [0, 5, -1]}")
+w("  - prefab: SelectScreens/Bar\n    name: LevelScrollingPlaneTopBar\n    transform: {position: [0, 5, -1]}")
 w("    components:\n      BoxCollider2D: {size: [40, 3.2]}")
 w("    overrides:\n      Band: {transform: {scale: [1.6, 1.7778, 1]}}")
 w("    children:")
@@ -55,10 +55,10 @@ for row in range(ROWS):
     for col in range(PER_ROW):
         n = row * PER_ROW + col + 1
         x = -((PER_ROW - 1) * PITCH_X) / 2 + col * PITCH_X
-        w(f"      - prefab: Menus/LevelButton\n        name: \"{n}\"\n        transform: {{position: [{x:.3f}, {y:.2f}, -0.05]}}")
+        w(f"      - prefab: SelectScreens/LevelTile\n        name: \"{n}\"\n        transform: {{position: [{x:.3f}, {y:.2f}, -0.05]}}")
         w("        components:\n          LevelButton: {mContainerPlane: {ref: list}}")
 # Bottom bar: rests on the bottom edge.
-w("  - prefab: Menus/Bar\n    name: LevelScrollingPlaneBottomBar\n    transform: {position: [0, -4.4, -1]}")
+w("  - prefab: SelectScreens/Bar\n    name: LevelScrollingPlaneBottomBar\n    transform: {position: [0, -4.4, -1]}")
 w("    components:\n      BoxCollider2D: {size: [40, 1.2]}")
 w("    overrides:\n      Band: {transform: {scale: [1.6, 0.6667, 1]}}")
 w("    children:")

@@ -154,9 +154,6 @@ void RubberButton::Start() {
 }
 
 void RubberButton::OnPointerUp() {
-    // The press is over: on a container plane no click handler runs to end it, and a button
-    // still "down" would refuse every later press.
-    isMouseDown = false;
     if (mContainerPlane) mContainerPlane->MouseUpFromButton();
     if (mController) mController->HandleButtonPreClick(this);
     mIsClicked = IsValidClick();
@@ -164,6 +161,9 @@ void RubberButton::OnPointerUp() {
         Invoke("ZoomIn", mDelay);
         PlayInterfaceSound(&SoundFxManager::buttonClickSound);
     }
+    // The press is over: on a container plane no click handler runs to end it, and a button
+    // still "down" would refuse every later press.
+    isMouseDown = false;
 }
 
 void RubberButton::HandleKeyDownFromNonTouch() {

@@ -11,7 +11,7 @@
 namespace e2e {
 namespace {
 
-class MenusE2E : public ::testing::Test {
+class SelectScreensE2E : public ::testing::Test {
   protected:
     std::vector<std::string> Args(const std::string& scene) const {
         return {"--headless", "--automation", "--scene", scene,      "--data-dir",
@@ -40,7 +40,7 @@ class MenusE2E : public ::testing::Test {
     TempDir data;
 };
 
-TEST_F(MenusE2E, AClickAndATouchOnALevelTileStartItsLevel) {
+TEST_F(SelectScreensE2E, AClickAndATouchOnALevelTileStartItsLevel) {
     GameProcess game(Args("LevelSelectScene"));
     for (int n = 1; n <= 10; ++n)
         Ok(game, {{"cmd", "prefs"},
@@ -67,7 +67,7 @@ TEST_F(MenusE2E, AClickAndATouchOnALevelTileStartItsLevel) {
     EXPECT_EQ(Static(game, "LoadingScreenController.nextSceneName"), "GameScene1");
 }
 
-TEST_F(MenusE2E, ADragScrollsTheLevelListAndPressesNothing) {
+TEST_F(SelectScreensE2E, ADragScrollsTheLevelListAndPressesNothing) {
     GameProcess game(Args("LevelSelectScene"));
     Step(game, 5);
     Json before = Field(game, "LevelScrollingPlane", "Transform", "position");
@@ -88,7 +88,7 @@ TEST_F(MenusE2E, ADragScrollsTheLevelListAndPressesNothing) {
         Field(game, "CantPlayLevelDialog", "GenericDialogController", "isVisible").get<bool>());
 }
 
-TEST_F(MenusE2E, ASwipeTurnsTheHelpPage) {
+TEST_F(SelectScreensE2E, ASwipeTurnsTheHelpPage) {
     GameProcess game(Args("HelpScene"));
     Step(game, 5);
     Pointer(game, "down", 900, 400);
