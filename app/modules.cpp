@@ -26,6 +26,8 @@
 #include "src/progress/util.h"
 #include "src/sandbox/sandbox.h"
 #include "src/screens/game_screen_controller.h"
+#include "src/selectscreens/select_screens.h"
+#include "src/services/game_services.h"
 #include "src/ui/ui_types.h"
 #include "src/worlds/world_select.h"
 
@@ -51,6 +53,8 @@ void RegisterAllTypes() {
     RegisterGalleryTypes();
     RegisterGameScreenTypes();
     RegisterWorldSelectTypes();
+    RegisterSelectScreenTypes();
+    RegisterGameServicesTypes();
 }
 
 void InstallModules(engine::World& world, const ModuleOptions& options) {

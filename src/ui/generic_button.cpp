@@ -168,6 +168,9 @@ void RubberButton::OnPointerUp() {
         Invoke("ZoomIn", mDelay);
         PlayInterfaceSound(&SoundFxManager::buttonClickSound);
     }
+    // The press is over: on a container plane no click handler runs to end it, and a button
+    // still "down" would refuse every later press.
+    isMouseDown = false;
 }
 
 void RubberButton::HandleKeyDownFromNonTouch() {

@@ -103,6 +103,25 @@ TEST_F(Buttons, AButtonOnAContainerPlaneHandsThePointerToThePlaneAndNeverClicks)
     EXPECT_EQ(handler->Count("Click"), 0);
 }
 
+TEST_F(Buttons, ARubberButtonOnAContainerPlaneActsOnEveryPressNotOnlyTheFirst) {
+    Class<CountingPlane, PassThroughPlane>("TestCountingPlane");
+    auto* handler = MakeHandler();
+    auto* plane = world.CreateGameObject("Plane")->AddComponent<CountingPlane>();
+    auto* button = MakeButton<RecordingRubber>("Tile", handler);
+    button->mContainerPlane = plane;
+    Frame();
+    PointAt({0, 0, 0});
+    for (int press = 1; press <= 3; ++press) {
+        button->OnPointerDown();
+        Frame();
+        button->OnPointerUp();
+        Advance(4.0);  // longer than any press may last and still click
+        EXPECT_EQ(button->doneTimes.size(), static_cast<std::size_t>(press));
+        EXPECT_EQ(plane->down, press);
+    }
+    EXPECT_EQ(handler->Count("Click"), 0);
+}
+
 TEST_F(Buttons, EnterOnARubberButtonPreClicksThenZoomsAndNeverClicks) {
     auto* handler = MakeHandler();
     auto* button = MakeButton<RecordingRubber>("NextButton", handler);
