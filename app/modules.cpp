@@ -61,7 +61,9 @@ void InstallModules(engine::World& world, const ModuleOptions& options) {
     SetAdRouting(MakeScreenAdRouting());
     // The world destroys them from the bottom up: the hooks before the renderer they call, the
     // renderer before the systems whose components it draws.
-    engine::InstallSceneManager(world);
+    // A headless run moves by a fixed step and must repeat: its scene switches may not
+    // depend on how fast a reading thread happens to be.
+    engine::InstallSceneManager(world).waitForBackgroundLoads = options.headless;
     engine::InstallPhysics(world);
     engine::InstallAudio(world, options.headless);
     engine::InstallNet(world);
