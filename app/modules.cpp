@@ -23,6 +23,7 @@
 #include "src/gallery/gallery_types.h"
 #include "src/game/gameplay_types.h"
 #include "src/game/spine_types.h"
+#include "src/menus/menu_types.h"
 #include "src/progress/util.h"
 #include "src/sandbox/sandbox.h"
 #include "src/screens/game_screen_controller.h"
@@ -49,6 +50,7 @@ void RegisterAllTypes() {
     RegisterSandboxTypes();
     RegisterGalleryTypes();
     RegisterGameScreenTypes();
+    RegisterMenuTypes();
 }
 
 void InstallModules(engine::World& world, const ModuleOptions& options) {

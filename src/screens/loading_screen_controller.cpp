@@ -2,16 +2,54 @@
 
 #include <mutex>
 
+#include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "progress/util.h"
+#include "ui/ui_common.h"
+#include "ui/ui_types.h"
 
 namespace windshot {
+
+using namespace engine;
+
+void LoadingScreenController::Start() {
+    Log::Info("LoadingScreenController nextSceneName=" + nextSceneName);
+    Util::FitAspectRatio(14, 10, MainCameraForCreation());
+}
+
+void LoadingScreenController::Update() {
+    if (async) {
+        if (ProgressBar* bar = progressBar.get()) bar->SetValue(async->progress());
+        return;
+    }
+    if (IsInterstitialOpen()) return;
+    --counter;
+    // The frame before the switch is where a garbage-collected runtime would collect; memory
+    // here goes back as the old scene's objects are destroyed.
+    if (counter == 1) Log::Info("LoadingScreenController collecting");
+    if (counter == 0) {
+        std::string destination = nextSceneName;
+        // A destination that is not there would hold the player here for ever.
+        if (!SceneManager::SceneExists(destination)) {
+            Log::Error("LoadingScreenController no scene \"" + destination + "\"; to the title");
+            destination = "TitleScene";
+        }
+        Log::Info("LoadingScreenController loading " + destination);
+        async = SceneManager::LoadSceneAsync(destination);
+    }
+}
 
 void RegisterLoadingScreenTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         engine::RegisterCoreTypes();
-        engine::Class<LoadingScreenController, engine::Behaviour>("LoadingScreenController")
-            .StaticField("nextSceneName", &LoadingScreenController::nextSceneName);
+        RegisterUiTypes();
+        RegisterMenuDecorTypes();
+        engine::Class<LoadingScreenController, ScreenController>("LoadingScreenController")
+            .StaticField("nextSceneName", &LoadingScreenController::nextSceneName)
+            .Field("counter", &LoadingScreenController::counter)
+            .Field("progressBar", &LoadingScreenController::progressBar)
+            .Method("loadStarted", &LoadingScreenController::loadStarted);
     });
 }
 
