@@ -28,6 +28,7 @@
 #include "src/sandbox/sandbox.h"
 #include "src/screens/game_screen_controller.h"
 #include "src/ui/ui_types.h"
+#include "src/worlds/world_select.h"
 
 namespace windshot {
 
@@ -50,6 +51,7 @@ void RegisterAllTypes() {
     RegisterSandboxTypes();
     RegisterGalleryTypes();
     RegisterGameScreenTypes();
+    RegisterWorldSelectTypes();
     RegisterMenuTypes();
 }
 
