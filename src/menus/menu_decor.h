@@ -44,9 +44,9 @@ class CloudDrift : public engine::Behaviour {
 // strips behind earlier ones, so a wave runs down the cloth.
 class FlagWave : public engine::Behaviour {
   public:
-    float amplitude = 14;     // degrees
-    float frequency = 1.6f;   // waves a second
-    float phaseStep = 0.7f;   // radians from one strip to the next
+    float amplitude = 14;    // degrees
+    float frequency = 1.6f;  // waves a second
+    float phaseStep = 0.7f;  // radians from one strip to the next
 
     void Update() override;
 };

@@ -127,8 +127,10 @@ void RegisterMenuTypes() {
             .Field("screenController", &LevelSelectBoardController::screenController)
             .Field("headerText", &LevelSelectBoardController::headerText)
             .Field("worldScrollingPanel", &LevelSelectBoardController::worldScrollingPanel)
+            .Field("cantPlayLevelDialog", &LevelSelectBoardController::cantPlayLevelDialog)
             .Method("ShowWithoutTween", &LevelSelectBoardController::ShowWithoutTween)
-            .Method("onTweenCompleteCallBack", &LevelSelectBoardController::onTweenCompleteCallBack);
+            .Method("onTweenCompleteCallBack",
+                    &LevelSelectBoardController::onTweenCompleteCallBack);
     });
 }
 

@@ -23,6 +23,7 @@
 #include "ui/button_controller.h"
 #include "ui/generic_button.h"
 #include "ui/ui_common.h"
+#include "worlds/world_select.h"
 
 namespace windshot {
 
@@ -122,7 +123,8 @@ void TitleScreenController::Awake() {
     Log::Info("TitleScreenController::Awake");
     if (SoundFxManager* fx = SoundFxManager::GetInstance()) fx->StopAllSounds();
     World& w = gameObject()->world();
-    if (GameObject* fader = FindNamed(w, "Fader")) spriteFaderScript = fader->GetComponent<SpriteFaderScript>();
+    if (GameObject* fader = FindNamed(w, "Fader"))
+        spriteFaderScript = fader->GetComponent<SpriteFaderScript>();
     cantLoginToGameServiceslDialog = FindNamed(w, "CantLoginToGameServiceslDialog");
     if (GameObject* notice = cantLoginToGameServiceslDialog.get()) notice->SetActive(false);
     loginGameServiceButton = FindNamed(w, "LoginGameServiceButton");
@@ -143,8 +145,8 @@ void TitleScreenController::Start() {
     guiScaleVector = {float(Screen::width()) / originalGUIWidth,
                       float(Screen::height()) / originalGUIHeight, 1};
     if (MusicManager* music = MusicManager::GetInstance()) music->SwapToDefaultMusic();
-    for (GameObject* b : {loginGameServiceButton.get(), leaderboardButton.get(),
-                          achievementButton.get()})
+    for (GameObject* b :
+         {loginGameServiceButton.get(), leaderboardButton.get(), achievementButton.get()})
         if (b) b->SetActive(false);
     ShowBannerAd(true);
 }
@@ -164,9 +166,9 @@ void TitleScreenController::Update() {
     bool consent = bool(GDPRDialogController::instance);
     if (consent != consentUp_) {
         consentUp_ = consent;
-        for (ScreenController* board :
-             std::initializer_list<ScreenController*>{titleBoardController.get(), helpBoardController.get(),
-                                                      infoBoardController.get(), levelSelectBoardController.get()}) {
+        for (ScreenController* board : std::initializer_list<ScreenController*>{
+                 titleBoardController.get(), helpBoardController.get(), infoBoardController.get(),
+                 levelSelectBoardController.get()}) {
             if (!board) continue;
             ButtonController* keys = board->GetComponent<ButtonController>();
             if (!keys) continue;
@@ -408,7 +410,8 @@ void TitleBoardController::AdjustPositions() {
 
 void TitleBoardController::AdjustPosition() {
     Camera* camera = nullptr;
-    if (GameObject* gui = gameObject()->world().Find("GUICamera")) camera = gui->GetComponent<Camera>();
+    if (GameObject* gui = gameObject()->world().Find("GUICamera"))
+        camera = gui->GetComponent<Camera>();
     Util::FitAspectRatio(14, 10, camera);
     if (MusicManager* music = MusicManager::GetInstance()) music->SwapToDefaultMusic();
     if (!camera) {
@@ -422,9 +425,12 @@ void TitleBoardController::AdjustPosition() {
     const float xL = bl.x, yB = bl.y, xR = tr.x, yT = tr.y;
     const bool tv = Util::isTV();
 
-    GameObject* title = transform().Find("TitlePlane") ? transform().Find("TitlePlane")->gameObject() : nullptr;
-    GameObject* buttons = transform().Find("ButtonsPlane") ? transform().Find("ButtonsPlane")->gameObject() : nullptr;
-    GameObject* bottom = transform().Find("BottomPlane") ? transform().Find("BottomPlane")->gameObject() : nullptr;
+    GameObject* title =
+        transform().Find("TitlePlane") ? transform().Find("TitlePlane")->gameObject() : nullptr;
+    GameObject* buttons =
+        transform().Find("ButtonsPlane") ? transform().Find("ButtonsPlane")->gameObject() : nullptr;
+    GameObject* bottom =
+        transform().Find("BottomPlane") ? transform().Find("BottomPlane")->gameObject() : nullptr;
     float h = HalfExtents(title).y;
     float yTop = tv ? yT - 0.5f : yT;
     if (title) SetXY(title, title->transform().position().x, yTop - h - 0.55f);
@@ -553,7 +559,8 @@ void HelpBoardController::HandleButtonClick(GenericButton* button) {
 void InfoBoardController::Start() {
     SectionController::Start();
     if (!parentScreenController)
-        parentScreenController = gameObject()->world().FindObjectOfType<TitleScreenController>(true);
+        parentScreenController =
+            gameObject()->world().FindObjectOfType<TitleScreenController>(true);
 }
 
 void InfoBoardController::Show() {
@@ -592,17 +599,42 @@ void LevelSelectBoardController::Start() {
     World& w = gameObject()->world();
     if (!screenController) screenController = w.FindObjectOfType<TitleScreenController>(true);
     if (!headerText) headerText = FindNamed(w, "HeaderText");
-    if (!worldScrollingPanel)
-        if (GameObject* plane = FindNamed(w, "WorldScrollingPlane"))
-            worldScrollingPanel = plane->GetComponent<ScrollingPlane>();
+    GameObject* plane = FindNamed(w, "WorldScrollingPlane");
+    if (!worldScrollingPanel && plane) worldScrollingPanel = plane->GetComponent<ScrollingPlane>();
+    WorldButton::cantPlayLevelDialog = cantPlayLevelDialog;
+    // The keys reach the home button and every level button; home first.
+    if (auto* keys = GetComponent<ButtonController>()) {
+        if (GameObject* top = FindNamed(w, "WorldScrollingPlaneTopBar")) keys->AddButtons(top);
+        if (plane) keys->AddButtons(plane);
+        if (GameObject* home = FindNamed(w, "WorldScrollingPlaneTopBar/HomeButton"))
+            if (auto* b = home->GetComponent<GenericButton>()) keys->activeButton = b;
+    }
     Hide();
+}
+
+bool LevelSelectBoardController::TabIntoPage(GenericButton* button, const std::string& direction) {
+    if (!button || button->name() != "HomeButton") return false;
+    GameObject* plane = FindNamed(gameObject()->world(), "WorldScrollingPlane");
+    auto* row = plane ? plane->GetComponent<WorldSelectSwipingPlane>() : nullptr;
+    auto* keys = GetComponent<ButtonController>();
+    if (!row || !keys) return false;
+    int page = std::max(row->currentItemIndex, 0) + 1;
+    GameObject* target =
+        DirectChild(plane, WorldSelectScreenController::EntryButtonName(direction, page));
+    auto* levelButton = target ? target->GetComponent<GenericButton>() : nullptr;
+    if (!levelButton) return false;
+    keys->FindActive({Ref<GenericButton>(levelButton)}, true);
+    return true;
 }
 
 void LevelSelectBoardController::Show() {
     gameObject()->SetActive(true);
     HideBannerAd();
     AdjustPositions();
-    ActivateButtonController();
+    if (auto* keys = GetComponent<ButtonController>(); keys && keys->activeButton) {
+        keys->UnhighlightAll();
+        keys->SetActiveButton(keys->activeButton.get());
+    }
 }
 
 void LevelSelectBoardController::Hide() {
@@ -616,7 +648,8 @@ void LevelSelectBoardController::ShowWithoutTween() {
 
 void LevelSelectBoardController::AdjustPositions() {
     Camera* camera = nullptr;
-    if (GameObject* gui = gameObject()->world().Find("GUICamera")) camera = gui->GetComponent<Camera>();
+    if (GameObject* gui = gameObject()->world().Find("GUICamera"))
+        camera = gui->GetComponent<Camera>();
     Util::FitAspectRatio(14, 10, camera);
     if (camera) {
         Rect safe = Screen::safeArea();

@@ -142,6 +142,8 @@ class LevelSelectBoardController : public ScreenController {
     engine::Ref<TitleScreenController> screenController;
     engine::Ref<engine::GameObject> headerText;
     engine::Ref<ScrollingPlane> worldScrollingPanel;
+    // The notice a locked level shows; handed to the level buttons when the board starts.
+    engine::Ref<engine::GameObject> cantPlayLevelDialog;
 
     void Start() override;
     void Update() override;
@@ -151,6 +153,14 @@ class LevelSelectBoardController : public ScreenController {
     void AdjustPositions() override;
     void onTweenCompleteCallBack() { AdjustPositions(); }
     void HandleButtonClick(GenericButton* button) override;
+    // From the home button down (or across) into the page shown.
+    bool HandleTabbingLeft(GenericButton* button) override { return TabIntoPage(button, "left"); }
+    bool HandleTabbingRight(GenericButton* button) override { return TabIntoPage(button, "right"); }
+    bool HandleTabbingUp(GenericButton* button) override { return TabIntoPage(button, "up"); }
+    bool HandleTabbingDown(GenericButton* button) override { return TabIntoPage(button, "down"); }
+
+  private:
+    bool TabIntoPage(GenericButton* button, const std::string& direction);
 };
 
 // The whole side of a world box collider (2D or 3D), as the layout reads it: half its size in

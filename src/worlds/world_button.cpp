@@ -101,7 +101,7 @@ void WorldButton::ShowProgress() {
         lock->SetActive(isLocked);
         // The price, so a player sees what a level costs before tapping it.
         SetMeshText(ChildAt(lock, "Price/Text"),
-                std::to_string(LevelManager::GetCoinsRequirement(levelNo)));
+                    std::to_string(LevelManager::GetCoinsRequirement(levelNo)));
     }
     if (isLocked) {
         if (TextMesh* mesh = textMesh.get()) mesh->text.clear();
@@ -170,7 +170,8 @@ void WorldButton::DoneZoomOut() {
                 PlayUnlockSequence();
                 return;
             }
-            text = Str("Need ", cost, " carrots to unlock.\n\nPlay earlier levels\nto get more carrots.");
+            text = Str("Need ", cost,
+                       " carrots to unlock.\n\nPlay earlier levels\nto get more carrots.");
         } else {
             HideDownState();
             text = "You must finish the\nprevious level before\nyou can unlock this.";
@@ -254,8 +255,8 @@ struct GridPlace {
 };
 GridPlace PlaceOf(int level) {
     int i = level - 1;
-    return {i / WorldButton::kLevelsPerPage, (i % WorldButton::kLevelsPerPage) / WorldButton::kColumns,
-            i % WorldButton::kColumns};
+    return {i / WorldButton::kLevelsPerPage,
+            (i % WorldButton::kLevelsPerPage) / WorldButton::kColumns, i % WorldButton::kColumns};
 }
 }  // namespace
 

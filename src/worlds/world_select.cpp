@@ -36,7 +36,8 @@ void LeaveToTitle() {
 
 float BoxHeight(GameObject* o) {
     if (!o) return 0;
-    if (auto* box = o->GetComponent<BoxCollider2D>()) return box->size.y * o->transform().lossyScale().y;
+    if (auto* box = o->GetComponent<BoxCollider2D>())
+        return box->size.y * o->transform().lossyScale().y;
     if (auto* box = o->GetComponent<BoxCollider>()) return box->bounds().size().y;
     return 0;
 }
@@ -222,7 +223,8 @@ void WorldSelectScreenController::LayOut() {
     if (GameObject* plane = World::Current().Find("WorldScrollingPlane")) {
         SetY(plane, top - t);
         originalScrollYPos = plane->transform().position().y;
-        if (ScrollingPlane* s = worldScrollingPanel.get()) s->v3TopPos = plane->transform().localPosition();
+        if (ScrollingPlane* s = worldScrollingPanel.get())
+            s->v3TopPos = plane->transform().localPosition();
     }
 }
 
@@ -242,14 +244,17 @@ void WorldSelectScreenController::Start() {
 
     pageCount = 0;
     for (int i = 1; i <= 99; ++i)
-        if (GameObject* anchor = World::Current().FindIncludingInactive("Anchor" + std::to_string(i)))
+        if (GameObject* anchor =
+                World::Current().FindIncludingInactive("Anchor" + std::to_string(i)))
             if (anchor->CompareTag("Item")) ++pageCount;
 
     if (GameObject* message = World::Current().FindIncludingInactive("MessageDialog"))
-        if ((messageDialog = message->GetComponent<GenericDialogController>())) messageDialog->SlideToHide();
+        if ((messageDialog = message->GetComponent<GenericDialogController>()))
+            messageDialog->SlideToHide();
 
     levelButtons.clear();
-    for (GameObject* b : World::Current().FindGameObjectsWithTag("LevelButton")) levelButtons.emplace_back(b);
+    for (GameObject* b : World::Current().FindGameObjectsWithTag("LevelButton"))
+        levelButtons.emplace_back(b);
     if (GameObject* plane = World::Current().Find("WorldScrollingPlane"))
         swipingPlane = plane->GetComponent<WorldSelectSwipingPlane>();
     WorldButton::cantPlayLevelDialog = cantPlayLevelDialog;
@@ -261,7 +266,8 @@ void WorldSelectScreenController::Start() {
             // The focus starts on the level the player is most likely to want next.
             if (WorldButton* start = plane->GetLevelButton(WorldSelectSwipingPlane::StartLevel()))
                 bc->SetActiveButton(start);
-            if (!bc->activeButton) bc->activeButton = plane->GetLevelButton(WorldSelectSwipingPlane::StartLevel());
+            if (!bc->activeButton)
+                bc->activeButton = plane->GetLevelButton(WorldSelectSwipingPlane::StartLevel());
         }
         activeButton = bc->activeButton;
     }
@@ -276,7 +282,8 @@ void WorldSelectScreenController::Update() {
         if (ScrollingPlane* s = worldScrollingPanel.get())
             show = s->transform().localPosition().y <= s->v3TopPos.y + 0.001f;
         // Shown or hidden through its renderers, so the object can still be found by name.
-        for (RendererComponent* r : header->GetComponents<RendererComponent>()) r->SetEnabled(show);
+        for (RendererComponent* r : header->GetComponents<RendererComponent>())
+            r->SetEnabled(show);
     }
     if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::Home) ||
         Input::GetKeyDown(KeyCode::Menu)) {
@@ -381,7 +388,8 @@ bool WorldSelectScreenController::TabIntoPage(GenericButton* button, const std::
     GameObject* target = nullptr;
     if (WorldSelectSwipingPlane* plane = swipingPlane.get())
         target = DirectChild(plane->gameObject(), EntryButtonName(direction, page));
-    if (!target) target = GetLevelButton(WorldButton::LevelFromName(EntryButtonName(direction, page)));
+    if (!target)
+        target = GetLevelButton(WorldButton::LevelFromName(EntryButtonName(direction, page)));
     auto* levelButton = target ? target->GetComponent<GenericButton>() : nullptr;
     ButtonController* bc = buttonController.get();
     if (!levelButton || !bc) return false;
@@ -443,7 +451,8 @@ void PageDots::HandleButtonClick(GenericButton* button) {
 
 void CarrotCounter::Start() {
     if (!label)
-        if (GameObject* text = DirectChild(gameObject(), "Text")) label = text->GetComponent<TextMesh>();
+        if (GameObject* text = DirectChild(gameObject(), "Text"))
+            label = text->GetComponent<TextMesh>();
     if (!label) label = GetComponent<TextMesh>();
 }
 

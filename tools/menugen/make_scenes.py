@@ -289,21 +289,26 @@ def title_scene():
 
     # Level select: a top bar with the way back, the pages of level buttons, a hint below.
     top = ("- name: WorldScrollingPlaneTopBar\n  transform: {position: [0, 5, -0.5]}\n  components:\n"
-           "    BoxCollider2D: {size: [40, 1.5], offset: [0, -0.75]}\n  children:\n"
-           "    - name: Band\n      transform: {position: [0, -0.75, 0.05], scale: [2.6, 1.0, 1]}\n      components:\n"
-           "        SpriteRenderer: {texture: ui/band.png}\n"
-           + indent(text("HeaderText", "Choose a level", (0, -0.72, 0), 0.55), 4))
-    level = (top + button("HomeButton", "IconButton", (-6, 4.2, -0.6), "levelBoard", None, "button_round_orange",
-                          "icon_home", 0.85, bid="levelHome"))
-    level += ("- name: WorldScrollingPlane\n  transform: {position: [0, 3.5, 0]}\n  children:\n"
-              "    - name: LevelPagesAnchor\n      transform: {position: [0, -4.0, 0]}\n")
-    bottom_bar = ("- name: WorldScrollingPlaneBottomBar\n  transform: {position: [0, -4.6, -0.5]}\n  components:\n"
-                  "    BoxCollider2D: {size: [12, 0.8]}\n  children:\n"
-                  + indent(text("TV", "Left and right turn the pages, Enter plays, Back returns", (0, 0, 0), 0.28, WHITE), 4)
-                  + indent(text("NonTV", "Swipe for more levels", (0, 0, 0), 0.3, WHITE), 4))
+           "    BoxCollider2D: {size: [60, 1.5], offset: [0, -0.75]}\n  children:\n"
+           "    - name: Band\n      transform: {position: [0, -0.85, 0.05], scale: [40, 1, 1]}\n      components:\n"
+           "        SpriteRenderer: {texture: ui/top_bar.png}\n"
+           + indent(text("HeaderText", "Choose a level", (0, -0.72, 0), 0.62), 4)
+           + indent(button("HomeButton", "IconButton", (-6.1, -0.72, -0.05), "levelBoard", None,
+                           "button_round_blue", "icon_home", 0.7, bid="levelHome"), 4)
+           + "    - prefab: Menus/CarrotCounter\n      name: Carrots\n      transform: {position: [5.55, -0.72, 0]}\n")
+    level = top
+    level += ("- prefab: Menus/LevelPages\n  transform: {position: [0, 3.5, 0]}\n  components:\n"
+              "    ScrollingPlane: {bottomBar: {ref: WorldScrollingPlaneBottomBar}}\n")
+    bottom_bar = ("- name: WorldScrollingPlaneBottomBar\n  id: WorldScrollingPlaneBottomBar\n"
+                  "  transform: {position: [0, -4.6, -0.5]}\n  components:\n"
+                  "    BoxCollider2D: {size: [60, 0.8]}\n  children:\n"
+                  + indent(text("TV", "Arrows choose a level   OK plays it   Back returns", (0, 0, 0), 0.3), 4)
+                  + indent(text("NonTV", "Swipe for more levels   Tap one to play", (0, 0, 0), 0.3), 4))
     level += bottom_bar
-    body += ("- name: LevelSelectBoard\n  id: levelBoard\n  components:\n    LevelSelectBoardController: {}\n"
+    body += ("- name: LevelSelectBoard\n  id: levelBoard\n  components:\n    LevelSelectBoardController:\n"
+             "      cantPlayLevelDialog: {ref: CantPlayLevelDialog}\n"
              "    ButtonController: {}\n  children:\n" + indent(level, 4))
+    body += "- prefab: Menus/CantPlayLevelDialog\n"
     return header("The title: the logo over a slowly circling 3D range, Play (the level select board),\n"
                   "the target gallery, help, info, sound, quit and the ad choices; the boards take\n"
                   "the title's place behind a short fade.") + indent(body, 2)
