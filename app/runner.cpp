@@ -71,12 +71,8 @@ void FrameDriver::Run(double headlessStep) {
     double dt = headless_ ? headlessStep : std::chrono::duration<double>(start - last_).count();
     last_ = start;
     Input::NewFrame();
-    // Typed text goes to the GUI's text fields; everything reaches the input backend.
-    auto forward = [](const SDL_Event& e) {
-        if (e.type == SDL_TEXTINPUT) GUI::AddInputText(e.text.text);
-        HandleSdlEvent(e);
-    };
-    if (window && !window->PollEvents(forward)) Application::Quit();
+    // Everything reaches the input backend, typed text included (the GUI's fields read it).
+    if (window && !window->PollEvents(HandleSdlEvent)) Application::Quit();
     if (afterNewInputFrame) afterNewInputFrame();
     world_.Frame(dt);
     ++count_;

@@ -328,6 +328,7 @@ Value Automation::HandleRequest(const Value& request) {
         {"scene", &Automation::Scene},
         {"load", &Automation::Load},
         {"key", &Automation::Key},
+        {"text", &Automation::Text},
         {"axis", &Automation::Axis},
         {"pointer", &Automation::Pointer},
         {"touch", &Automation::TouchCommand},
@@ -382,6 +383,9 @@ void Automation::ApplyPendingInput() {
                 break;
             case PendingInput::Kind::Touch:
                 Input::FeedTouch(p.code, p.phase, p.position);
+                break;
+            case PendingInput::Kind::Text:
+                Input::FeedText(p.text);
                 break;
         }
     }
@@ -465,6 +469,16 @@ Value Automation::Key(const Value& r) {
     } else {
         Fail("\"state\" is down, up or tap, not " + Quoted(state));
     }
+    return Value::object();
+}
+
+Value Automation::Text(const Value& r) {
+    std::string text = NeedString(r, "text");
+    // Typed text is what a keyboard's text events carry: printable characters, no controls.
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) Fail("\"text\" may not hold control characters; use key");
+    PendingInput typed{PendingInput::Kind::Text, 0, false, TouchPhase::Began, Vector2(0), text};
+    pending_.push_back(std::move(typed));
     return Value::object();
 }
 

@@ -107,11 +107,12 @@ class Automation {
 
   private:
     struct PendingInput {
-        enum class Kind { Key, Button, Pointer, Touch } kind;
+        enum class Kind { Key, Button, Pointer, Touch, Text } kind;
         int code = 0;  // key code, or touch id
         bool down = false;
         TouchPhase phase = TouchPhase::Began;
         Vector2 position{0};
+        std::string text{};  // typed text
     };
 
     Value Step(const Value& r);
@@ -119,6 +120,7 @@ class Automation {
     Value Scene(const Value& r);
     Value Load(const Value& r);
     Value Key(const Value& r);
+    Value Text(const Value& r);
     Value Axis(const Value& r);
     Value Pointer(const Value& r);
     Value TouchCommand(const Value& r);

@@ -34,6 +34,21 @@ void RegisterGuiTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterCoreTypes();
+        RegisterRenderTypes();  // TextAnchor
+        Record<GuiStyle>("GuiStyle")
+            .Field("fontSize", &GuiStyle::fontSize)
+            .Field("textColor", &GuiStyle::textColor)
+            .Field("alignment", &GuiStyle::alignment)
+            .Field("wordWrap", &GuiStyle::wordWrap)
+            .Field("background", &GuiStyle::background)
+            .Field("backgroundColor", &GuiStyle::backgroundColor);
+        Record<GuiSkin>("GuiSkin")
+            .Field("label", &GuiSkin::label)
+            .Field("button", &GuiSkin::button)
+            .Field("textField", &GuiSkin::textField)
+            .Field("windowColor", &GuiSkin::windowColor)
+            .Field("titleColor", &GuiSkin::titleColor)
+            .Field("titleSize", &GuiSkin::titleSize);
         Class<FrameStatsWindow, Behaviour>("FrameStatsWindow")
             .Field("title", &FrameStatsWindow::title)
             .Field("rect", &FrameStatsWindow::rect);

@@ -1,6 +1,7 @@
 #include "engine/gui/gui.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -69,10 +71,17 @@ struct State {
     Matrix4 matrix{1};
     Color color = Color::White();
     bool enabled = true;
+    GuiSkin skin;
     std::vector<Vector2> offsets;  // window content origins, GUI units
     std::string nextName;
     std::string focusedName;
     std::string focusedThisFrame;
+    std::string focus;           // FocusControl's name, or a field the pointer activated
+    bool focusRequest = false;   // a named field is to start being edited
+    bool releaseActive = false;  // stop editing at the start of the next frame
+    bool editing = false;        // a field was active this frame
+    Rect editArea;               // its pixels
+    std::string clipboard;       // what ImGui last asked for (it keeps the pointer)
     int controlIndex = 0;
     bool pointerOver = false;
     bool overlay = false;
@@ -145,9 +154,50 @@ void DrawBackground(const PixelRect& p, const Color& c, bool frame) {
                           std::max(1.0f, ScaleY()));
 }
 
+// The interface kit's focus: yellow with a dark edge, readable on any colour.
+void DrawFocusRing(const PixelRect& p) {
+    float w = std::max(2.0f, 2 * ScaleY()), rounding = 4 * ScaleY();
+    ImVec2 out(w, w);
+    Canvas()->AddRect(ImVec2(p.min.x - 2 * w, p.min.y - 2 * w),
+                      ImVec2(p.max.x + 2 * w, p.max.y + 2 * w), ToImColor({0.2f, 0.15f, 0.1f, 1}),
+                      rounding + 2 * w, 0, w);
+    Canvas()->AddRect(ImVec2(p.min.x - out.x, p.min.y - out.y),
+                      ImVec2(p.max.x + out.x, p.max.y + out.y), ToImColor({1, 0.84f, 0.15f, 1}),
+                      rounding + w, 0, w);
+}
+
 Color Brighten(const Color& c, float k) {
     return {c.r * k, c.g * k, c.b * k, c.a};
 }
+
+// The keys ImGui hears, each under its own number. Tab and Escape stay the game's: ImGui
+// would move the focus into a field with Tab and undo the typing with Escape.
+constexpr std::pair<ImGuiKey_, KeyCode> kKeyMap[] = {
+    {ImGuiKey_Backspace, KeyCode::Backspace},
+    {ImGuiKey_Enter, KeyCode::Return},
+    {ImGuiKey_KeyPadEnter, KeyCode::KeypadEnter},
+    {ImGuiKey_Delete, KeyCode::Delete},
+    {ImGuiKey_Insert, KeyCode::Insert},
+    {ImGuiKey_LeftArrow, KeyCode::LeftArrow},
+    {ImGuiKey_RightArrow, KeyCode::RightArrow},
+    {ImGuiKey_UpArrow, KeyCode::UpArrow},
+    {ImGuiKey_DownArrow, KeyCode::DownArrow},
+    {ImGuiKey_Home, KeyCode::Home},
+    {ImGuiKey_End, KeyCode::End},
+    {ImGuiKey_A, KeyCode::A},
+    {ImGuiKey_C, KeyCode::C},
+    {ImGuiKey_V, KeyCode::V},
+    {ImGuiKey_X, KeyCode::X},
+    {ImGuiKey_Y, KeyCode::Y},
+    {ImGuiKey_Z, KeyCode::Z},
+};
+constexpr KeyCode kEditKeys[] = {
+    KeyCode::Backspace, KeyCode::Return,    KeyCode::KeypadEnter, KeyCode::Delete,
+    KeyCode::Insert,    KeyCode::LeftArrow, KeyCode::RightArrow,  KeyCode::UpArrow,
+    KeyCode::DownArrow, KeyCode::Home,      KeyCode::End,         KeyCode::A,
+    KeyCode::C,         KeyCode::V,         KeyCode::X,           KeyCode::Y,
+    KeyCode::Z,
+};
 
 void FeedInput(float dt) {
     ImGuiIO& io = ImGui::GetIO();
@@ -168,14 +218,13 @@ void FeedInput(float dt) {
     if (touching) io.MouseDown[0] = true;
     for (int k = 0; k < 512; ++k)
         io.KeysDown[k] = false;
-    static const KeyCode keys[] = {KeyCode::Backspace, KeyCode::Tab,       KeyCode::Return,
-                                   KeyCode::Delete,    KeyCode::LeftArrow, KeyCode::RightArrow,
-                                   KeyCode::UpArrow,   KeyCode::DownArrow, KeyCode::Home,
-                                   KeyCode::End,       KeyCode::Escape};
-    for (KeyCode k : keys)
+    for (KeyCode k : kEditKeys)
         io.KeysDown[static_cast<int>(k)] = Input::GetKey(k);
     io.KeyCtrl = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
     io.KeyShift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
+    io.KeyAlt = false;
+    io.KeySuper = false;
+    if (!Input::inputString().empty()) io.AddInputCharactersUTF8(Input::inputString().c_str());
 }
 
 void DrawOverlay() {
@@ -288,6 +337,12 @@ void SetColor(const Color& c) {
 Color color() {
     return S().color;
 }
+void SetSkin(const GuiSkin& skin) {
+    S().skin = skin;
+}
+const GuiSkin& skin() {
+    return S().skin;
+}
 void SetEnabled(bool e) {
     S().enabled = e;
 }
@@ -306,6 +361,15 @@ bool pointerOverGui() {
 
 void SetNextControlName(const std::string& name) {
     S().nextName = name;
+}
+void FocusControl(const std::string& name) {
+    State& s = S();
+    if (s.editing && name != s.focus) s.releaseActive = true;
+    s.focus = name;
+    s.focusRequest = !name.empty();
+}
+bool textFieldEdited() {
+    return S().editing;
 }
 std::string GetNameOfFocusedControl() {
     return S().focusedName;
@@ -363,6 +427,8 @@ bool HitButton(const PixelRect& p, bool& hovered, bool& held) {
 bool Button(const Rect& r, const std::string& text, const GuiStyle& style) {
     if (!S().inFrame) return false;
     PixelRect p = ToPixelRect(r);
+    bool focused = !S().nextName.empty() && S().nextName == S().focus;
+    if (focused) S().focusedThisFrame = S().focus;
     bool hovered = false, held = false;
     bool clicked = HitButton(p, hovered, held);
     if (style.background) {
@@ -376,6 +442,7 @@ bool Button(const Rect& r, const std::string& text, const GuiStyle& style) {
         DrawBackground(p, bg, true);
     }
     DrawText(p, text, style, 4 * ScaleY());
+    if (focused) DrawFocusRing(p);
     return clicked;
 }
 
@@ -408,36 +475,68 @@ void TruncateUtf8(std::string& s, int maxChars) {
 }
 }  // namespace
 
+// Keeps an edited field within its length while ImGui still holds the text.
+int LimitLength(ImGuiInputTextCallbackData* data) {
+    int maxChars = *static_cast<int*>(data->UserData);
+    int chars = 0;
+    for (int i = 0; i < data->BufTextLen; ++i) {
+        if ((static_cast<unsigned char>(data->Buf[i]) & 0xC0) == 0x80) continue;
+        if (chars == maxChars) {
+            data->DeleteChars(i, data->BufTextLen - i);
+            break;
+        }
+        ++chars;
+    }
+    return 0;
+}
+
 bool TextField(const Rect& r, std::string& text, int maxLength, const GuiStyle& style) {
     maxLength = std::max(0, maxLength);
     TruncateUtf8(text, maxLength);
     if (!S().inFrame) return false;
+    State& s = S();
     PixelRect p = ToPixelRect(r);
     NotePointer(p);
-    std::string name = S().nextName;
-    S().nextName.clear();
+    std::string name = s.nextName;
+    s.nextName.clear();
     if (style.background) DrawBackground(p, style.backgroundColor, true);
 
     std::vector<char> buffer(static_cast<std::size_t>(maxLength) * 4 + 1, 0);
     std::memcpy(buffer.data(), text.data(), std::min(text.size(), buffer.size() - 1));
     float size = std::max(1.0f, style.fontSize * ScaleY());
-    ImGui::PushID(S().controlIndex++);
-    ImGui::SetWindowFontScale(size / kAtlasFontSize);
+    ImGui::PushID(s.controlIndex++);
+    // ImGui multiplies the window's scale by the global one.
+    ImGui::SetWindowFontScale(size / (kAtlasFontSize * ImGui::GetIO().FontGlobalScale));
     float padY = std::max(0.0f, (p.size().y - size) / 2);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4 * ScaleY(), padY));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_Text, ToImColor(style.textColor));
     ImGui::SetCursorScreenPos(p.min);
     ImGui::SetNextItemWidth(p.size().x);
-    ImGui::BeginDisabled(!S().enabled);
-    bool changed = ImGui::InputText("##t", buffer.data(), buffer.size());
+    ImGui::BeginDisabled(!s.enabled);
+    if (s.focusRequest && !name.empty() && name == s.focus && s.enabled) {
+        ImGui::SetKeyboardFocusHere();
+        s.focusRequest = false;
+    }
+    bool changed = ImGui::InputText("##t", buffer.data(), buffer.size(),
+                                    ImGuiInputTextFlags_CallbackEdit, LimitLength, &maxLength);
     bool active = ImGui::IsItemActive();
+    bool deactivated = ImGui::IsItemDeactivated();
     ImGui::EndDisabled();
     ImGui::PopStyleColor(2);
     ImGui::PopStyleVar();
     ImGui::SetWindowFontScale(1);
     ImGui::PopID();
-    if (active && !name.empty()) S().focusedThisFrame = name;
+    if (active) {
+        // The pointer may have chosen it; either way it holds the focus now.
+        if (!name.empty()) s.focus = name;
+        s.focusedThisFrame = name;
+        s.editing = true;
+        s.editArea = {p.min.x, p.min.y, p.size().x, p.size().y};
+        if (style.background) DrawFocusRing(p);
+    } else if (deactivated && !name.empty() && s.focus == name && !s.focusRequest) {
+        s.focus.clear();  // a click elsewhere, or Enter
+    }
     if (!changed) return false;
     std::string edited(buffer.data());
     TruncateUtf8(edited, maxLength);
@@ -450,22 +549,18 @@ Rect Window(int id, const Rect& r, const std::string& title,
             const std::function<void(int id)>& content) {
     if (!S().inFrame) return r;
     PixelRect p = ToPixelRect(r);
-    DrawBackground(p, {0.08f, 0.1f, 0.14f, 0.9f}, true);
+    DrawBackground(p, S().skin.windowColor, true);
     NotePointer(p);
     GuiStyle titleStyle;
     titleStyle.alignment = TextAnchor::UpperCenter;
-    titleStyle.fontSize = 16;
-    titleStyle.textColor = {1, 0.93f, 0.75f, 1};
+    titleStyle.fontSize = S().skin.titleSize;
+    titleStyle.textColor = S().skin.titleColor;
     DrawText(p, title, titleStyle, 4 * ScaleY());
     Vector2 origin = (S().offsets.empty() ? Vector2(0) : S().offsets.back()) + Vector2(r.x, r.y);
     S().offsets.push_back(origin);
     if (content) content(id);
     S().offsets.pop_back();
     return r;
-}
-
-void AddInputText(const char* utf8) {
-    if (S().context) ImGui::GetIO().AddInputCharactersUTF8(utf8);
 }
 
 namespace {
@@ -514,17 +609,14 @@ void Init() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing written next to the game
     io.LogFilename = nullptr;
-    io.KeyMap[ImGuiKey_Backspace] = static_cast<int>(KeyCode::Backspace);
-    io.KeyMap[ImGuiKey_Tab] = static_cast<int>(KeyCode::Tab);
-    io.KeyMap[ImGuiKey_Enter] = static_cast<int>(KeyCode::Return);
-    io.KeyMap[ImGuiKey_Delete] = static_cast<int>(KeyCode::Delete);
-    io.KeyMap[ImGuiKey_LeftArrow] = static_cast<int>(KeyCode::LeftArrow);
-    io.KeyMap[ImGuiKey_RightArrow] = static_cast<int>(KeyCode::RightArrow);
-    io.KeyMap[ImGuiKey_UpArrow] = static_cast<int>(KeyCode::UpArrow);
-    io.KeyMap[ImGuiKey_DownArrow] = static_cast<int>(KeyCode::DownArrow);
-    io.KeyMap[ImGuiKey_Home] = static_cast<int>(KeyCode::Home);
-    io.KeyMap[ImGuiKey_End] = static_cast<int>(KeyCode::End);
-    io.KeyMap[ImGuiKey_Escape] = static_cast<int>(KeyCode::Escape);
+    for (auto [key, code] : kKeyMap)
+        io.KeyMap[key] = static_cast<int>(code);
+    // Paste and copy go through the platform's clipboard (Input's, headless).
+    io.GetClipboardTextFn = [](void*) -> const char* {
+        S().clipboard = Input::clipboardText();
+        return S().clipboard.c_str();
+    };
+    io.SetClipboardTextFn = [](void*, const char* text) { Input::SetClipboardText(text); };
     ImGui::StyleColorsDark();
     ImFontConfig config;
     config.OversampleH = 2;
@@ -578,14 +670,22 @@ void RunFrame(float deltaTime) {
         !s.overlay) {
         s.pointerOver = false;
         s.focusedName.clear();
+        s.editing = false;
+        Input::SetTextEntryWanted(false);
         return;
     }
     if (s.graphics) ImGui_ImplOpenGL3_NewFrame();
     FeedInput(deltaTime);
     ImGui::NewFrame();
+    if (s.releaseActive) {
+        ImGui::ClearActiveID();
+        s.releaseActive = false;
+    }
+    s.editing = false;
     s.matrix = Matrix4(1);
     s.color = Color::White();
     s.enabled = true;
+    s.skin = GuiSkin();
     s.offsets.clear();
     s.controlIndex = 0;
     s.pointerOver = false;
@@ -616,6 +716,7 @@ void RunFrame(float deltaTime) {
             s.matrix = Matrix4(1);
             s.color = Color::White();
             s.enabled = true;
+            s.skin = GuiSkin();
             s.offsets.clear();
         }
     }
@@ -626,6 +727,8 @@ void RunFrame(float deltaTime) {
     DrawNotice(deltaTime);
     if (s.overlay) DrawOverlay();
     s.focusedName = s.focusedThisFrame;
+    // The on-screen keyboard (where there is one) shows exactly while a field is edited.
+    Input::SetTextEntryWanted(s.editing, s.editArea);
     ImGui::Render();
 }
 

@@ -42,6 +42,17 @@ struct GuiStyle {
     static GuiStyle None();  // no background, no frame (texture buttons)
 };
 
+// The look of a GUI: styles for its controls and the colours of its windows. A screen keeps
+// one per window it draws (scene files set it) and passes its styles to the controls.
+struct GuiSkin {
+    GuiStyle label = GuiStyle::Label();
+    GuiStyle button = GuiStyle::Button();
+    GuiStyle textField = GuiStyle::TextField();
+    Color windowColor{0.08f, 0.1f, 0.14f, 0.9f};
+    Color titleColor{1, 0.93f, 0.75f, 1};
+    float titleSize = 16;
+};
+
 namespace GUI {
 
 // ---- State that applies to what follows (reset every frame) ----
@@ -52,6 +63,9 @@ Matrix4 ScaleMatrix(float x, float y);
 // Tints everything after it; its alpha fades text, buttons and windows.
 void SetColor(const Color& c);
 Color color();
+// The skin windows are drawn with (reset to the default every frame and for every listener).
+void SetSkin(const GuiSkin& skin);
+const GuiSkin& skin();
 // Controls drawn while disabled do not react.
 void SetEnabled(bool enabled);
 bool enabled();
@@ -64,15 +78,26 @@ void DrawTexture(const Rect& r, Texture* texture);
 bool Button(const Rect& r, const std::string& text, const GuiStyle& style = GuiStyle::Button());
 bool TextureButton(const Rect& r, Texture* texture, const GuiStyle& style = GuiStyle::None());
 // Edits `text` in place, never longer than maxLength characters. True when it changed.
+// Typed text comes from Input::inputString(); Backspace, Delete, arrows, Home, End, Ctrl+A/C/X/V
+// (Shift+Insert pastes too) edit as usual; Escape and Tab are the game's, not the field's.
+// While it is edited the platform's text entry is on (Input::SetTextEntryWanted).
 bool TextField(const Rect& r, std::string& text, int maxLength,
                const GuiStyle& style = GuiStyle::TextField());
 // A window with a title bar; `content` draws its controls in coordinates relative to the
 // window's top-left corner. Returns the window's rectangle.
 Rect Window(int id, const Rect& r, const std::string& title,
             const std::function<void(int id)>& content);
-// Names the next control, for focus queries.
+// Names the next control, for focus queries and FocusControl.
 void SetNextControlName(const std::string& name);
+// The named control with the keyboard focus: an edited text field, or a button given the focus
+// with FocusControl (drawn with a focus ring). Empty when none has it.
 std::string GetNameOfFocusedControl();
+// Gives the keyboard focus to the control of that name: a text field starts being edited when
+// it is next drawn, a button shows the focus ring. "" takes the focus away from every control
+// (an edited field stops being edited). A click or tap on a field gives it the focus too.
+void FocusControl(const std::string& name);
+// True while a text field is being edited (typed keys belong to it, not to the game).
+bool textFieldEdited();
 
 // Where a rectangle in GUI units lands on the screen, in pixels from the top-left.
 Rect ToScreen(const Rect& r);
@@ -102,8 +127,6 @@ void ShutdownGraphics();
 // One GUI frame: feeds ImGui from engine::Input, calls every live GuiListener, builds draw data.
 void RunFrame(float deltaTime);
 void RenderDrawData();
-// Typed text (UTF-8) for text fields; the window forwards its text events here.
-void AddInputText(const char* utf8);
 
 }  // namespace GUI
 }  // namespace engine

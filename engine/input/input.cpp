@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <string>
+#include <utility>
 
 namespace engine::Input {
 namespace {
@@ -25,7 +27,20 @@ struct State {
     std::map<std::string, float, std::less<>> virtualAxes;
     // Touch 0 acting as mouse button 0.
     KeyState touchAsMouse;
+    std::string typed;
 };
+
+// Kept apart from the per-frame state: Reset forgets input, not the clipboard or the
+// platform's services.
+struct TextEntry {
+    TextEntryBackend backend;
+    std::string clipboard;
+    bool wanted = false;
+};
+TextEntry& T() {
+    static TextEntry t;
+    return t;
+}
 
 State& S() {
     static State s;
@@ -169,6 +184,7 @@ Touch GetTouch(int index) {
 void NewFrame() {
     State& s = S();
     ++s.frame;
+    s.typed.clear();
     std::erase_if(s.touches, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
     });
@@ -236,6 +252,44 @@ float GetVirtualAxis(std::string_view axis) {
     auto& m = S().virtualAxes;
     auto it = m.find(axis);
     return it == m.end() ? 0.0f : it->second;
+}
+
+const std::string& inputString() {
+    return S().typed;
+}
+
+void FeedText(std::string_view utf8) {
+    S().typed.append(utf8);
+}
+
+std::string clipboardText() {
+    if (T().backend.getClipboard) return T().backend.getClipboard();
+    return T().clipboard;
+}
+
+void SetClipboardText(const std::string& text) {
+    if (T().backend.setClipboard)
+        T().backend.setClipboard(text);
+    else
+        T().clipboard = text;
+}
+
+void SetTextEntryWanted(bool wanted, const Rect& area) {
+    if (wanted == T().wanted) return;
+    T().wanted = wanted;
+    if (T().backend.setTextEntry) T().backend.setTextEntry(wanted, area);
+}
+
+bool textEntryWanted() {
+    return T().wanted;
+}
+
+bool hasScreenKeyboard() {
+    return T().backend.hasScreenKeyboard && T().backend.hasScreenKeyboard();
+}
+
+void SetTextEntryBackend(TextEntryBackend backend) {
+    T().backend = std::move(backend);
 }
 
 void Reset() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,31 @@ Vector3 mousePosition();
 int touchCount();
 Touch GetTouch(int index);
 
+// ---- Text entry ----
+// Text typed this frame (UTF-8), in the order it came; empty when nothing was typed.
+const std::string& inputString();
+// The clipboard's text. Without a backend the process keeps a clipboard of its own.
+std::string clipboardText();
+void SetClipboardText(const std::string& text);
+// A text field being edited asks for text entry while it is edited and gives it back when it is
+// not (calls only act on a change). Where the platform has an on-screen keyboard, it shows
+// exactly while text entry is wanted. `area`: the field, in pixels from the top-left.
+void SetTextEntryWanted(bool wanted, const Rect& area = {});
+bool textEntryWanted();
+// True where text is typed on an on-screen keyboard (it covers part of the screen).
+bool hasScreenKeyboard();
+// What a backend does for text entry; an empty function keeps the built-in behaviour.
+struct TextEntryBackend {
+    std::function<std::string()> getClipboard;
+    std::function<void(const std::string&)> setClipboard;
+    std::function<void(bool wanted, const Rect& area)> setTextEntry;
+    std::function<bool()> hasScreenKeyboard;
+};
+void SetTextEntryBackend(TextEntryBackend backend);
+
 // ---- Feeding (backends) ----
+// Typed text (UTF-8) for this frame.
+void FeedText(std::string_view utf8);
 // Starts a new input frame: edges of the last frame are forgotten.
 void NewFrame();
 void FeedKey(KeyCode key, bool down);

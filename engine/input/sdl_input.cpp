@@ -398,6 +398,9 @@ void HandleSdlEvent(const SDL_Event& event) {
         case SDL_KEYUP:
             HandleKey(event.key);
             break;
+        case SDL_TEXTINPUT:
+            Input::FeedText(event.text.text);
+            break;
         case SDL_MOUSEMOTION:
             HandleMouseMotion(event.motion);
             break;
@@ -443,7 +446,37 @@ KeyCode KeyFromSdl(std::int32_t sym) {
     return KeyFromTable(sym);
 }
 
+namespace {
+void UseSdlTextEntry() {
+    Input::TextEntryBackend backend;
+    backend.getClipboard = [] {
+        std::string text;
+        if (char* c = SDL_GetClipboardText()) {
+            text = c;
+            SDL_free(c);
+        }
+        return text;
+    };
+    backend.setClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
+    backend.setTextEntry = [](bool wanted, const Rect& area) {
+        if (!wanted) {
+            SDL_StopTextInput();
+            return;
+        }
+        // Where the field is, so an input method's candidates and the keyboard keep clear.
+        SDL_Rect r{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.width),
+                   static_cast<int>(area.height)};
+        SDL_SetTextInputRect(&r);
+        SDL_StartTextInput();
+    };
+    backend.hasScreenKeyboard = [] { return SDL_HasScreenKeyboardSupport() == SDL_TRUE; };
+    Input::SetTextEntryBackend(std::move(backend));
+}
+}  // namespace
+
 bool Start() {
+    // Text entry works with or without controllers.
+    UseSdlTextEntry();
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         Log::Warning(Str("SdlInput: no game controller support: ", SDL_GetError()));
         return false;
@@ -475,6 +508,7 @@ void Stop() {
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     S().started = false;
     Device::SetVibrator({});
+    Input::SetTextEntryBackend({});
 }
 
 int controllerCount() {

@@ -2,7 +2,9 @@
 
 #include "ads/ad_routing.h"
 #include "engine/core/time.h"
+#include "engine/gui/gui.h"
 #include "engine/input/input.h"
+#include "ui/modal.h"
 
 namespace windshot {
 
@@ -16,7 +18,8 @@ void AdShowcase::Update() {
     // does that itself once the last one has closed.
     if (wasOpen_ && !ScreenAdRouting::IsInterstitialOpen()) ScreenAdRouting::SetupAds();
     if (forceInterstitialKey != engine::KeyCode::None &&
-        engine::Input::GetKeyDown(forceInterstitialKey))
+        engine::Input::GetKeyDown(forceInterstitialKey) && !Modal::IsOpen() &&
+        !engine::GUI::textFieldEdited())
         ShowInterstitial(true);
     if (pacedCheckSeconds > 0) {
         sinceCheck_ += engine::Time::unscaledDeltaTime();

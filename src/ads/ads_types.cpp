@@ -4,6 +4,7 @@
 #include "ads/ad_showcase.h"
 #include "ads/admob_controller.h"
 #include "ads/gdpr_dialog.h"
+#include "ads/promo_popup.h"
 #include "engine/ads/ads.h"
 #include "engine/core/reflect.h"
 
@@ -17,6 +18,7 @@ void RegisterAdsGameTypes() {
         engine::RegisterCoreTypes();
         engine::RegisterAdsTypes();
         RegisterConsentTypes();
+        RegisterPromoPopupTypes();
 
         using S = CorvelAdSettings;
         Class<CorvelAdSettings>("CorvelAdSettings")

@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 
+#include "ads/promo_popup.h"
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -13,8 +14,11 @@
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
+#include "ui/modal.h"
+#include "ui/ui_common.h"
 
 namespace windshot {
 
@@ -47,7 +51,8 @@ void FreeLookCamera::Update() {
 void SandboxShooter::Update() {
     bool pressed = Input::GetMouseButtonDown(0) ||
                    (Input::touchCount() > 0 && Input::GetTouch(0).phase == TouchPhase::Began);
-    if (pressed && !GUI::pointerOverGui()) {
+    // Not through a popup or a window in front.
+    if (pressed && !GUI::pointerOverGui() && !Modal::IsOpen()) {
         Vector2 p =
             Input::touchCount() > 0 ? Input::GetTouch(0).position : Vector2(Input::mousePosition());
         if (auto ray = Renderer::PointerRay(p)) {
@@ -169,6 +174,8 @@ void SandboxShooter::Play(const Asset<AudioClip>& clip) {
 }
 
 void RangeMenu::Update() {
+    // Typed letters belong to a text field; keys belong to whatever is in front.
+    if (Modal::IsOpen() || GUI::textFieldEdited()) return;
     if (Input::GetKeyDown(KeyCode::L)) SceneManager::LoadScene(levelScene);
     if (Input::GetKeyDown(KeyCode::G)) SceneManager::LoadScene(galleryScene);
 }
@@ -178,10 +185,36 @@ void RangeMenu::OnGUI() {
     GUI::SetMatrix(GUI::ScaleMatrix(Screen::width() / 480.0f, Screen::height() / 320.0f));
     GuiStyle style = GuiStyle::Button();
     style.fontSize = 13;
+    GUI::SetEnabled(!Modal::IsOpen());
     if (GUI::Button(Rect(480 - 134, 320 - 78, 124, 28), "Play level 1", style))
         SceneManager::LoadScene(levelScene);
     if (GUI::Button(Rect(480 - 134, 320 - 44, 124, 28), "Target gallery", style))
         SceneManager::LoadScene(galleryScene);
+}
+
+void RangeScreen::Awake() {
+    // The range's camera keeps its whole view; the anchors are the interface camera's.
+    Camera* camera = InterfaceCamera();
+    if (!camera) return;
+    Rect safe = Screen::safeArea();
+    bottomPosition = camera->ScreenToWorldPoint({0, safe.y, 0});
+    topPosition = camera->ScreenToWorldPoint({0, safe.yMax(), 0});
+}
+
+void RangeScreen::Start() {
+    // The range's music and ads are set up by their own objects.
+    mOriginalTimeScale = Time::timeScale();
+}
+
+void RangeScreen::Update() {
+    if (Modal::IsOpen() || GUI::textFieldEdited()) return;
+    if (Input::GetKeyDown(KeyCode::O)) GetPromo(promoAppName, promoFreeVersion, promoOs);
+    if (Input::GetKeyDown(KeyCode::M)) OpenSignupPopup();
+}
+
+void RangeScreen::OnPromoImageLoaded(std::string imagePath) {
+    ScreenController::OnPromoImageLoaded(imagePath);
+    PromoPopupController::ShowPromo(*this);
 }
 
 void RegisterSandboxTypes() {
@@ -197,6 +230,11 @@ void RegisterSandboxTypes() {
             .Field("shootSound", &SandboxShooter::shootSound)
             .Field("targetSound", &SandboxShooter::targetSound)
             .Field("groundSound", &SandboxShooter::groundSound);
+        RegisterScreenTypes();
+        Class<RangeScreen, ScreenController>("RangeScreen")
+            .Field("promoAppName", &RangeScreen::promoAppName)
+            .Field("promoFreeVersion", &RangeScreen::promoFreeVersion)
+            .Field("promoOs", &RangeScreen::promoOs);
         Class<RangeMenu, Behaviour>("RangeMenu")
             .Field("levelScene", &RangeMenu::levelScene)
             .Field("galleryScene", &RangeMenu::galleryScene);

@@ -8,6 +8,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/gui/gui.h"
 #include "engine/math/math.h"
+#include "ui/screen_controller.h"
 
 namespace windshot {
 
@@ -62,6 +63,21 @@ class RangeMenu : public engine::Behaviour, public engine::GuiListener {
     std::string galleryScene = "Title";
     void Update() override;
     void OnGUI() override;
+};
+
+// The range as a screen, until the title screen offers these: O asks the deployment's
+// promotion host for a promotion and shows it in the scene's "PromoPopup"; M opens the
+// mailing-list signup window. Its anchors come from the interface camera ("GUICamera"), which
+// draws the popup over the range; the range's own camera is left as it is.
+class RangeScreen : public ScreenController {
+  public:
+    std::string promoAppName = "windshot";
+    bool promoFreeVersion = true;
+    std::string promoOs = "android";
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnPromoImageLoaded(std::string imagePath) override;
 };
 
 // Registers them with the reflection so scenes can name them. Idempotent.

@@ -11,6 +11,7 @@
 #include "ui/button_handler.h"
 #include "ui/dialog.h"
 #include "ui/generic_button.h"
+#include "ui/modal.h"
 #include "ui/ui_common.h"
 
 namespace windshot {
@@ -90,6 +91,8 @@ bool ButtonController::FrozenByDialog() const {
     // A dialog that is parked (hidden but still active, as sliding ones are) keeps its own
     // navigation quiet: otherwise its buttons would answer Enter along with the screen's.
     if (auto* own = GetComponent<GenericDialogController>(); own && !own->IsVisible()) return true;
+    // Behind a popup, a window or the consent dialog: only the front navigates.
+    if (!Modal::InFront(gameObject())) return true;
     GenericButton* active = activeButton.get();
     if (!active || !GenericDialogController::isDialogVisible) return false;
     IButtonHandler* recorded = GenericDialogController::currentlyVisibleDialog.get();

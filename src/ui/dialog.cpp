@@ -11,6 +11,7 @@
 #include "engine/render/renderers.h"
 #include "engine/tween/tween.h"
 #include "ui/button_controller.h"
+#include "ui/modal.h"
 #include "ui/ui_common.h"
 
 namespace windshot {
@@ -179,6 +180,8 @@ bool BackKeyCloser::BackKeyDown() {
 
 void BackKeyCloser::Update() {
     if (!BackKeyDown()) return;
+    // A popup or window in front answers Back itself.
+    if (Modal::IsOpen()) return;
     GenericDialogController* top = GenericDialogController::currentlyVisibleDialog.get();
     if (!top || !top->IsVisible()) return;
     top->Show(false, false);

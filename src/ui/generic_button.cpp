@@ -9,6 +9,7 @@
 #include "engine/tween/tween.h"
 #include "progress/util.h"
 #include "ui/button_handler.h"
+#include "ui/modal.h"
 #include "ui/screen_controller.h"
 #include "ui/ui_common.h"
 
@@ -92,6 +93,8 @@ void GenericButton::HandleKeyDownFromNonTouch() {
 
 void GenericButton::OnPointerDown() {
     if (isMouseDown) return;
+    // A button behind whatever is in front takes no pointer.
+    if (!Modal::InFront(gameObject())) return;
     isMouseDown = true;
     mIsClicked = false;
     mClickWorldPosition = GetHitPoint();
@@ -154,6 +157,10 @@ void RubberButton::Start() {
 }
 
 void RubberButton::OnPointerUp() {
+    if (!Modal::InFront(gameObject())) {
+        GenericButton::OnPointerUp();
+        return;
+    }
     if (mContainerPlane) mContainerPlane->MouseUpFromButton();
     if (mController) mController->HandleButtonPreClick(this);
     mIsClicked = IsValidClick();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/sound_clip.h"
+#include "engine/gui/gui.h"
 #include "engine/net/web_request.h"
 #include "ui/button_handler.h"
 
@@ -40,6 +41,7 @@ class ScreenController : public SectionController {
     bool isPaused = false;
     float mOriginalTimeScale = 0;
     std::string promoURL;
+    engine::GuiSkin guiSkin = DefaultSignupSkin();
     bool shouldShowSignupPopUp = false;
     bool isSignupPopUpOpen = false;
     float originalGUIWidth = 500;
@@ -68,6 +70,21 @@ class ScreenController : public SectionController {
     virtual void RegisterEmail(std::string email, std::string source);
     // The last promotion image downloaded, RGBA rows from the top.
     engine::WebImage promoImage;
+
+    // The mailing-list signup window (src/ui/screen_signup.cpp). OpenSignupPopup raises
+    // shouldShowSignupPopUp and isSignupPopUpOpen (what a screen's "SignupButton" does) and
+    // puts the window in front of the screen; it is drawn in the GUI pass while
+    // shouldShowSignupPopUp. Keys, a remote or a pad walk the field and the two buttons,
+    // Enter or pad A presses, Escape or pad B cancels.
+    void OpenSignupPopup();
+    void DrawSignupWindow();
+    // The two answers, as their buttons give them.
+    void CancelSignup();
+    void SubmitSignup();
+    static inline const std::string kSignupSource = "glade_runner";
+    static constexpr int kSignupEmailMaxLength = 30;
+    // The window's look: the kit's paper, ink and orange.
+    static engine::GuiSkin DefaultSignupSkin();
     // Saves the settings store.
     void OnApplicationQuit() override;
 
@@ -88,6 +105,32 @@ class ScreenController : public SectionController {
     bool IsRewardAdAvailable();
     void ShowRewardAd();
     void DisposeAllAds();
+
+  protected:
+    // The window's content, in window coordinates.
+    void ShowSignupGUI(int windowID);
+
+  private:
+    friend class SignupWindow;
+    friend void RegisterScreenTypes();
+    void CloseSignupPopupFlag();
+    // Where the keys are in the window: nothing, the field, Cancel, "Sign me up!".
+    enum class SignupFocus { None, Field, Cancel, Send };
+    SignupFocus signupFocus_ = SignupFocus::None;
+    float signupAxisX_ = 0, signupAxisY_ = 0;
+    void FocusSignup(SignupFocus focus);
+    void UpdateSignupKeys();
+};
+
+// Draws a screen's signup window and takes its keys; OpenSignupPopup adds it to the screen's
+// object. A separate component so that screens without the window add no GUI work.
+class SignupWindow : public engine::Behaviour, public engine::GuiListener {
+  public:
+    engine::Ref<ScreenController> screen;
+    void Update() override;
+    void OnGUI() override;
+    // Above the screens' own GUI, below full-screen ads.
+    int guiLayer() const override { return 100; }
 };
 
 void RegisterScreenTypes();

@@ -1,6 +1,7 @@
 #include "ui/ui_types.h"
 
 #include "engine/core/reflect.h"
+#include "engine/gui/dev_widgets.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
 #include "engine/render/texture.h"
@@ -51,6 +52,7 @@ void RegisterButtonHandlerTypes() {
 }
 
 void RegisterScreenTypes() {
+    RegisterGuiTypes();  // GuiSkin
     Class<ScreenController, SectionController>("ScreenController")
         .Field("musicAudioClip", &ScreenController::musicAudioClip)
         .Field("bottomPosition", &ScreenController::bottomPosition)
@@ -66,6 +68,7 @@ void RegisterScreenTypes() {
         .Field("signupPopupWindowWidth", &ScreenController::signupPopupWindowWidth)
         .Field("signupPopupWindowHeight", &ScreenController::signupPopupWindowHeight)
         .Field("signupEmail", &ScreenController::signupEmail)
+        .Field("guiSkin", &ScreenController::guiSkin)
         .StaticField("lastInterstitialDisplayTimeInSeconds",
                      &ScreenController::lastInterstitialDisplayTimeInSeconds)
         .Method("Pause", &ScreenController::Pause)
@@ -87,7 +90,14 @@ void RegisterScreenTypes() {
         .Method("GetPromo", &ScreenController::GetPromo)
         .Method("OnPromoLoaded", &ScreenController::OnPromoLoaded)
         .Method("OnPromoImageLoaded", &ScreenController::OnPromoImageLoaded)
-        .Method("RegisterEmail", &ScreenController::RegisterEmail);
+        .Method("RegisterEmail", &ScreenController::RegisterEmail)
+        .Method("OpenSignupPopup", &ScreenController::OpenSignupPopup)
+        .Method("DrawSignupWindow", &ScreenController::DrawSignupWindow)
+        .Method("CancelSignup", &ScreenController::CancelSignup)
+        .Method("SubmitSignup", &ScreenController::SubmitSignup)
+        .Method("ShowSignupGUI", &ScreenController::ShowSignupGUI)
+        .Method("CloseSignupPopupFlag", &ScreenController::CloseSignupPopupFlag);
+    Class<SignupWindow, Behaviour>("SignupWindow").Field("screen", &SignupWindow::screen);
 }
 
 void RegisterButtonTypes() {
