@@ -188,3 +188,27 @@ TEST_F(Results, ContinueOnTheLastLevelLoadsTheWonScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// The next play under the same screen starts clean: the dialog no longer counts as visible
+// (so the game can be paused and the keys of the screen behind work) and the game plays.
+TEST_F(Results, ContinueAndRestartClearTheVisibleFlagsAndPlayAgain) {
+    for (int button : {0, 1}) {
+        SCOPED_TRACE(buttons[button]->name());
+        LevelManager::levelNo = 1;
+        GameEventManager::TriggerGameOverWin();
+        Play(40, 0, 2);
+        ASSERT_TRUE(dialog->IsVisible());
+        ASSERT_EQ(GenericDialogController::currentlyVisibleDialog.get(), dialog);
+        Advance(1.0 + 1.6 + 0.25 + 1.3);
+        dialog->HandleButtonClick(buttons[button]);
+        EXPECT_FALSE(dialog->IsVisible());
+        EXPECT_FALSE(GenericDialogController::isDialogVisible);
+        EXPECT_EQ(GenericDialogController::currentlyVisibleDialog.get(), nullptr);
+        EXPECT_EQ(GameEventManager::state, GameEventManager::GameStatePlaying);
+        EXPECT_EQ(LevelManager::levelNo, button == 0 ? 2 : 1);
+    }
+}
+
+}  // namespace
