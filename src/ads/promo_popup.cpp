@@ -46,7 +46,7 @@ void PromoPopupController::Start() {
 bool PromoPopupController::SetPromoImage(const engine::WebImage& image) {
     Log::Info("PromoPopupController::SetPromoImage");
     if (image.empty() || image.pixels.size() < static_cast<std::size_t>(image.width) *
-                                                    static_cast<std::size_t>(image.height) * 4) {
+                                                   static_cast<std::size_t>(image.height) * 4) {
         Log::Warning("PromoPopupController::SetPromoImage no picture to show");
         return false;
     }
@@ -70,8 +70,7 @@ bool PromoPopupController::SetPromoImage(const engine::WebImage& image) {
     if (auto* box = GetComponent<engine::BoxCollider2D>()) box->size = spriteSize_;
     if (engine::GameObject* icon = DirectChild(gameObject(), kCloseIconName)) {
         engine::Transform& t = icon->transform();
-        t.SetLocalPosition(
-            {0.8f * spriteSize_.x / 2, spriteSize_.y / 2, t.localPosition().z});
+        t.SetLocalPosition({0.8f * spriteSize_.x / 2, spriteSize_.y / 2, t.localPosition().z});
     }
     return true;
 }

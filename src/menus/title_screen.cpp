@@ -4,6 +4,7 @@
 
 #include "ads/gdpr_dialog.h"
 #include "ads/policy_link.h"
+#include "ads/promo_popup.h"
 #include "audio/music_manager.h"
 #include "audio/sound_fx_manager.h"
 #include "engine/core/log.h"
@@ -22,6 +23,7 @@
 #include "screens/loading_screen_controller.h"
 #include "ui/button_controller.h"
 #include "ui/generic_button.h"
+#include "ui/modal.h"
 #include "ui/ui_common.h"
 #include "worlds/world_select.h"
 
@@ -40,10 +42,6 @@ bool BackKey() {
 }
 bool HomeOrMenuKey() {
     return Input::GetKeyDown(KeyCode::Home) || Input::GetKeyDown(KeyCode::Menu);
-}
-
-bool ActiveObject(GameObject* object) {
-    return object && object->activeInHierarchy();
 }
 
 template <class Board>
@@ -155,7 +153,10 @@ bool TitleScreenController::IsOverlayUp() {
     if (GenericDialogController::isDialogVisible && GenericDialogController::currentlyVisibleDialog)
         return true;
     if (GDPRDialogController::instance || GDPRDialogController::isVisible) return true;
-    if (ActiveObject(gameObject()->world().Find("PromoPopup"))) return true;
+    if (Modal::IsOpen()) return true;
+    if (GameObject* popup = gameObject()->world().Find(PromoPopupController::kObjectName))
+        if (auto* promo = popup->GetComponent<PromoPopupController>(); promo && promo->IsUp())
+            return true;
     if (isSignupPopUpOpen || shouldShowSignupPopUp) return true;
     return false;
 }
@@ -274,15 +275,8 @@ void TitleScreenController::OnGDPRChanged(std::string choice) {
 
 void TitleScreenController::OnPromoImageLoaded(std::string imagePath) {
     ScreenController::OnPromoImageLoaded(imagePath);
-    GameObject* popup = gameObject()->world().FindIncludingInactive("PromoPopup");
-    if (!popup) return;
-    // The popup's own controller takes the image when it exists; here it only rises into view.
-    popup->SendMessage("SetPromoImage", imagePath);
-    Vector3 p = popup->transform().position();
-    popup->transform().SetPosition({p.x, bottomPosition.y - 30, p.z});
-    float half = 0;
-    if (auto* sprite = popup->GetComponent<SpriteRenderer>()) half = sprite->bounds().extents.y;
-    Tween::MoveTo(popup, {p.x, bottomPosition.y + half, p.z}, 3.2f).Ease("easeInOutExpo");
+    // The popup rises from below the screen and rests on its lower safe edge.
+    PromoPopupController::ShowPromo(*this);
 }
 
 void TitleScreenController::OnGameServicesSignInFailed() {

@@ -25,7 +25,8 @@ void Modal::Open(Component* owner, GameObject* root) {
 }
 
 void Modal::Close(Component* owner) {
-    std::erase_if(Entries(), [owner](const Entry& x) { return !x.owner || x.owner.get() == owner; });
+    std::erase_if(Entries(),
+                  [owner](const Entry& x) { return !x.owner || x.owner.get() == owner; });
 }
 
 bool Modal::IsOpen() {

@@ -162,11 +162,12 @@ void ScreenController::UpdateSignupKeys() {
     const bool editing = signupFocus_ == SignupFocus::Field;
     float x = Input::GetAxisRaw("Horizontal"), y = Input::GetAxisRaw("Vertical");
     // In the field, Left and Right move the caret; only Up and Down leave it.
-    bool back = Input::GetKeyDown(KeyCode::UpArrow) || Pushed(y, signupAxisY_, true) ||
-                (!editing && (Input::GetKeyDown(KeyCode::LeftArrow) || Pushed(x, signupAxisX_, false)));
-    bool forward = Input::GetKeyDown(KeyCode::DownArrow) || Pushed(y, signupAxisY_, false) ||
-                   (!editing && (Input::GetKeyDown(KeyCode::RightArrow) ||
-                                 Pushed(x, signupAxisX_, true)));
+    bool back =
+        Input::GetKeyDown(KeyCode::UpArrow) || Pushed(y, signupAxisY_, true) ||
+        (!editing && (Input::GetKeyDown(KeyCode::LeftArrow) || Pushed(x, signupAxisX_, false)));
+    bool forward =
+        Input::GetKeyDown(KeyCode::DownArrow) || Pushed(y, signupAxisY_, false) ||
+        (!editing && (Input::GetKeyDown(KeyCode::RightArrow) || Pushed(x, signupAxisX_, true)));
     signupAxisX_ = x;
     signupAxisY_ = y;
     if (back || forward) {

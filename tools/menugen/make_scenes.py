@@ -309,6 +309,7 @@ def title_scene():
              "      cantPlayLevelDialog: {ref: CantPlayLevelDialog}\n"
              "    ButtonController: {}\n  children:\n" + indent(level, 4))
     body += "- prefab: Menus/CantPlayLevelDialog\n"
+    body += "- prefab: PromoPopup\n"
     return header("The title: the logo over a slowly circling 3D range, Play (the level select board),\n"
                   "the target gallery, help, info, sound, quit and the ad choices; the boards take\n"
                   "the title's place behind a short fade.") + indent(body, 2)
