@@ -182,7 +182,7 @@ void TitleScreenController::Update() {
     }
     if (!BackKey()) return;
     // A dialog closed by this same press (its closer runs first) still counts as up.
-    if (IsOverlayUp() || overlayUpLastFrame_) return;
+    if (IsBackKeyTaken()) return;
     if (BoardActive(levelSelectBoardController) || BoardActive(helpBoardController)) {
         GotoMainMenu();
         return;
@@ -533,7 +533,7 @@ void HelpBoardController::ShowWithoutTween() {
 void HelpBoardController::Update() {
     SectionController::Update();
     TitleScreenController* screen = screenController.get();
-    if (!screen || screen->IsOverlayUp()) return;
+    if (!screen || screen->IsBackKeyTaken()) return;
     if (BackKey()) {
         PlayInterfaceSound(&SoundFxManager::buttonClickSound);
         screen->GotoMainMenu();
@@ -600,8 +600,8 @@ void LevelSelectBoardController::Start() {
     if (auto* keys = GetComponent<ButtonController>()) {
         if (GameObject* top = FindNamed(w, "WorldScrollingPlaneTopBar")) keys->AddButtons(top);
         if (plane) keys->AddButtons(plane);
-        if (GameObject* home = FindNamed(w, "WorldScrollingPlaneTopBar/HomeButton"))
-            if (auto* b = home->GetComponent<GenericButton>()) keys->activeButton = b;
+        if (Transform* home = transform().Find("WorldScrollingPlaneTopBar/HomeButton"))
+            if (auto* b = home->gameObject()->GetComponent<GenericButton>()) keys->activeButton = b;
     }
     Hide();
 }
@@ -676,7 +676,7 @@ void LevelSelectBoardController::Update() {
             header->SetActive(plane->transform().position().y <= topPosition.y + 0.5f);
     }
     TitleScreenController* screen = screenController.get();
-    if (!screen || screen->IsOverlayUp()) return;
+    if (!screen || screen->IsBackKeyTaken()) return;
     if (BackKey()) screen->GotoMainMenu();
     if (HomeOrMenuKey()) screen->GotoMainMenu();
 }

@@ -88,6 +88,8 @@ class TitleScreenController : public ScreenController {
     // Something that Escape must close instead of quitting is up: a dialog, the consent
     // question, the promotion popup or the signup window.
     bool IsOverlayUp();
+    // Escape and Back belong to what is in front: also in the frame its closer took it away.
+    bool IsBackKeyTaken() { return IsOverlayUp() || overlayUpLastFrame_; }
 
     static void ResetForTesting();
 
