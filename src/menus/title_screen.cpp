@@ -262,6 +262,8 @@ void TitleScreenController::Quit() {
 }
 
 void TitleScreenController::OpenTargetGallery() {
+    // The gallery plays its own music; the title's would sound under it.
+    if (MusicManager* music = MusicManager::GetInstance()) music->StopMusic();
     LoadingScreenController::nextSceneName = "Title";
     SceneManager::LoadScene("LoadingScene");
 }
