@@ -39,7 +39,9 @@ using namespace windshot;
 struct RecordingRouting : AdRouting {
     std::vector<bool> interstitials;  // the ignore-pacing flag of each request
     bool open = false;
-    void ShowInterstitial(ScreenController&, bool ignore) override { interstitials.push_back(ignore); }
+    void ShowInterstitial(ScreenController&, bool ignore) override {
+        interstitials.push_back(ignore);
+    }
     bool IsInterstitialOpen(ScreenController&) override { return open; }
 };
 
@@ -338,15 +340,17 @@ TEST_F(Menus, TheTitleLayoutKeepsEveryControlApartAndInsideTheSafeArea) {
         int w, h;
         Rect safe;
     };
-    for (const Case& c : {Case{1280, 720, {0, 0, 1280, 720}}, Case{2340, 1080, {110, 0, 2130, 1080}},
-                          Case{1024, 768, {0, 0, 1024, 768}}}) {
+    for (const Case& c :
+         {Case{1280, 720, {0, 0, 1280, 720}}, Case{2340, 1080, {110, 0, 2130, 1080}},
+          Case{1024, 768, {0, 0, 1024, 768}}}) {
         Screen::SetSize(c.w, c.h);
         Screen::SetSafeArea(c.safe);
         Load("TitleScene");
         Frames(3);
         Camera* gui = world->Find("GUICamera")->GetComponent<Camera>();
         Vector3 lo = gui->ScreenToWorldPoint({c.safe.x, c.safe.y, 0});
-        Vector3 hi = gui->ScreenToWorldPoint({c.safe.x + c.safe.width, c.safe.y + c.safe.height, 0});
+        Vector3 hi =
+            gui->ScreenToWorldPoint({c.safe.x + c.safe.width, c.safe.y + c.safe.height, 0});
         struct Box {
             std::string name;
             Vector3 min, max;
@@ -354,8 +358,8 @@ TEST_F(Menus, TheTitleLayoutKeepsEveryControlApartAndInsideTheSafeArea) {
         std::vector<Box> boxes;
         for (const char* path :
              {"TitleBoard/HelpIcon", "TitleBoard/SoundToggle", "TitleBoard/InfoIcon",
-              "TitleBoard/QuitIcon", "TitleBoard/ButtonsPlane/PlayButton", "TitleBoard/ButtonsPlane/GalleryButton",
-              "TitleBoard/BottomPlane/GDPRButton"}) {
+              "TitleBoard/QuitIcon", "TitleBoard/ButtonsPlane/PlayButton",
+              "TitleBoard/ButtonsPlane/GalleryButton", "TitleBoard/BottomPlane/GDPRButton"}) {
             GameObject* o = world->Find(path);
             ASSERT_NE(o, nullptr) << path;
             Vector3 e = HalfExtents(o);
