@@ -114,7 +114,8 @@ void PlayThrough(GameProcess& game, By by) {
     Key(game, kEscape);
     ASSERT_TRUE(FieldOf(game, "OptionsDialog", "OptionsDialogController", "isVisible").get<bool>());
     if (keys) {
-        for (int i = 0; i < 8 && Focus(game, "OptionsDialog").find("QuitButton") == std::string::npos; ++i)
+        for (int i = 0;
+             i < 8 && Focus(game, "OptionsDialog").find("QuitButton") == std::string::npos; ++i)
             Key(game, kLeft);  // from Close, along the bottom row
         ASSERT_NE(Focus(game, "OptionsDialog").find("QuitButton"), std::string::npos);
         Key(game, kReturn);
