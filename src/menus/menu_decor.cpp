@@ -28,7 +28,8 @@ void ProgressBar::SetValue(float v) {
         p.x = -fullLength * 0.5f + fullLength * f * 0.5f;
         bar->transform().SetLocalPosition(p);
     }
-    if (TextMesh* text = label.get()) text->text = std::to_string(int(std::lround(f * 100))) + "%";
+    if (TextMesh* text = label.get())
+        text->text = labelPrefix + std::to_string(int(std::lround(f * 100))) + "%";
 }
 
 void ProgressBar::Start() {
@@ -60,8 +61,13 @@ void OrbitCamera::Start() {
 }
 
 void OrbitCamera::Update() {
-    angle_ += degreesPerSecond * Time::deltaTime();
-    if (angle_ >= 360) angle_ -= 360;
+    if (sweepDegrees > 0) {
+        phase_ += degreesPerSecond / sweepDegrees * Time::deltaTime();
+        angle_ = startAngle + sweepDegrees * std::sin(phase_);
+    } else {
+        angle_ += degreesPerSecond * Time::deltaTime();
+        if (angle_ >= 360) angle_ -= 360;
+    }
     Place();
 }
 

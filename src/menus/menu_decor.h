@@ -2,6 +2,7 @@
 // (drifting clouds, a flag in the wind, a camera that slowly turns about the range).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -19,6 +20,8 @@ class ProgressBar : public engine::Behaviour {
   public:
     engine::Ref<engine::GameObject> fill;
     engine::Ref<engine::TextMesh> label;
+    // Written before the percentage ("Loading 40%").
+    std::string labelPrefix;
     float minValue = 0;
     float maxValue = 1;
     float value = 0;
@@ -51,7 +54,9 @@ class FlagWave : public engine::Behaviour {
     void Update() override;
 };
 
-// Circles a point at a fixed radius and height, always looking at it.
+// Circles a point at a fixed radius and height, always looking at it. With a sweep it swings
+// to either side of its start angle and back instead of going round (at most
+// degreesPerSecond), so the view keeps what it was set up to show.
 class OrbitCamera : public engine::Behaviour {
   public:
     engine::Vector3 target{0, 1, 20};
@@ -59,6 +64,7 @@ class OrbitCamera : public engine::Behaviour {
     float height = 4;
     float degreesPerSecond = 3;
     float startAngle = 180;
+    float sweepDegrees = 0;
 
     void Update() override;
     void Start() override;
@@ -66,6 +72,7 @@ class OrbitCamera : public engine::Behaviour {
   private:
     void Place();
     float angle_ = 0;
+    float phase_ = 0;
 };
 
 }  // namespace windshot

@@ -24,6 +24,7 @@ void RegisterMenuDecorTypes() {
         Class<ProgressBar, Behaviour>("ProgressBar")
             .Field("fill", &ProgressBar::fill)
             .Field("label", &ProgressBar::label)
+            .Field("labelPrefix", &ProgressBar::labelPrefix)
             .Field("minValue", &ProgressBar::minValue)
             .Field("maxValue", &ProgressBar::maxValue)
             .Field("value", &ProgressBar::value)
@@ -42,7 +43,8 @@ void RegisterMenuDecorTypes() {
             .Field("radius", &OrbitCamera::radius)
             .Field("height", &OrbitCamera::height)
             .Field("degreesPerSecond", &OrbitCamera::degreesPerSecond)
-            .Field("startAngle", &OrbitCamera::startAngle);
+            .Field("startAngle", &OrbitCamera::startAngle)
+            .Field("sweepDegrees", &OrbitCamera::sweepDegrees);
     });
 }
 

@@ -78,7 +78,7 @@ def progress_bar(name, pos, label_id):
   id: {name}
   transform: {{position: [{pos[0]}, {pos[1]}, 0], scale: 1.0}}
   components:
-    ProgressBar: {{fill: {{ref: {name}/Fill}}, label: {{ref: {label_id}}}, fullLength: 6, minValue: 0, maxValue: 1}}
+    ProgressBar: {{fill: {{ref: {name}/Fill}}, label: {{ref: {label_id}}}, labelPrefix: "Loading  ", fullLength: 6, minValue: 0, maxValue: 1}}
   children:
     - name: Track
       transform: {{position: [0, 0, 0.05]}}
@@ -196,7 +196,7 @@ def indent_child(child, offset):
 def backdrop():
     b = ("- name: BackdropCamera\n  transform: {position: [0, 5, -6]}\n  components:\n"
          f"    Camera: {{fieldOfView: 50, farClipPlane: 400, depth: -1, cullingMask: {1 << BACKDROP_LAYER}}}\n"
-         "    OrbitCamera: {target: [0, 2.2, 18], radius: 24, height: 3.2, degreesPerSecond: 2.5, startAngle: 196}\n")
+         "    OrbitCamera: {target: [0, 2.2, 18], radius: 24, height: 3.2, degreesPerSecond: 2.5, startAngle: 192, sweepDegrees: 30}\n")
     b += ("- name: Sun\n  transform: {rotation: [42, 35, 0]}\n  components:\n"
           "    Light: {intensity: 1.15, shadows: Soft, shadowStrength: 0.55}\n")
     b += obj("Ground", (0, 0, 0), "terrain", "ground")
@@ -204,7 +204,7 @@ def backdrop():
     b += target("Middle Target", (2.5, 1.4, 18), 6)
     b += target("Far Target", (-0.5, 1.4, 26), 0)
     for i, (x, z, s) in enumerate([(-12, 20, 1.0), (-9, 30, 1.2), (11, 24, 1.1), (14, 12, 0.9),
-                                   (7, 34, 1.3), (-16, 8, 1.0), (0, 40, 1.4), (18, 36, 1.0)]):
+                                   (7, 34, 1.3), (-22, 22, 1.0), (-3, 34, 1.3), (14, 31, 1.0)]):
         b += tree(f"Tree {i}", (x, 0, z), s)
     b += obj("Hay Bale", (5.5, 0.6, 11), "cylinder", "gameplay/straw", (1.2, 0.6, 1.2), rot=(0, 0, 90))
     b += obj("Arrow Crate", (-6, 0.45, 10), "box", "wood", (1.4, 0.9, 0.9), rot=(0, 20, 0))
@@ -296,7 +296,7 @@ def title_scene():
            + indent(button("HomeButton", "IconButton", (-6.1, -0.72, -0.05), "levelBoard", None,
                            "button_round_blue", "icon_home", 0.7, bid="levelHome"), 4)
            + "    - prefab: Menus/CarrotCounter\n      name: Carrots\n      transform: {position: [5.55, -0.72, 0]}\n")
-    level = top
+    level = SHADE + top
     level += ("- prefab: Menus/LevelPages\n  transform: {position: [0, 3.5, 0]}\n  components:\n"
               "    ScrollingPlane: {bottomBar: {ref: WorldScrollingPlaneBottomBar}}\n")
     bottom_bar = ("- name: WorldScrollingPlaneBottomBar\n  id: WorldScrollingPlaneBottomBar\n"
@@ -315,8 +315,12 @@ def title_scene():
                   "the title's place behind a short fade.") + indent(body, 2)
 
 
+SHADE = ("- name: Shade\n  transform: {position: [0, 0, 3], scale: [400, 300, 1]}\n  components:\n"
+         "    SpriteRenderer: {texture: ui/dim.png, color: [1, 1, 1, 0.55]}\n")
+
+
 def board_panel(title, lines):
-    return ("- name: Panel\n  transform: {position: [0, 0, 0.2], scale: 1.0}\n  components:\n"
+    return (SHADE + "- name: Panel\n  transform: {position: [0, 0, 0.2], scale: 1.0}\n  components:\n"
             "    SpriteRenderer: {texture: ui/panel.png}\n    BoxCollider2D: {size: [9.6, 6.6]}\n"
             + text("Title", title, (0, 2.75, 0.1), 0.72, WHITE)
             + text("Body", lines, (0, 0.1, 0.1), 0.36, INK, ", lineSpacing: 1.25"))
