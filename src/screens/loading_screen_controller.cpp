@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "audio/sound_fx_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "progress/util.h"
@@ -43,6 +44,8 @@ void RegisterLoadingScreenTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         engine::RegisterCoreTypes();
+        // The screen base has a sound field: the audio types come first.
+        RegisterGameAudioTypes();
         RegisterUiTypes();
         RegisterMenuDecorTypes();
         engine::Class<LoadingScreenController, ScreenController>("LoadingScreenController")
