@@ -58,6 +58,7 @@ int WorldButton::LevelFromName(const std::string& name) {
 
 void WorldButton::Awake() {
     RubberButton::Awake();
+    launching_ = false;  // a new visit
     levelNo = LevelFromName(name());
     if (!unlockingSequenceParticleSystem)
         unlockingSequenceParticleSystem = FirstInChildren<ParticleSystem>(gameObject());
@@ -145,6 +146,13 @@ void WorldButton::OnPointerDown() {
     HideDownState();
 }
 
+void WorldButton::OnPointerUp() {
+    // On a container plane no click is scheduled to end the press, so end it here: else the
+    // button would ignore every later press.
+    isMouseDown = false;
+    RubberButton::OnPointerUp();
+}
+
 void WorldButton::ZoomIn() {
     ShowDownState();
     if (GameObject* h = highlighter.get()) h->SetActive(true);
@@ -155,6 +163,8 @@ void WorldButton::ZoomOut() {}
 
 void WorldButton::DoneZoomOut() {
     if (AdsController::isAdVisible) return;
+    // Once a level is on its way, further taps must not start another.
+    if (launching_) return;
     ++clickCount;
     if (clickCount <= kTapsBeforeOpening && isLocked) {
         GameObject* dialog = cantPlayLevelDialog.get();
@@ -191,6 +201,7 @@ void WorldButton::DoneZoomOut() {
         }
         LevelManager::SetUnlocked(levelNo);
     }
+    launching_ = true;
     if (GameObject* list = World::Current().Find("WorldScrollingPlane"))
         if (list->GetComponent<ScrollingPlane>())
             Prefs::SetFloat(ScrollingPlane::SCROLL_POSITION_KEY,
@@ -214,13 +225,15 @@ void WorldButton::PlayUnlockSequence() {
     if (unlockSound)
         if (SoundFxManager* fx = SoundFxManager::GetInstance()) fx->Play(unlockSound);
     LevelManager::levelNo = levelNo;
+    launching_ = true;
     Invoke("LaunchLevel", 2.0f);
 }
 
 void WorldButton::LaunchLevel() {
     LoadingScreenController::nextSceneName = LevelManager::GetGameSceneName(levelNo);
     Log::Info("WorldButton::LaunchLevel " + LoadingScreenController::nextSceneName);
-    SceneManager::LoadScene("LoadingScene");
+    // A scene that cannot be loaded leaves the buttons working.
+    if (!SceneManager::LoadScene("LoadingScene")) launching_ = false;
 }
 
 // ---- key navigation over the grid ----

@@ -66,15 +66,51 @@ int WorldSelectSwipingPlane::StartLevel() {
     return highest;
 }
 
+void WorldSelectSwipingPlane::Awake() {
+    SwipingPlane::Awake();
+    // Open on the page of the level played last (or the furthest one open), in place, before
+    // any focus asks for a page.
+    ShowPage(PageOfLevel(StartLevel()), false);
+}
+
 void WorldSelectSwipingPlane::Start() {
     SwipingPlane::Start();
-    // Open on the page of the level played last (or the furthest one open), in place.
-    ShowPage(PageOfLevel(StartLevel()), false);
+    startTime_ = Time::time();
 }
 
 void WorldSelectSwipingPlane::Update() {
     // Keys belong to the navigation of the level buttons; the plane follows swipes only.
     EvaluateSwipe();
+    FitScrollHeight();
+    // The saved scroll was taken under another layout (a banner then, none now, another
+    // screen): once it is restored, a list left out of its window springs back into it.
+    if (!restoreSettled_ && Time::time() - startTime_ >= kRestoreTime) {
+        restoreSettled_ = true;
+        if (ScrollingPlane* s = Scroller(); s && !pressed_ && !s->bTranslating) {
+            s->mousePosDiff = 0;
+            s->bTranslating = true;
+        }
+    }
+}
+
+// The scroller springs back from the top and from the bottom bar; a list exactly twice as
+// tall as the window from its top to the bar rests still at its top, whatever the screen.
+void WorldSelectSwipingPlane::FitScrollHeight() {
+    ScrollingPlane* s = Scroller();
+    auto* box = GetComponent<BoxCollider>();
+    if (!s || !box) return;
+    if (!s->bottomBar && !lookedForBar_) {
+        lookedForBar_ = true;
+        s->bottomBar = World::Current().Find("WorldScrollingPlaneBottomBar");
+    }
+    GameObject* bar = s->bottomBar.get();
+    if (!bar) return;
+    Vector3 barWorld = bar->transform().position();
+    Transform* parent = transform().parent();
+    float barY = parent ? parent->InverseTransformPoint(barWorld).y : barWorld.y;
+    float scaleY = transform().lossyScale().y != 0 ? transform().lossyScale().y : 1;
+    float height = 2 * (s->v3TopPos.y - barY) / scaleY;
+    if (height > 1 && std::fabs(box->size.y - height) > 1e-4f) box->size.y = height;
 }
 
 WorldButton* WorldSelectSwipingPlane::GetLevelButton(int level) const {
@@ -96,6 +132,9 @@ void WorldSelectSwipingPlane::ShowPage(int index, bool animate) {
         return;
     }
     GameObject* target = GetItemAtIndex(index);
+    if (!target) return;
+    Tween::Stop(gameObject());
+    CancelInvoke("SetTweenFlagToFalse");
     const Transform& t = target->transform();
     float scaleX = t.localScale().x != 0 ? t.localScale().x : 1;
     Vector3 p = transform().localPosition();
@@ -209,7 +248,8 @@ void WorldSelectScreenController::LayOut() {
     }
     laidOutBanner_ = BannerHeight();
     float top = topPosition.y - laidOutBanner_;
-    if (GameObject* bottom = World::Current().Find("WorldScrollingPlaneBottomBar")) {
+    if (!bottomBar_) bottomBar_ = World::Current().Find("WorldScrollingPlaneBottomBar");
+    if (GameObject* bottom = bottomBar_.get()) {
         SetY(bottom, bottomPosition.y + BoxHeight(bottom) / 2);
         if (GameObject* tv = DirectChild(bottom, "TV")) tv->SetActive(!Util::isTouchDetected);
         if (GameObject* nonTv = DirectChild(bottom, "NonTV"))
@@ -219,6 +259,21 @@ void WorldSelectScreenController::LayOut() {
     if (GameObject* bar = worldScrollingPanelTopBar.get()) {
         SetY(bar, top);
         t = BoxHeight(bar);
+        // Home and the carrots sit at the safe area's sides, so a wide phone keeps them
+        // under the thumbs rather than in the middle.
+        if (camera) {
+            Rect safe = Screen::safeArea();
+            float left = camera->ScreenToWorldPoint({safe.x, 0, 0}).x;
+            float right = camera->ScreenToWorldPoint({safe.xMax(), 0, 0}).x;
+            auto placeX = [](GameObject* o, float x) {
+                if (!o) return;
+                Vector3 p = o->transform().position();
+                p.x = x;
+                o->transform().SetPosition(p);
+            };
+            placeX(DirectChild(bar, "HomeButton"), left + 0.8f);
+            placeX(DirectChild(bar, "Carrots"), right - 1.4f);
+        }
     }
     if (GameObject* plane = World::Current().Find("WorldScrollingPlane")) {
         SetY(plane, top - t);
@@ -261,6 +316,8 @@ void WorldSelectScreenController::Start() {
 
     ActivateButtonController();
     if (ButtonController* bc = buttonController.get()) {
+        // The top bar's buttons too, so a touch hides their focus with the rest.
+        bc->AddButtons(worldScrollingPanelTopBar.get());
         if (WorldSelectSwipingPlane* plane = swipingPlane.get()) {
             bc->AddButtons(plane->gameObject());
             // The focus starts on the level the player is most likely to want next.
@@ -277,6 +334,12 @@ void WorldSelectScreenController::Start() {
 void WorldSelectScreenController::Update() {
     ScreenController::Update();
     if (std::fabs(BannerHeight() - laidOutBanner_) > 0.01f) LayOut();
+    // The hint follows the way the player last played: keys or touch.
+    if (GameObject* bottom = bottomBar_.get()) {
+        if (GameObject* tv = DirectChild(bottom, "TV")) tv->SetActive(!Util::isTouchDetected);
+        if (GameObject* nonTv = DirectChild(bottom, "NonTV"))
+            nonTv->SetActive(Util::isTouchDetected);
+    }
     if (GameObject* header = headerText.get()) {
         bool show = true;
         if (ScrollingPlane* s = worldScrollingPanel.get())
@@ -285,12 +348,18 @@ void WorldSelectScreenController::Update() {
         for (RendererComponent* r : header->GetComponents<RendererComponent>())
             r->SetEnabled(show);
     }
+    // Pad B is a pad's way back, as Escape is a keyboard's.
     if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::Home) ||
-        Input::GetKeyDown(KeyCode::Menu)) {
-        // One press, one step back: a dialog up takes the key for itself.
-        if (GenericDialogController::isDialogVisible) return;
+        Input::GetKeyDown(KeyCode::Menu) || Input::GetKeyDown(KeyCode::JoystickButton1)) {
+        // One press, one step back: a dialog up takes the key for itself, also when it was
+        // closed by this same press earlier in the frame.
+        if (GenericDialogController::isDialogVisible || dialogWasUp_) return;
         LeaveToTitle();
     }
+}
+
+void WorldSelectScreenController::LateUpdate() {
+    dialogWasUp_ = GenericDialogController::isDialogVisible;
 }
 
 void WorldSelectScreenController::HandleButtonClick(GenericButton* button) {
@@ -442,9 +511,13 @@ void PageDots::LateUpdate() {
 void PageDots::HandleButtonClick(GenericButton* button) {
     WorldSelectSwipingPlane* row = plane.get();
     if (!row || !button || !button->gameObject()) return;
+    const std::string& n = button->name();
     int current = std::max(row->currentItemIndex, 0);
-    if (button->name() == "NextButton") row->ShowPage(current + 1);
-    if (button->name() == "PrevButton") row->ShowPage(current - 1);
+    if (n == "NextButton") row->ShowPage(current + 1);
+    if (n == "PrevButton") row->ShowPage(current - 1);
+    // A dot goes straight to its page.
+    if (n.rfind("Dot", 0) == 0)
+        if (int page = WorldButton::LevelFromName(n.substr(3)); page > 0) row->ShowPage(page - 1);
 }
 
 // ---- CarrotCounter ----

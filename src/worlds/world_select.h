@@ -53,6 +53,7 @@ class WorldButton : public RubberButton {
     void PlayUnlockSequence();
     void LaunchLevel();
     void OnPointerDown() override;
+    void OnPointerUp() override;
     // Arrows walk the grid of a page and cross to the next or previous page at its sides; up
     // from the top row leads to the plane's home button.
     bool HandleTabbingLeft() override;
@@ -66,6 +67,7 @@ class WorldButton : public RubberButton {
     void ShowProgress();
 
   private:
+    static inline bool launching_ = false;
     WorldSelectSwipingPlane* Plane() const;
     // Moves the key focus to the level button `level` (or `other`), from this button.
     bool MoveFocusTo(int level);
@@ -79,6 +81,10 @@ class WorldButton : public RubberButton {
 // on the same object.
 class WorldSelectSwipingPlane : public SwipingPlane {
   public:
+    // The scroller's restore of the saved position takes 0.5 s; this is after it.
+    static constexpr float kRestoreTime = 0.6f;
+
+    void Awake() override;
     void Start() override;
     void Update() override;
     void focusToItem(engine::GameObject* target) override;
@@ -101,7 +107,11 @@ class WorldSelectSwipingPlane : public SwipingPlane {
 
   private:
     ScrollingPlane* Scroller() const;
+    void FitScrollHeight();
     bool pressed_ = false;
+    bool lookedForBar_ = false;
+    bool restoreSettled_ = false;
+    float startTime_ = 0;
 };
 
 class WorldSelectScreenController : public ScreenController {
@@ -127,6 +137,7 @@ class WorldSelectScreenController : public ScreenController {
     void Awake() override;
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
     void AdjustPositions() override;
     void HandleButtonClick(GenericButton* button) override;
     bool HandleTabbingLeft(GenericButton* button) override;
@@ -160,6 +171,8 @@ class WorldSelectScreenController : public ScreenController {
     float BannerHeight() const;
     bool TabIntoPage(GenericButton* button, const std::string& direction);
     float laidOutBanner_ = -1;
+    bool dialogWasUp_ = false;
+    engine::Ref<engine::GameObject> bottomBar_;
 };
 
 class CantPlayLevelDialogController : public GenericDialogController {

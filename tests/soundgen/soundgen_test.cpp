@@ -30,7 +30,8 @@ const Expect kExpect[] = {
     {"cheer", 1.5, 3.5},      {"perfect", 1.2, 3.5},     {"splash", 0.5, 2.0},
     {"pop", 0.1, 1.0},        {"croak", 0.3, 1.5},       {"leaves", 0.6, 2.0},
     {"bounce", 0.3, 1.5},     {"inflate", 0.8, 1.6},     {"water_loop", 3.9, 4.1},
-    {"title", 15, 30},        {"menu", 15, 30},          {"gallery", 15, 30},
+    {"unlock", 0.6, 2.5},     {"title", 15, 30},         {"menu", 15, 30},
+    {"gallery", 15, 30},
 };
 
 float At(const Sound& s, std::size_t frame, int channel) {

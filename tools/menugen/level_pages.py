@@ -10,11 +10,11 @@ import os
 PAGES = 7
 PER_PAGE = 10
 COLUMNS = 5
-PAGE_SPACING = 16.0   # wide enough that a wide phone shows one page at a time
+PAGE_SPACING = 24.0   # wide enough that even a 21:9 phone shows one page only
 COLUMN_SPACING = 2.7
 TILE_SCALE = 1.12
-ROW_Y = (-1.6, -4.35)  # the plane's origin is its top edge, under the screen's top bar
-DOTS_Y = -6.35
+ROW_Y = (-1.45, -4.1)  # the plane's origin is its top edge, under the screen's top bar
+DOTS_Y = -5.95
 DOT_SPACING = 0.55
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -66,7 +66,10 @@ def main():
         lines += [
             "      - name: Dot%d" % (p + 1),
             "        transform: {position: [%s, 0, 0]}" % num(x),
-            "        components: {SpriteRenderer: {texture: ui/page_dot.png}}",
+            "        components:",
+            "          SpriteRenderer: {texture: ui/page_dot.png}",
+            "          BoxCollider2D: {size: [%s, 0.6]}" % num(DOT_SPACING),
+            "          GenericButton: {mController: {ref: dots}}",
             "        children:",
             "          - {name: \"On\", active: false, transform: {position: [0, 0, -0.01]},"
             " components: {SpriteRenderer: {texture: ui/page_dot_on.png}}}",

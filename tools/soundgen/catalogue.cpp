@@ -36,6 +36,7 @@ const std::vector<Entry>& Catalogue() {
         {"bounce", Kind::Effect, false, Bounce},
         {"inflate", Kind::Effect, false, Inflate},
         {"water_loop", Kind::Effect, true, WaterLoop},
+        {"unlock", Kind::Effect, false, Unlock},
         {"title", Kind::Music, true, MusicTitle},
         {"menu", Kind::Music, true, MusicMenu},
         {"gallery", Kind::Music, true, MusicGallery},

@@ -58,5 +58,7 @@ Sound WaterLoop(Rng&);
 Sound MusicTitle(Rng&);
 Sound MusicMenu(Rng&);
 Sound MusicGallery(Rng&);
+// The menus' (menu_effects.cpp).
+Sound Unlock(Rng&);
 
 }  // namespace soundgen
