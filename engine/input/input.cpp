@@ -36,6 +36,7 @@ struct TextEntry {
     TextEntryBackend backend;
     std::string clipboard;
     bool wanted = false;
+    bool known = false;  // the backend has been told
 };
 TextEntry& T() {
     static TextEntry t;
@@ -275,7 +276,10 @@ void SetClipboardText(const std::string& text) {
 }
 
 void SetTextEntryWanted(bool wanted, const Rect& area) {
-    if (wanted == T().wanted) return;
+    // The first call always reaches the backend: the window may have started text entry (and
+    // a phone's keyboard with it) before any field existed.
+    if (T().known && wanted == T().wanted) return;
+    T().known = true;
     T().wanted = wanted;
     if (T().backend.setTextEntry) T().backend.setTextEntry(wanted, area);
 }
@@ -290,6 +294,7 @@ bool hasScreenKeyboard() {
 
 void SetTextEntryBackend(TextEntryBackend backend) {
     T().backend = std::move(backend);
+    T().known = false;
 }
 
 void Reset() {

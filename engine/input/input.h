@@ -61,8 +61,9 @@ const std::string& inputString();
 std::string clipboardText();
 void SetClipboardText(const std::string& text);
 // A text field being edited asks for text entry while it is edited and gives it back when it is
-// not (calls only act on a change). Where the platform has an on-screen keyboard, it shows
-// exactly while text entry is wanted. `area`: the field, in pixels from the top-left.
+// not (calls act on a change, and the first one always). Where the platform has an on-screen
+// keyboard, it shows exactly while text entry is wanted. `area`: the field, in pixels from the
+// top-left.
 void SetTextEntryWanted(bool wanted, const Rect& area = {});
 bool textEntryWanted();
 // True where text is typed on an on-screen keyboard (it covers part of the screen).

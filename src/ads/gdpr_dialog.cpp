@@ -5,17 +5,26 @@
 
 #include "ads/admob_controller.h"
 #include "ads/policy_link.h"
+#include "audio/sound_fx_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/core/routine.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/data/scene_manager.h"
+#include "engine/input/input.h"
 #include "engine/net/deployment.h"
 #include "engine/net/url.h"
 #include "engine/net/web_request.h"
 #include "engine/net/xml.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderers.h"
+#include "engine/tween/tween.h"
+#include "progress/util.h"
+#include "ui/button_controller.h"
 #include "ui/generic_button.h"
+#include "ui/modal.h"
+#include "ui/ui_common.h"
 #include "ui/ui_types.h"
 
 namespace windshot {
@@ -80,30 +89,105 @@ bool ParseConsentWording(std::string_view xml, ConsentWording& wording, std::str
 
 void GDPRDialog::Start() {
     if (!animator) animator = GetComponent<engine::Animator>();
+    started_ = true;
     // A panel first made active by Show starts here too: it must stay up.
     if (shown_) return;
     Hide();
     gameObject()->SetActive(false);
 }
 
+void GDPRDialog::FindAnswers() {
+    GenericButton* left = nullptr;
+    GenericButton* right = nullptr;
+    for (engine::Transform* c : transform().children()) {
+        auto* b = c->gameObject()->GetComponent<GenericButton>();
+        if (!b) continue;
+        float x = c->localPosition().x;
+        if (!left || x < left->transform().localPosition().x) left = b;
+        if (!right || x > right->transform().localPosition().x) right = b;
+    }
+    leftAnswer_ = left ? left->gameObject() : nullptr;
+    rightAnswer_ = right ? right->gameObject() : nullptr;
+}
+
+void GDPRDialog::RememberScale() {
+    if (scaleKnown_) return;
+    scale_ = transform().localScale();
+    scaleKnown_ = true;
+}
+
 void GDPRDialog::Show() {
+    RememberScale();
+    bool wasShown = shown_;
     shown_ = true;
     gameObject()->SetActive(true);
+    // No answer has the focus until an arrow picks one.
+    if (auto* keys = GetComponent<ButtonController>()) {
+        keys->UnhighlightAll();
+        keys->activeButton = nullptr;
+        keys->SetEnabled(false);
+        awaitingFirstArrow_ = true;
+    }
     if (animator) {
         animator->SetBool("Off", false);
         animator->SetTrigger("On");
+        return;
     }
+    if (!wasShown) transform().SetLocalScale(scale_ * 0.6f);
+    engine::Tween::ScaleTo(gameObject(), scale_, kShowSeconds)
+        .Ease("easeOutBack")
+        .IgnoreTimeScale();
 }
 
 void GDPRDialog::Hide() {
+    RememberScale();
+    bool wasShown = shown_;
+    shown_ = false;
+    awaitingFirstArrow_ = false;
+    if (auto* keys = GetComponent<ButtonController>()) keys->SetEnabled(false);
     if (animator) {
         // The "Off" animation takes it away; the object stays active for it.
         animator->SetBool("On", false);
         animator->SetBool("Off", true);
         animator->SetTrigger("Off");
-    } else {
-        gameObject()->SetActive(false);
+        return;
     }
+    if (!wasShown || !started_ || !gameObject()->activeInHierarchy()) {
+        gameObject()->SetActive(false);
+        return;
+    }
+    // Shrinks away, answering nothing meanwhile, then goes.
+    engine::Tween::ScaleTo(gameObject(), scale_ * 0.05f, kHideSeconds)
+        .Ease("easeInQuad")
+        .IgnoreTimeScale()
+        .OnComplete([this] {
+            if (!shown_) {
+                gameObject()->SetActive(false);
+                transform().SetLocalScale(scale_);
+            }
+        });
+}
+
+void GDPRDialog::Update() {
+    if (!shown_ || !awaitingFirstArrow_) return;
+    if (!Modal::InFront(gameObject())) return;
+    float h = engine::Input::GetAxis("Horizontal");
+    bool left = engine::Input::GetKeyDown(engine::KeyCode::LeftArrow) || h < -0.75f;
+    bool right = engine::Input::GetKeyDown(engine::KeyCode::RightArrow) || h > 0.75f;
+    if (!left && !right) return;
+    FindAnswers();
+    engine::GameObject* answer = (left ? leftAnswer_ : rightAnswer_).get();
+    auto* keys = GetComponent<ButtonController>();
+    if (!answer || !keys) return;
+    awaitingFirstArrow_ = false;
+    Util::isTouchDetected = false;
+    keys->isTouchDetected = false;
+    keys->SetEnabled(true);
+    keys->SetActiveButton(answer->GetComponent<GenericButton>());
+    // The arrow that chose the answer must not also move the focus on.
+    keys->previousXAxisValue = h;
+    keys->lastJoystickMoveTime = engine::Time::unscaledTime();
+    PlayInterfaceSound(&SoundFxManager::joystickNavSound);
 }
 
 // ---- GDPRDialogController ----
@@ -163,6 +247,7 @@ void GDPRDialogController::Start() {
 }
 
 void GDPRDialogController::OnDestroy() {
+    Modal::Close(this);
     isVisible = false;
     if (instance.get() == this) instance.reset();
 }
@@ -213,12 +298,47 @@ void GDPRDialogController::ApplyWording(const ConsentWording& w) {
 }
 
 void GDPRDialogController::SetBlackArea(bool shown) {
-    if (!blackAreaAnimator && blackArea_) blackArea_->SetActive(shown);
+    engine::GameObject* black = blackArea_.get();
+    if (blackAreaAnimator || !black) return;
+    auto* sprite = black->GetComponent<engine::SpriteRenderer>();
+    bool wasShown = blackShown_;
+    blackShown_ = shown;
+    if (!sprite || (!shown && !wasShown)) {
+        black->SetActive(shown);
+        return;
+    }
+    // Fades, on the real clock: the dimming must come and go over a paused game too.
+    if (blackColor_.a <= 0 || sprite->color.a > 0) blackColor_ = sprite->color;
+    engine::Color clear = blackColor_;
+    clear.a = 0;
+    engine::Color from = shown ? clear : sprite->color, to = shown ? blackColor_ : clear;
+    black->SetActive(true);
+    sprite->color = from;
+    engine::Tween::Stop(black, "fade");
+    engine::Ref<engine::SpriteRenderer> target(sprite);
+    engine::Tween::Value(black, from, to, shown ? 0.3f : 0.5f)
+        .Name("fade")
+        .Ease("easeOutQuad")
+        .IgnoreTimeScale()
+        .OnUpdate([target](const engine::Color& c) {
+            if (target) target->color = c;
+        })
+        .OnComplete([black = engine::Ref<engine::GameObject>(black), shown] {
+            if (!shown && black) black->SetActive(false);
+        });
 }
 
 void GDPRDialogController::HandleButtonClick(GenericButton* button) {
     if (!button) return;
     const std::string& n = button->name();
+    // A panel on its way out (or not yet shown) answers nothing: a second tap on a shrinking
+    // No must not press the confirmation's Agree, nor a late Enter the old panel.
+    if (engine::Transform* up = button->transform().parent())
+        if (auto* panel = up->gameObject()->GetComponent<GDPRDialog>();
+            panel && !panel->IsAnswering()) {
+            Log::Info("GDPRDialogController::HandleButtonClick " + n + " ignored: panel leaving");
+            return;
+        }
     Log::Info("GDPRDialogController::HandleButtonClick " + n);
     if (n == "YesButton")
         OnGDPRYes();
@@ -248,6 +368,8 @@ void GDPRDialogController::ShowDialog() {
     SetBlackArea(true);
     if (gdprDialog1) gdprDialog1->Show();
     isVisible = true;
+    // In front: the screen behind neither navigates nor takes the pointer meanwhile.
+    Modal::Open(this, gameObject());
 }
 
 void GDPRDialogController::OnGDPRYes() {
@@ -257,10 +379,24 @@ void GDPRDialogController::OnGDPRYes() {
     InitiateSelfDestruct();
 }
 
+void GDPRDialogController::ShowAfterTheOther(GDPRDialog* panel) {
+    if (!panel) return;
+    if (panel->animator) {
+        panel->Show();
+        return;
+    }
+    // The other panel shrinks away first, so the two never overlap. Real time: the game may
+    // be paused under the dialog.
+    StartRoutine([](engine::Ref<GDPRDialog> next) -> engine::Routine {
+        co_await engine::WaitForRealSeconds(GDPRDialog::kHideSeconds);
+        if (next) next->Show();
+    }(panel));
+}
+
 void GDPRDialogController::OnGDPRNo() {
     gdprChoice = "npa";
     if (gdprDialog1) gdprDialog1->Hide();
-    if (gdprDialog2) gdprDialog2->Show();
+    ShowAfterTheOther(gdprDialog2);
 }
 
 void GDPRDialogController::OnGDPR2Agree() {
@@ -272,8 +408,8 @@ void GDPRDialogController::OnGDPR2Agree() {
 }
 
 void GDPRDialogController::OnGDPR2Back() {
-    if (gdprDialog1) gdprDialog1->Show();
     if (gdprDialog2) gdprDialog2->Hide();
+    ShowAfterTheOther(gdprDialog1);
 }
 
 void GDPRDialogController::OnLearnMoreButtonClicked() {
@@ -293,10 +429,12 @@ void GDPRDialogController::InitiateSelfDestruct() {
     Log::Info("GDPRDialogController::InitiateSelfDestruct");
     if (blackAreaAnimator) blackAreaAnimator->SetBool("Running", false);
     SetBlackArea(false);
+    Modal::Close(this);
     Schedule([this] { SelfDestruct(); }, 1.0f, "SelfDestruct");
 }
 
 void GDPRDialogController::SelfDestruct() {
+    Modal::Close(this);
     isVisible = false;
     if (instance.get() == this) instance.reset();
     Log::Info("GDPRDialogController::SelfDestruct");

@@ -27,17 +27,34 @@ struct ConsentWording {
 bool ParseConsentWording(std::string_view xml, ConsentWording& wording, std::string& error);
 
 // One panel of the dialog, animated in and out by its animator ("On"/"Off"); a panel without
-// an animator simply appears and goes.
+// an animator scales up and away with tweens that ignore the time scale (the game may be
+// paused under it). A panel opens with neither answer focused: the first Left or Right lands
+// on the answer on that side, so a remote's first OK accepts nothing. A panel on its way out
+// answers nothing.
 class GDPRDialog : public engine::Behaviour {
   public:
     engine::Ref<engine::Animator> animator;
+    static constexpr float kShowSeconds = 0.3f;
+    static constexpr float kHideSeconds = 0.2f;
 
     void Start() override;
+    void Update() override;
     void Show();
     void Hide();
+    // Shown and not leaving: its buttons count.
+    bool IsAnswering() const { return shown_; }
 
   private:
+    // The panel's answers by where they sit: the leftmost and the rightmost.
+    void FindAnswers();
+    engine::Ref<engine::GameObject> leftAnswer_, rightAnswer_;
     bool shown_ = false;
+    bool started_ = false;
+    // Keys wait for the first arrow; then the panel's ButtonController takes over.
+    bool awaitingFirstArrow_ = false;
+    engine::Vector3 scale_{1};
+    bool scaleKnown_ = false;
+    void RememberScale();
 };
 
 // The template's buttons report here and act by name: "YesButton", "NoButton" (first panel),
@@ -88,12 +105,16 @@ class GDPRDialogController : public IButtonHandler {
 
   private:
     engine::Routine GetText();
+    // Shows `panel` once the other has gone (at once with an animator).
+    void ShowAfterTheOther(GDPRDialog* panel);
     // Writes what the document gave into the statics and the dialogs' labels.
     void ApplyWording(const ConsentWording& wording);
-    // The dimming layer without an animator: shown and hidden directly.
+    // The dimming layer without an animator: fades in and out (unscaled).
     void SetBlackArea(bool shown);
 
     engine::Ref<engine::GameObject> blackArea_;
+    engine::Color blackColor_ = engine::Color::White();
+    bool blackShown_ = false;
 };
 
 // Idempotent.

@@ -15,6 +15,7 @@
 #include "ui/generic_button.h"
 #include "ui/modal.h"
 #include "ui/ui_common.h"
+#include "ui/ui_types.h"
 
 namespace windshot {
 
@@ -147,7 +148,7 @@ void RegisterPromoPopupTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         using C = PromoPopupController;
-        RegisterScreenTypes();
+        RegisterUiTypes();
         engine::Class<C, ScreenController>("PromoPopupController")
             .Method("SetPromoLink", &C::SetPromoLink)
             .Method("Hide", static_cast<void (C::*)(bool)>(&C::Hide))

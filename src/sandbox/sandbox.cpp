@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 #include "ads/promo_popup.h"
 #include "engine/core/reflect.h"
@@ -19,6 +20,7 @@
 #include "engine/render/renderers.h"
 #include "ui/modal.h"
 #include "ui/ui_common.h"
+#include "ui/ui_types.h"
 
 namespace windshot {
 
@@ -32,9 +34,11 @@ void FreeLookCamera::Start() {
 
 void FreeLookCamera::Update() {
     float dt = Time::deltaTime();
-    yaw_ += Input::GetAxis("Horizontal") * turnSpeed * dt;
-    pitch_ -= Input::GetAxis("Vertical") * turnSpeed * dt;
-    bool down = Input::GetMouseButton(0) || Input::touchCount() > 0;
+    // Keys and sticks belong to a popup or window in front (typing "wasd" turns nothing).
+    bool front = Modal::IsOpen();
+    yaw_ += (front ? 0 : Input::GetAxis("Horizontal")) * turnSpeed * dt;
+    pitch_ -= (front ? 0 : Input::GetAxis("Vertical")) * turnSpeed * dt;
+    bool down = !front && (Input::GetMouseButton(0) || Input::touchCount() > 0);
     Vector2 p =
         Input::touchCount() > 0 ? Input::GetTouch(0).position : Vector2(Input::mousePosition());
     if (down && dragging_) {
@@ -55,7 +59,13 @@ void SandboxShooter::Update() {
     if (pressed && !GUI::pointerOverGui() && !Modal::IsOpen()) {
         Vector2 p =
             Input::touchCount() > 0 ? Input::GetTouch(0).position : Vector2(Input::mousePosition());
-        if (auto ray = Renderer::PointerRay(p)) {
+        // Through the bow's own camera: an interface camera may be drawn on top of it.
+        std::optional<Ray> ray;
+        if (auto* own = GetComponent<Camera>())
+            ray = own->ScreenPointToRay(Vector3(p, 0));
+        else
+            ray = Renderer::PointerRay(p);
+        if (ray) {
             // Loosed from beside the eye, like a bow held off-centre, so the arrow is seen
             // side-on as it flies toward the point under the pointer.
             // Aim at the nearest board under the pointer, else 25 units out.
@@ -204,9 +214,13 @@ void RangeScreen::Awake() {
 void RangeScreen::Start() {
     // The range's music and ads are set up by their own objects.
     mOriginalTimeScale = Time::timeScale();
+    hint_ = World::Current().Find("Hint");
 }
 
 void RangeScreen::Update() {
+    // The hint line sits where the popup rests; it makes way while something is in front.
+    if (GameObject* hint = hint_.get(); hint && hint->activeSelf() == Modal::IsOpen())
+        hint->SetActive(!Modal::IsOpen());
     if (Modal::IsOpen() || GUI::textFieldEdited()) return;
     if (Input::GetKeyDown(KeyCode::O)) GetPromo(promoAppName, promoFreeVersion, promoOs);
     if (Input::GetKeyDown(KeyCode::M)) OpenSignupPopup();
@@ -230,7 +244,7 @@ void RegisterSandboxTypes() {
             .Field("shootSound", &SandboxShooter::shootSound)
             .Field("targetSound", &SandboxShooter::targetSound)
             .Field("groundSound", &SandboxShooter::groundSound);
-        RegisterScreenTypes();
+        RegisterUiTypes();
         Class<RangeScreen, ScreenController>("RangeScreen")
             .Field("promoAppName", &RangeScreen::promoAppName)
             .Field("promoFreeVersion", &RangeScreen::promoFreeVersion)

@@ -78,6 +78,9 @@ class RangeScreen : public ScreenController {
     void Start() override;
     void Update() override;
     void OnPromoImageLoaded(std::string imagePath) override;
+
+  private:
+    engine::Ref<engine::GameObject> hint_;
 };
 
 // Registers them with the reflection so scenes can name them. Idempotent.

@@ -129,6 +129,8 @@ class SignupWindow : public engine::Behaviour, public engine::GuiListener {
     engine::Ref<ScreenController> screen;
     void Update() override;
     void OnGUI() override;
+    // A window that goes with its scene leaves no GUI focus behind for the next one.
+    void OnDestroy() override;
     // Above the screens' own GUI, below full-screen ads.
     int guiLayer() const override { return 100; }
 };

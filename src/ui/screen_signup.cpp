@@ -161,6 +161,10 @@ void ScreenController::UpdateSignupKeys() {
     }
     const bool editing = signupFocus_ == SignupFocus::Field;
     float x = Input::GetAxisRaw("Horizontal"), y = Input::GetAxisRaw("Vertical");
+    // W, A, S and D feed the axes too; in the field they are letters of the address.
+    if (editing && (Input::GetKey(KeyCode::W) || Input::GetKey(KeyCode::A) ||
+                    Input::GetKey(KeyCode::S) || Input::GetKey(KeyCode::D)))
+        x = y = 0;
     // In the field, Left and Right move the caret; only Up and Down leave it.
     bool back =
         Input::GetKeyDown(KeyCode::UpArrow) || Pushed(y, signupAxisY_, true) ||
@@ -201,6 +205,10 @@ void ScreenController::UpdateSignupKeys() {
 
 void SignupWindow::Update() {
     if (ScreenController* s = screen.get()) s->UpdateSignupKeys();
+}
+
+void SignupWindow::OnDestroy() {
+    GUI::FocusControl("");
 }
 
 void SignupWindow::OnGUI() {

@@ -200,6 +200,8 @@ TEST_F(AutomationTest, BadRequestsAreAnsweredAndTheSessionGoesOn) {
         {R"({"cmd": "key", "code": "Return"})", "whole number"},
         {R"({"cmd": "key", "code": 9999})", "no key has code"},
         {R"({"cmd": "key", "code": 13, "state": "pressed"})", "down, up or tap"},
+        {R"({"cmd": "text"})", "missing \"text\""},
+        {R"({"cmd": "text", "text": "a\nb"})", "control characters"},
         {R"({"cmd": "pointer", "state": "down"})", "missing \"x\""},
         {R"({"cmd": "touch", "id": 0, "phase": "lifted", "x": 1, "y": 1})", "began, moved"},
         {R"({"cmd": "touch", "id": -1, "phase": "began", "x": 1, "y": 1})", "between 0 and"},
@@ -403,6 +405,17 @@ TEST_F(AutomationTest, KeysReachComponentsInTheNextFrame) {
     Ok(R"({"cmd": "key", "code": 13, "state": "up"})");
     Ok(R"({"cmd": "step"})");
     EXPECT_EQ(watch->seen, (std::vector<std::string>{"down held ", "held ", "up "}));
+}
+
+TEST_F(AutomationTest, TypedTextLandsInTheNextFrameOnly) {
+    Ok(R"({"cmd": "step"})");
+    Ok(R"({"cmd": "text", "text": "ann+news@example.org"})");
+    Ok(R"({"cmd": "text", "text": " \u00e9"})");
+    EXPECT_EQ(Input::inputString(), "");
+    Ok(R"({"cmd": "step"})");
+    EXPECT_EQ(Input::inputString(), "ann+news@example.org \xC3\xA9");
+    Ok(R"({"cmd": "step"})");
+    EXPECT_EQ(Input::inputString(), "");
 }
 
 TEST_F(AutomationTest, PointerTouchAndAxisReachInput) {

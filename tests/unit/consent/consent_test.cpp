@@ -359,7 +359,7 @@ TEST_F(ConsentTest, TheTemplateAsksWithItsOwnWordingAndItsButtonsAnswer) {
         ASSERT_NE(button, nullptr) << name;
         EXPECT_EQ(button->mController.get(), c) << name;
         c->HandleButtonClick(button);
-        Frames(1);
+        Frames(4);  // past the panels' animations
     };
     press(first, "NoButton");
     EXPECT_FALSE(first->gameObject()->activeSelf());
@@ -381,8 +381,9 @@ TEST_F(ConsentTest, TheTemplateAsksWithItsOwnWordingAndItsButtonsAnswer) {
     engine::ReloadProject();
 }
 
-// The template by keys alone, as with a remote: Right moves to No, Enter answers, and the
-// confirmation panel takes the keys over with Agree first.
+// The template by keys alone, as with a remote: a panel opens with neither answer focused, so
+// a first OK answers nothing; Right lands on No, Enter answers; on the confirmation panel
+// again nothing is focused until Left lands on Agree.
 TEST_F(ConsentTest, TheTemplateIsAnsweredWithTheKeys) {
     SetHost("");
     std::string saved = engine::Application::assetsPath();
@@ -412,11 +413,20 @@ TEST_F(ConsentTest, TheTemplateIsAnsweredWithTheKeys) {
     ASSERT_TRUE(GDPRDialogController::isVisible);
     for (int i = 0; i < 5; ++i)
         frame();
+    GDPRDialog* first = GDPRDialogController::instance->gdprDialog1.get();
     GDPRDialog* second = GDPRDialogController::instance->gdprDialog2.get();
+    tap(engine::KeyCode::Return);
+    EXPECT_TRUE(first->IsAnswering());
+    EXPECT_FALSE(second->gameObject()->activeSelf());
+    EXPECT_EQ(Prefs::GetString("GDPR_npa", "-1"), "-1");
     tap(engine::KeyCode::RightArrow);
     tap(engine::KeyCode::Return);
     EXPECT_TRUE(second->gameObject()->activeSelf());
     EXPECT_EQ(Prefs::GetString("GDPR_npa", "-1"), "-1");
+    tap(engine::KeyCode::Return);
+    EXPECT_EQ(Prefs::GetString("GDPR_npa", "-1"), "-1");
+    EXPECT_TRUE(second->IsAnswering());
+    tap(engine::KeyCode::LeftArrow);
     tap(engine::KeyCode::Return);
     EXPECT_EQ(Prefs::GetString("GDPR_npa"), "npa");
     EXPECT_EQ(ConsentListener::heard, std::vector<std::string>{"npa"});

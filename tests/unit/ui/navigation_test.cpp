@@ -1,6 +1,7 @@
 // Key and remote navigation: the dominant axis and the diagonals, the 0.2 s repeat gate,
 // disabled candidates, the dialog guard, and switching between touch and key modes.
 #include "ui/button_controller.h"
+#include "ui/modal.h"
 #include "ui_fixture.h"
 
 namespace uitest {
@@ -201,6 +202,113 @@ TEST_F(Navigation, ATapSwitchesNavigationOffUntilADirectionKeyClearsIt) {
     TapKey(KeyCode::RightArrow);
     EXPECT_EQ(Focused(), "Right");
     EXPECT_EQ(Highlighted(), 1);
+}
+
+// Whatever is in front (a popup, a window, the consent dialog) keeps the screen behind still:
+// one focus on screen, arrows and Enter reach only the front, and buttons behind take no
+// pointer, so a click on the front never also presses a button behind it.
+class ModalFront : public Navigation {
+  protected:
+    void SetUp() override {
+        Navigation::SetUp();
+        Modal::ResetForTesting();
+        frontHandler = MakeHandler("FrontHandler");
+        world.BeginCreation();
+        front = world.CreateGameObject("Front");
+        for (const char* name : {"Yes", "No"}) {
+            GameObject* o = world.CreateGameObject(name, &front->transform());
+            world.CreateGameObject("Highlighter", &o->transform());
+            auto* b = o->AddComponent<GenericButton>();
+            b->mController = frontHandler;
+            frontButtons[name] = b;
+        }
+        frontButtons["Yes"]->tabbingRight = {frontButtons["No"]};
+        frontButtons["No"]->tabbingLeft = {frontButtons["Yes"]};
+        frontNav = front->AddComponent<ButtonController>();
+        world.EndCreation();
+        Frame();
+    }
+    void TearDown() override {
+        Modal::ResetForTesting();
+        Navigation::TearDown();
+    }
+    RecordingHandler* frontHandler = nullptr;
+    GameObject* front = nullptr;
+    ButtonController* frontNav = nullptr;
+    std::map<std::string, GenericButton*> frontButtons;
+};
+
+TEST_F(ModalFront, KeysReachOnlyTheFrontAndTheScreenMovesAgainOnceItCloses) {
+    Modal::Open(frontHandler, front);
+    Frame();
+    EXPECT_EQ(Highlighted(), 0);  // the screen's focus is hidden: one focus on screen
+    EXPECT_TRUE(LayerOn(frontButtons["Yes"], "Highlighter"));
+    TapKey(KeyCode::RightArrow);
+    Advance(0.3);
+    EXPECT_EQ(Focused(), "Center");
+    EXPECT_EQ(frontNav->activeButton->name(), "No");
+    TapKey(KeyCode::Return);
+    Advance(0.3);
+    EXPECT_EQ(handler->Count("Click"), 0);
+    ASSERT_EQ(frontHandler->Count("Click"), 1);
+    EXPECT_EQ(frontHandler->events.back().button, "No");
+
+    Modal::Close(frontHandler);
+    front->SetActive(false);
+    Frame();
+    EXPECT_EQ(Highlighted(), 1);
+    TapKey(KeyCode::RightArrow);
+    EXPECT_EQ(Focused(), "Right");
+}
+
+TEST_F(ModalFront, ButtonsBehindTakeNoPointerWhileSomethingIsInFront) {
+    auto* behindRubber = MakeButton<RecordingRubber>("Rubber", handler, {3, 0, 0});
+    Frame();
+    // A GUI window has no scene buttons: everything in the scene is behind it.
+    GameObject* windowOwner = world.CreateGameObject("Window");
+    auto* window = windowOwner->AddComponent<RecordingHandler>();
+    struct Case {
+        Component* owner;
+        GameObject* root;
+        bool frontButtonTakes;
+    } cases[] = {{frontHandler, front, true}, {window, nullptr, false}};
+    for (const Case& c : cases) {
+        handler->events.clear();
+        frontHandler->events.clear();
+        Modal::Open(c.owner, c.root);
+        PointAt({0, 0, 0});
+        buttons["Center"]->OnPointerDown();
+        frontButtons["Yes"]->OnPointerDown();
+        PointAt({3, 0, 0});
+        behindRubber->OnPointerDown();
+        behindRubber->OnPointerUp();
+        Advance(0.5);
+        EXPECT_EQ(handler->Count("Click") + handler->Count("PreClick"), 0);
+        EXPECT_TRUE(behindRubber->doneTimes.empty());
+        EXPECT_EQ(frontHandler->Count("Click"), c.frontButtonTakes ? 1 : 0);
+        Modal::Close(c.owner);
+    }
+    // With nothing in front the same press counts.
+    PointAt({0, 0, 0});
+    buttons["Center"]->OnPointerDown();
+    Advance(0.2);
+    EXPECT_EQ(handler->Count("Click"), 1);
+}
+
+TEST_F(ModalFront, TheLastOpenedIsTheFrontAndADestroyedOneFreesTheScreen) {
+    Modal::Open(frontHandler, front);
+    GameObject* windowOwner = world.CreateGameObject("Window");
+    Modal::Open(windowOwner->AddComponent<RecordingHandler>(), nullptr);
+    EXPECT_FALSE(Modal::InFront(frontButtons["Yes"]->gameObject()));
+    world.Destroy(windowOwner);
+    Frame();
+    EXPECT_TRUE(Modal::InFront(frontButtons["Yes"]->gameObject()));
+    EXPECT_FALSE(Modal::InFront(buttons["Center"]->gameObject()));
+    world.Destroy(front);
+    world.Destroy(frontHandler->gameObject());
+    Frame();
+    EXPECT_FALSE(Modal::IsOpen());
+    EXPECT_TRUE(Modal::InFront(buttons["Center"]->gameObject()));
 }
 
 }  // namespace
