@@ -297,7 +297,8 @@ void RegisterGameplayTypes() {
             .Field("prefix", &ArrowCountLabel::prefix);
         Class<HudLayout, Behaviour>("HudLayout")
             .Field("referenceHeight", &HudLayout::referenceHeight)
-            .StaticField("topInsetPixels", &HudLayout::topInsetPixels);
+            .StaticField("topInsetPixels", &HudLayout::topInsetPixels)
+            .StaticField("sideInsetPixels", &HudLayout::sideInsetPixels);
         Class<ScaleSignArrow, Behaviour>("ScaleSignArrow")
             .Field("leftText", &ScaleSignArrow::leftText)
             .Field("rightText", &ScaleSignArrow::rightText);
