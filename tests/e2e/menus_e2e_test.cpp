@@ -13,7 +13,7 @@
 namespace e2e {
 namespace {
 
-constexpr int kEscape = 27, kReturn = 13, kDown = 274, kLeft = 276;
+constexpr int kEscape = 27, kReturn = 13, kDown = 274, kLeft = 276, kRight = 275;
 
 class MenusE2E : public ::testing::Test {
   protected:
@@ -65,11 +65,19 @@ void PlayThrough(GameProcess& game, By by) {
     StepFrames(game, 60);
     EXPECT_EQ(Scene(game), "StartScene");
     ASSERT_TRUE(AnyActive(game, "YesButton"));
-    if (keys)
-        Key(game, kReturn);  // Yes has the focus
-    else
+    if (keys) {
+        // The first arrow brings the focus on each panel: No, then Agree on the confirmation.
+        Key(game, kRight);
+        Key(game, kReturn);
+        const std::string panel = "GDPRDialogController/GDPRDialog2";
+        for (int i = 0; i < 3 && Focus(game, panel).find("AgreeButton") == std::string::npos; ++i)
+            Key(game, kLeft);
+        EXPECT_NE(Focus(game, panel).find("AgreeButton"), std::string::npos) << Focus(game, panel);
+        Key(game, kReturn);
+    } else {
         Click(game, "GDPRDialogController/GDPRDialog1/YesButton");
-    EXPECT_EQ(Pref(game, "GDPR_npa"), "pa");
+    }
+    EXPECT_EQ(Pref(game, "GDPR_npa"), keys ? "npa" : "pa");
     ASSERT_TRUE(WaitForScene(game, "TitleScene"));
     StepFrames(game, 5);
     EXPECT_TRUE(IsActive(game, "TitleBoard/ButtonsPlane/PlayButton"));

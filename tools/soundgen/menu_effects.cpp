@@ -37,8 +37,8 @@ Sound Unlock(Rng& rng) {
         std::size_t from = Frames(at);
         for (std::size_t i = 0; from + i < x.size(); ++i) {
             double t = T(i);
-            x[from + i] += 0.22 * Strike(t, 0.002, 0.35) *
-                           (bell.Sine(hz) + 0.3 * partial.Sine(hz * 2.76));
+            x[from + i] +=
+                0.22 * Strike(t, 0.002, 0.35) * (bell.Sine(hz) + 0.3 * partial.Sine(hz * 2.76));
         }
     }
     AddReverb(x, 0.5, 0.5, 0.2, 0.4);
