@@ -1,5 +1,6 @@
 #include "menus/title_screen.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ads/gdpr_dialog.h"
@@ -471,8 +472,34 @@ void TitleBoardController::AdjustPosition() {
         Vector3 se = HalfExtents(sound);
         sound->transform().SetPosition({helpX + hh.x + se.x + 0.2f, yQ, quitZ});
     }
+    // The logo shares the top row's height with the corner controls.
+    float freeLeft = help ? helpX + hh.x : xL;
+    if (GameObject* sound = gameObject()->world().Find("SoundToggle"))
+        freeLeft = sound->transform().position().x + HalfExtents(sound).x;
+    float freeRight = quit ? xRight - 2 * q.x : xR;
+    if (GameObject* info = gameObject()->world().Find("InfoIcon"))
+        freeRight = info->transform().position().x - HalfExtents(info).x;
+    FitLogo(freeLeft + 0.2f, freeRight - 0.2f);
     lastScreenWidth = Screen::width();
     lastScreenHeight = Screen::height();
+}
+
+void TitleBoardController::FitLogo(float freeLeft, float freeRight) {
+    Transform* logo = transform().Find("TitlePlane/Logo");
+    auto* sprite = logo ? logo->gameObject()->GetComponent<SpriteRenderer>() : nullptr;
+    if (!sprite) return;
+    if (logoScale_.x == 0) logoScale_ = logo->localScale();
+    logo->SetLocalScale(logoScale_);
+    const float half = sprite->bounds().extents.x;
+    Vector3 p = logo->localPosition();
+    if (half <= 0 || (-half >= freeLeft && half <= freeRight)) {
+        logo->SetLocalPosition({0, p.y, p.z});
+        return;
+    }
+    float fit = std::clamp((freeRight - freeLeft) / (2 * half), 0.3f, 1.0f);
+    logo->SetLocalScale(logoScale_ * fit);
+    float parentX = logo->parent() ? logo->parent()->position().x : 0;
+    logo->SetLocalPosition({0.5f * (freeLeft + freeRight) - parentX, p.y, p.z});
 }
 
 void TitleBoardController::HandleButtonClick(GenericButton* button) {

@@ -114,6 +114,12 @@ class TitleBoardController : public ScreenController {
     void AdjustPositions() override;
     void AdjustPosition();
     void HandleButtonClick(GenericButton* button) override;
+
+  private:
+    // Keeps the logo between the corner controls: centred when it fits, else moved into the
+    // free span and made smaller (never larger than authored).
+    void FitLogo(float freeLeft, float freeRight);
+    engine::Vector3 logoScale_{0};
 };
 
 class HelpBoardController : public ScreenController {

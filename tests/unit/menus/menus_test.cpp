@@ -22,6 +22,7 @@
 #include "engine/platform/screen.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderers.h"
 #include "menus/first_screen.h"
 #include "menus/title_screen.h"
 #include "progress/util.h"
@@ -366,6 +367,11 @@ TEST_F(Menus, TheTitleLayoutKeepsEveryControlApartAndInsideTheSafeArea) {
             Vector3 p = o->transform().position();
             boxes.push_back({path, p - e, p + e});
         }
+        // The logo, by its picture.
+        GameObject* logo = world->Find("TitleBoard/TitlePlane/Logo");
+        ASSERT_NE(logo, nullptr);
+        Bounds b = logo->GetComponent<SpriteRenderer>()->bounds();
+        boxes.push_back({"Logo", b.min(), b.max()});
         const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
         for (const Box& b : boxes) {
             EXPECT_GE(b.min.x, lo.x - 0.01f) << b.name << " " << size;
