@@ -700,6 +700,14 @@ void LevelSelectBoardController::AdjustPositions() {
 
 void LevelSelectBoardController::Update() {
     SectionController::Update();
+    // The hint follows the way the player last played: keys or touch.
+    if (Transform* bar = transform().Find("WorldScrollingPlaneBottomBar")) {
+        GameObject* tv = DirectChild(bar->gameObject(), "TV");
+        GameObject* touch = DirectChild(bar->gameObject(), "NonTV");
+        if (tv && tv->activeSelf() == Util::isTouchDetected) tv->SetActive(!Util::isTouchDetected);
+        if (touch && touch->activeSelf() != Util::isTouchDetected)
+            touch->SetActive(Util::isTouchDetected);
+    }
     if (GameObject* header = headerText.get()) {
         if (GameObject* plane = FindNamed(gameObject()->world(), "WorldScrollingPlane"))
             header->SetActive(plane->transform().position().y <= topPosition.y + 0.5f);
