@@ -30,6 +30,7 @@
 #include "ui/dialog.h"
 #include "ui/generic_button.h"
 #include "ui/modal.h"
+#include "worlds/world_select.h"
 
 namespace {
 
@@ -387,6 +388,26 @@ TEST_F(Menus, TheTitleLayoutKeepsEveryControlApartAndInsideTheSafeArea) {
                 EXPECT_TRUE(apart) << a.name << " overlaps " << b.name << " at " << size;
             }
     }
+}
+
+TEST_F(Menus, ALockedLevelOnTheBoardShowsTheBoardsCantPlayNotice) {
+    Load("TitleScene");
+    Frames(2);
+    Press("TitleBoard/ButtonsPlane/PlayButton");
+    Seconds(0.5f);
+    GameObject* notice = world->FindIncludingInactive("CantPlayLevelDialog");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(WorldButton::cantPlayLevelDialog.get(), notice);
+    auto* dialog = notice->GetComponent<GenericDialogController>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->IsVisible());
+    // Level 2 is locked and level 1 not beaten: Enter on it brings the notice, no level.
+    GenericButton* two = Button("LevelSelectBoard/WorldScrollingPlane/2");
+    ASSERT_NE(two, nullptr);
+    two->HandleKeyDownFromNonTouch();
+    Seconds(1);
+    EXPECT_TRUE(dialog->IsVisible());
+    EXPECT_EQ(Scene(), "TitleScene");
 }
 
 }  // namespace
