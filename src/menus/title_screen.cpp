@@ -288,6 +288,13 @@ void TitleScreenController::OnGameServicesSignInFailed() {
     notice->SetActive(true);
     Tween::Stop(notice);
     Tween::PunchScale(notice, {0.3f, 0.3f, 0.3f}, 6);
+    // A notice, not a dialog: it goes again once it has settled, so it never hides the title.
+    Ref<GameObject> shown = cantLoginToGameServiceslDialog;
+    Schedule(
+        [shown] {
+            if (GameObject* n = shown.get()) n->SetActive(false);
+        },
+        6.5f, "signInNotice");
 }
 
 void TitleScreenController::OnMoreAppsOpened(std::string location) {

@@ -308,6 +308,12 @@ def title_scene():
     body += ("- name: LevelSelectBoard\n  id: levelBoard\n  components:\n    LevelSelectBoardController:\n"
              "      cantPlayLevelDialog: {ref: CantPlayLevelDialog}\n"
              "    ButtonController: {}\n  children:\n" + indent(level, 4))
+    # Shown (with a punch) when signing in to the game services fails; off at start.
+    body += ("- name: CantLoginToGameServiceslDialog\n  transform: {position: [0, -2.6, -0.8], scale: 0.55}\n"
+             "  components:\n    SpriteRenderer: {texture: ui/panel.png}\n  children:\n"
+             + indent(text("Title", "Game services", (0, 2.75, -0.1), 0.72, WHITE), 4)
+             + indent(text("Text", "Could not sign in to the game services.\\nPlease try again later.",
+                           (0, -0.35, -0.1), 0.5, INK, ", lineSpacing: 1.2"), 4))
     body += "- prefab: Menus/CantPlayLevelDialog\n"
     body += "- prefab: PromoPopup\n"
     return header("The title: the logo over a slowly circling 3D range, Play (the level select board),\n"
