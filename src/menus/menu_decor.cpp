@@ -55,6 +55,10 @@ void FlagWave::Update() {
     }
 }
 
+void Spinner::Update() {
+    transform().Rotate(Vector3(0, degreesPerSecond * Time::deltaTime(), 0));
+}
+
 void OrbitCamera::Start() {
     angle_ = startAngle;
     Place();

@@ -54,6 +54,14 @@ class FlagWave : public engine::Behaviour {
     void Update() override;
 };
 
+// Turns about its own up axis.
+class Spinner : public engine::Behaviour {
+  public:
+    float degreesPerSecond = 60;
+
+    void Update() override;
+};
+
 // Circles a point at a fixed radius and height, always looking at it. With a sweep it swings
 // to either side of its start angle and back instead of going round (at most
 // degreesPerSecond), so the view keeps what it was set up to show.

@@ -38,6 +38,7 @@ void RegisterMenuDecorTypes() {
             .Field("amplitude", &FlagWave::amplitude)
             .Field("frequency", &FlagWave::frequency)
             .Field("phaseStep", &FlagWave::phaseStep);
+        Class<Spinner, Behaviour>("Spinner").Field("degreesPerSecond", &Spinner::degreesPerSecond);
         Class<OrbitCamera, Behaviour>("OrbitCamera")
             .Field("target", &OrbitCamera::target)
             .Field("radius", &OrbitCamera::radius)

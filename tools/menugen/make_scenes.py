@@ -14,7 +14,9 @@ INK = '"#3A2A22"'
 WHITE = '"#FFFFFF"'
 BACKDROP_LAYER = 12
 # Everything but the clipped window layer (9) and the backdrop.
-GUI_MASK = -1 ^ (1 << 9) ^ (1 << BACKDROP_LAYER)
+# The flat backdrop's sprite sits on TransparentFX (1), drawn only by its own camera under the rest.
+FLAT_LAYER = 1
+GUI_MASK = -1 ^ (1 << FLAT_LAYER) ^ (1 << 9) ^ (1 << BACKDROP_LAYER)
 
 
 def text(name, s, pos, size, color=INK, extra=""):
@@ -66,10 +68,10 @@ def gui_camera():
 
 
 def flat_background():
-    return ("- name: Background Camera\n  components:\n    Camera: {orthographic: true, "
+    return ("- name: Background Camera\n  transform: {position: [0, 0, -10]}\n  components:\n    Camera: {orthographic: true, "
             "orthographicSize: 5, clearFlags: SolidColor, backgroundColor: \"#3D8BFD\", depth: -1, "
-            "cullingMask: 0}\n"
-            "- name: Backdrop\n  transform: {position: [0, 0, 5], scale: 1.6}\n  components:\n"
+            f"cullingMask: {1 << FLAT_LAYER}}}\n"
+            "- name: Backdrop\n  layer: TransparentFX\n  transform: {position: [0, 0, 5], scale: 1.6}\n  components:\n"
             "    SpriteRenderer: {texture: ui/bg.png}\n")
 
 
@@ -99,8 +101,26 @@ def managers():
     return "- name: Util\n  components:\n    Util: {}\n- prefab: SoundFxManager\n- prefab: MusicManager\n"
 
 
+def emblem():
+    # A small target on a patch of grass, turning while the bar fills. It also readies the
+    # lit and shadowed drawing the title's range needs, so its first frame is not the slow one.
+    b = ("- name: EmblemCamera\n  transform: {position: [0, 2.2, -10], rotation: [6, 0, 0]}\n  components:\n"
+         f"    Camera: {{fieldOfView: 30, depth: 0, clearFlags: Depth, cullingMask: {1 << BACKDROP_LAYER}, "
+         "rect: [0.7, 0.04, 0.27, 0.32]}\n")
+    b += ("- name: EmblemSun\n  transform: {rotation: [42, 35, 0]}\n  components:\n"
+          "    Light: {intensity: 1.15, shadows: Soft, shadowStrength: 0.55}\n")
+    spin = "    Spinner: {degreesPerSecond: 45}\n"
+    parts = target("Board", (0, 1.4, 0), 0)
+    parts += obj("Grass", (0, 0, 0), "disc", "ground", (5, 5, 1), rot=(90, 0, 0))
+    parts += obj("Bale", (1.6, 0.45, 0.6), "cylinder", "gameplay/straw", (0.9, 0.45, 0.9), rot=(0, 0, 90))
+    parts += obj("Bush", (-1.7, 0.6, 0.8), "sphere", "gameplay/leaves", (1.2, 1.2, 1.2))
+    parts += obj("Puff", (-1.4, 2.6, 1.5), "sphere", "menus/cloud", (0.9, 0.6, 0.7))
+    b += group("Emblem", (0, 0, 0), parts, extra=spin)
+    return b
+
+
 def start_scene():
-    body = managers() + flat_background() + gui_camera()
+    body = managers() + flat_background() + gui_camera() + emblem()
     body += ("- name: Logo\n  transform: {position: [0, 1.2, 0], scale: 0.95}\n  components:\n"
              "    SpriteRenderer: {texture: ui/logo.png}\n")
     body += text("LoadingLabel", "Loading", (0, -2.6, 0), 0.42, WHITE)
@@ -112,7 +132,7 @@ def start_scene():
 
 
 def loading_scene():
-    body = flat_background() + gui_camera()
+    body = flat_background() + gui_camera() + emblem()
     body += ("- name: Logo\n  transform: {position: [0, 1.4, 0], scale: 0.7}\n  components:\n"
              "    SpriteRenderer: {texture: ui/logo.png}\n")
     body += text("LoadingLabel", "Loading", (0, -2.5, 0), 0.42, WHITE)
