@@ -13,6 +13,15 @@ namespace windshot {
 
 using namespace engine;
 
+namespace {
+// A destination that is not there would hold the player on the loading screen for ever.
+std::string ExistingOr(const std::string& destination, const char* who) {
+    if (SceneManager::SceneExists(destination)) return destination;
+    Log::Error(std::string(who) + " no scene \"" + destination + "\"; to the title");
+    return "TitleScene";
+}
+}  // namespace
+
 void LoadingScreenController::Start() {
     Log::Info("LoadingScreenController nextSceneName=" + nextSceneName);
     Util::FitAspectRatio(14, 10, MainCameraForCreation());
@@ -29,15 +38,22 @@ void LoadingScreenController::Update() {
     // here goes back as the old scene's objects are destroyed.
     if (counter == 1) Log::Info("LoadingScreenController collecting");
     if (counter == 0) {
-        std::string destination = nextSceneName;
-        // A destination that is not there would hold the player here for ever.
-        if (!SceneManager::SceneExists(destination)) {
-            Log::Error("LoadingScreenController no scene \"" + destination + "\"; to the title");
-            destination = "TitleScene";
-        }
+        std::string destination = ExistingOr(nextSceneName, "LoadingScreenController");
         Log::Info("LoadingScreenController loading " + destination);
         async = SceneManager::LoadSceneAsync(destination);
     }
+}
+
+void LoadingLevelSelectorScreenController::Start() {
+    Log::Info("LoadingLevelSelectorScreenController");
+    ScreenController::Start();
+}
+
+void LoadingLevelSelectorScreenController::Update() {
+    if (async) return;
+    if (--counter == 0)
+        async = SceneManager::LoadSceneAsync(
+            ExistingOr(kDestination, "LoadingLevelSelectorScreenController"));
 }
 
 void RegisterLoadingScreenTypes() {
@@ -53,6 +69,10 @@ void RegisterLoadingScreenTypes() {
             .Field("counter", &LoadingScreenController::counter)
             .Field("progressBar", &LoadingScreenController::progressBar)
             .Method("loadStarted", &LoadingScreenController::loadStarted);
+        engine::Class<LoadingLevelSelectorScreenController, ScreenController>(
+            "LoadingLevelSelectorScreenController")
+            .Field("counter", &LoadingLevelSelectorScreenController::counter)
+            .Method("loadStarted", &LoadingLevelSelectorScreenController::loadStarted);
     });
 }
 

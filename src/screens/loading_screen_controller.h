@@ -28,6 +28,20 @@ class LoadingScreenController : public ScreenController {
     bool loadStarted() const { return async != nullptr; }
 };
 
+// The same pass-through for one fixed destination, "LevelSelectScene": four frames, no wait
+// for ads, and the screen base's first-frame step (music, ads) runs.
+class LoadingLevelSelectorScreenController : public ScreenController {
+  public:
+    static inline const std::string kDestination = "LevelSelectScene";
+
+    int counter = 4;
+    std::shared_ptr<engine::AsyncOperation> async;
+
+    void Start() override;
+    void Update() override;
+    bool loadStarted() const { return async != nullptr; }
+};
+
 // Declares LoadingScreenController and its destination. Idempotent.
 void RegisterLoadingScreenTypes();
 

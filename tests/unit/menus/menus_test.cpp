@@ -228,6 +228,21 @@ TEST_F(Menus, TheLoadingScreenGoesWhereItLastWentUnlessToldOtherwise) {
     EXPECT_EQ(Scene(), "TitleScene");
 }
 
+TEST_F(Menus, TheLevelSelectorLoadingScreenLoadsItsSceneOnTheFourthFrame) {
+    Load("LoadingScene");
+    LoadingScreenController::nextSceneName = "LoadingScene";  // keep the scene's own one busy
+    auto* loader =
+        world->CreateGameObject("Loader")->AddComponent<LoadingLevelSelectorScreenController>();
+    Frames(3);
+    EXPECT_FALSE(loader->loadStarted());
+    Frames(1);
+    EXPECT_TRUE(loader->loadStarted());
+    Frames(1);
+    const std::string expected =
+        SceneManager::SceneExists("LevelSelectScene") ? "LevelSelectScene" : "TitleScene";
+    EXPECT_EQ(Scene(), expected);
+}
+
 // ---- Title ----
 
 TEST_F(Menus, EveryFifthVisitOfTheLevelBoardRequestsAPacedInterstitial) {
