@@ -405,6 +405,23 @@ TEST_F(Menus, TheTitleLayoutKeepsEveryControlApartAndInsideTheSafeArea) {
     }
 }
 
+TEST_F(Menus, AResizeLaysTheTitleOutAgainOnTheNextFrame) {
+    Load("TitleScene");
+    Frames(3);
+    GameObject* quit = world->Find("TitleBoard/QuitIcon");
+    ASSERT_NE(quit, nullptr);
+    const float before = quit->transform().position().x;
+    // Turned to a wide phone with a cut-out on the right.
+    Screen::SetSize(2340, 1080);
+    const Rect safe{0, 0, 2230, 1080};
+    Screen::SetSafeArea(safe);
+    Frames(1);
+    Camera* gui = world->Find("GUICamera")->GetComponent<Camera>();
+    const float right = gui->ScreenToWorldPoint({safe.x + safe.width, 0, 0}).x;
+    EXPECT_GT(quit->transform().position().x, before);
+    EXPECT_NEAR(quit->transform().position().x + HalfExtents(quit).x, right, 0.01f);
+}
+
 TEST_F(Menus, ALockedLevelOnTheBoardShowsTheBoardsCantPlayNotice) {
     Load("TitleScene");
     Frames(2);
