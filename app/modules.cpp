@@ -23,6 +23,7 @@
 #include "src/gallery/gallery_types.h"
 #include "src/game/gameplay_types.h"
 #include "src/game/spine_types.h"
+#include "src/menus/menu_types.h"
 #include "src/progress/util.h"
 #include "src/sandbox/sandbox.h"
 #include "src/screens/game_screen_controller.h"
@@ -55,6 +56,7 @@ void RegisterAllTypes() {
     RegisterWorldSelectTypes();
     RegisterSelectScreenTypes();
     RegisterGameServicesTypes();
+    RegisterMenuTypes();
 }
 
 void InstallModules(engine::World& world, const ModuleOptions& options) {
@@ -67,7 +69,9 @@ void InstallModules(engine::World& world, const ModuleOptions& options) {
     SetAdRouting(MakeScreenAdRouting());
     // The world destroys them from the bottom up: the hooks before the renderer they call, the
     // renderer before the systems whose components it draws.
-    engine::InstallSceneManager(world);
+    // A headless run moves by a fixed step and must repeat: its scene switches may not
+    // depend on how fast a reading thread happens to be.
+    engine::InstallSceneManager(world).waitForBackgroundLoads = options.headless;
     engine::InstallPhysics(world);
     engine::InstallAudio(world, options.headless);
     engine::InstallNet(world);

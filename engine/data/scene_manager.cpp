@@ -79,6 +79,10 @@ class SceneManagerSystem::Load final : public AsyncOperation {
     bool parsed() const {
         return parsed_.load(std::memory_order_acquire);
     }
+    // Blocks until the reading thread is through.
+    void WaitUntilParsed() {
+        if (thread_.joinable()) thread_.join();
+    }
     SceneDocument TakeDocument() {
         if (thread_.joinable()) thread_.join();
         return std::move(doc_);
@@ -167,7 +171,11 @@ void SceneManagerSystem::PostLateUpdate() {
     // Background loads switch in the order they were asked for.
     if (async_.empty()) return;
     std::shared_ptr<Load> load = async_.front();
-    if (!load->parsed() || !load->allowSceneActivation) return;
+    if (!load->allowSceneActivation) return;
+    if (!load->parsed()) {
+        if (!waitForBackgroundLoads) return;
+        load->WaitUntilParsed();
+    }
     async_.erase(async_.begin());
     if (Switch(load->name(), load->TakeDocument(), nullptr))
         committingLoad_ = load;

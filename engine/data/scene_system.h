@@ -34,6 +34,12 @@ class SceneManagerSystem final : public System {
     const std::string& activeSceneName() const { return active_; }
     World& world() const { return world_; }
 
+    // When set, a background load whose switch is allowed is waited for in the frame's
+    // switch step instead of being looked at again next frame, so the frame a switch happens
+    // in does not depend on how fast the reading thread is. Headless runs (a fixed step,
+    // repeatable) set it; windowed runs keep reading beside the frames.
+    bool waitForBackgroundLoads = false;
+
     class Load;
 
   private:

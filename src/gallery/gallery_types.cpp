@@ -89,6 +89,8 @@ void RegisterGalleryTypes() {
             .StaticMethod("Load", &L::Load);
 
         Class<Title, Behaviour>("Title");
+        Class<GalleryMainMenuItem, Behaviour>("GalleryMainMenuItem")
+            .Field("menuSound", &GalleryMainMenuItem::menuSound);
         Class<TitleArrow, Behaviour>("TitleArrow")
             .Field("index_", &TitleArrow::index_)
             .Field("shootSound", &TitleArrow::shootSound)

@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/data/scene_manager.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
@@ -84,6 +85,18 @@ void LoadNextScene::ResetForTesting() {
 
 void Title::Awake() {
     PlayerStats::Load();
+}
+
+void Title::Update() {
+    if (engine::Input::GetKeyDown(engine::KeyCode::Escape) ||
+        engine::Input::GetKeyDown(engine::KeyCode::JoystickButton1))
+        LoadNextScene::Load(kMainTitleScene);
+}
+
+void GalleryMainMenuItem::OnPointerDown() {
+    if (LoadNextScene::loading) return;
+    gallery::PlayClip(gameObject(), menuSound);
+    LoadNextScene::Load(Title::kMainTitleScene);
 }
 
 void TitleArrow::Start() {

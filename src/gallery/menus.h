@@ -43,10 +43,20 @@ class LoadNextScene : public engine::Behaviour {
     bool switched_ = false;
 };
 
-// Loads the statistics as the title scene is created.
+// Loads the statistics as the title scene is created; Escape or pad B go back to the main
+// game's title.
 class Title : public engine::Behaviour {
   public:
+    static inline const std::string kMainTitleScene = "TitleScene";
     void Awake() override;
+    void Update() override;
+};
+
+// The title's "MAIN MENU" sign: back to the main game's title.
+class GalleryMainMenuItem : public engine::Behaviour {
+  public:
+    gallery::Clip menuSound;
+    void OnPointerDown() override;
 };
 
 // A menu item of the title: an arrow that flies in from the left and sticks in place.

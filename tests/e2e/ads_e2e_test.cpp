@@ -29,7 +29,8 @@ class AdsE2E : public ::testing::Test {
     }
     std::vector<std::string> Args(const std::string& assets = "") const {
         std::vector<std::string> a = {"--headless", "--automation", "--data-dir",
-                                      data.path(),  "--seed",       "7"};
+                                      data.path(),  "--seed",       "7",
+                                      "--scene",    "Range"};
         if (!assets.empty()) a.insert(a.end(), {"--assets", assets});
         return a;
     }

@@ -15,6 +15,12 @@ class GameE2E : public ::testing::Test {
     std::vector<std::string> Args() const {
         return {"--headless", "--automation", "--data-dir", data.path(), "--seed", "7"};
     }
+    // The practice range is no longer the first scene; it opens by name.
+    std::vector<std::string> RangeArgs() const {
+        std::vector<std::string> a = Args();
+        a.insert(a.end(), {"--scene", "Range"});
+        return a;
+    }
     std::string StderrFile() const { return work.path() + "/stderr.txt"; }
     TempDir data;
     TempDir work;
@@ -83,7 +89,7 @@ TEST_F(GameE2E, ProgressSurvivesAKillRightAfterItIsWritten) {
 
 // The range opens on the menu music, and the manager says it plays only when its player does.
 TEST_F(GameE2E, TheRangePlaysTheMenuMusic) {
-    GameProcess game(Args(), StderrFile());
+    GameProcess game(RangeArgs(), StderrFile());
     Ok(game, R"({"cmd": "step", "frames": 5})");
     EXPECT_EQ(
         Ok(game,
@@ -121,7 +127,7 @@ TEST_F(GameE2E, TheRangeLeadsToTheFirstLevelAndTheGallery) {
         const char* scene;
     };
     for (Case c : {Case{'l', "GameScene1"}, Case{'g', "Title"}}) {
-        GameProcess game(Args(), StderrFile());
+        GameProcess game(RangeArgs(), StderrFile());
         Ok(game, R"({"cmd": "step", "frames": 3})");
         Ok(game, Json{{"cmd", "key"}, {"code", c.key}, {"state", "tap"}}.dump());
         Ok(game, R"({"cmd": "step", "frames": 3})");
@@ -130,7 +136,7 @@ TEST_F(GameE2E, TheRangeLeadsToTheFirstLevelAndTheGallery) {
 }
 
 TEST_F(GameE2E, ClickingEachBoardOnTheRangeSticksAnArrowInIt) {
-    GameProcess game(Args(), StderrFile());
+    GameProcess game(RangeArgs(), StderrFile());
     Ok(game, R"({"cmd": "step", "frames": 3})");
     // Far first: the arc at 34 units must still come down on the board.
     for (const char* board : {"Far Target", "Middle Target", "Near Target"}) {

@@ -85,7 +85,7 @@ Json Field(GameProcess& game, const std::string& field) {
 TEST_F(SignupE2E, AnAddressTypedIntoTheWindowReachesTheServerAndNeverTheLog) {
     const std::string address = "lee+news&x@example.org";
     GameProcess game({"--headless", "--automation", "--data-dir", data.path(), "--seed", "7",
-                      "--assets", Assets()},
+                      "--assets", Assets(), "--scene", "Range"},
                      work.path() + "/stderr.txt");
     Step(game, 10);
     Key(game, 109);  // M

@@ -420,6 +420,11 @@ def title_scene():
                 "          MeshFilter: {mesh: builtin/cylinder}\n"
                 f"          MeshRenderer: {{material: {M}shaft_gold.yaml}}\n")
     out += text("Hint", "Tap an arrow", (0.6, -3.3, 0.2), 40, 0.1, (1, 0.95, 0.8, 0.9))
+    # The way back to the main game's title (Escape and pad B go there too).
+    out += part("Main Menu Sign", "builtin/box", "paint_white", (-5.4, -3.3, 0.3), scale=(3.0, 0.7, 0.2),
+                components="BoxCollider: {size: [1, 1, 1]}\nGalleryMainMenuItem: {menuSound: sounds/click.wav}")
+    out += part("Main Menu Sign Frame", "builtin/box", "planks", (-5.4, -3.3, 0.42), scale=(3.2, 0.9, 0.1))
+    out += text("Main Menu Sign Text", "MAIN MENU", (-5.4, -3.3, 0.15), 44, 0.1, (0.15, 0.1, 0.08, 1))
     # Two old boards on the wall, well away from the arrows.
     for i, (x, y, roll) in enumerate(((-6.3, -2.2, 12), (6.9, -0.9, -8))):
         out += (f"  - name: Wall Board {i}\n    transform: {{position: [{x:g}, {y:g}, 2.6], rotation: [0, 0, {roll:g}], scale: 0.9}}\n"

@@ -78,7 +78,9 @@ try {
   await start();
   const measures = await page.evaluate(() => ({
     loadedMs: window.windshot.loadedMs, firstFrameMs: window.windshot.firstFrameMs }));
-  check((await rpc({ cmd: 'scene' })).scene === 'Range', 'the page starts the practice range');
+  check((await rpc({ cmd: 'scene' })).scene === 'StartScene', 'the page starts on the start-up screen');
+  // The checks below shoot on the practice range, which opens by name.
+  await rpc({ cmd: 'load', scene: 'Range' });
   check(await page.evaluate(() => window.windshot.progressSeen > 0),
         'the progress bar moved while the data downloaded');
   // The canvas fills the (here uninset) safe area at the device's full pixel density.

@@ -274,3 +274,33 @@ TEST_F(SceneManagerTest, OversizedFilesAreRefusedBeforeParsing) {
 }
 
 }  // namespace
+
+TEST_F(SceneManagerTest, WaitingForBackgroundLoadsSwitchesInTheFrameOfTheRequest) {
+    LoadScene("First", kFirst);
+    std::string big = "objects:\n";
+    for (int i = 0; i < 4000; ++i)
+        big += "  - name: Item" + std::to_string(i) + "\n    transform: {position: [" +
+               std::to_string(i) + ", 0, 0]}\n";
+    assets.Write("scenes/Big.yaml", big);
+    assets.Write("scenes/Small.yaml", kFirst);
+    manager().waitForBackgroundLoads = true;
+    Frame();
+    // Back and forth: however long each read takes, the switch comes in the very next frame.
+    for (const char* name : {"Big", "Small", "Big"}) {
+        auto op = SceneManager::LoadSceneAsync(name);
+        EXPECT_FALSE(op->isDone());
+        Frame();
+        EXPECT_TRUE(op->isDone()) << name;
+        EXPECT_EQ(SceneManager::activeSceneName(), name);
+    }
+    // A load held back is still held back: waiting is only for loads allowed to switch.
+    auto held = SceneManager::LoadSceneAsync("Small");
+    held->allowSceneActivation = false;
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_FALSE(held->isDone());
+    EXPECT_EQ(SceneManager::activeSceneName(), "Big");
+    held->allowSceneActivation = true;
+    Frame();
+    EXPECT_EQ(SceneManager::activeSceneName(), "Small");
+}

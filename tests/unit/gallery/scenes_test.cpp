@@ -15,6 +15,7 @@
 #include "engine/core/world.h"
 #include "engine/data/project.h"
 #include "engine/data/scene_system.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/prefs/prefs.h"
@@ -141,6 +142,29 @@ TEST_F(GalleryScenes, TheTitleArrowsFlyInAndLeadWhereTheySay) {
     for (TitleArrow* a : arrows)
         if (a->index_ == 1) a->OnPointerDown();  // a change under way is not replaced
     EXPECT_EQ(LoadNextScene::nextScene, "Stats");
+}
+
+TEST_F(GalleryScenes, TheTitleLeadsBackToTheMainGameByItsSignEscapeOrPadB) {
+    for (const char* way : {"sign", "escape", "pad"}) {
+        LoadNextScene::ResetForTesting();
+        Load("Title");
+        Frames(2);
+        const std::string w = way;
+        if (w == "sign") {
+            auto* sign = world.FindObjectOfType<GalleryMainMenuItem>();
+            ASSERT_NE(sign, nullptr);
+            sign->OnPointerDown();
+        } else {
+            engine::KeyCode key =
+                w == "escape" ? engine::KeyCode::Escape : engine::KeyCode::JoystickButton1;
+            engine::Input::FeedKey(key, true);
+            Frames(1);
+            engine::Input::FeedKey(key, false);
+        }
+        EXPECT_TRUE(LoadNextScene::loading) << way;
+        EXPECT_EQ(LoadNextScene::nextScene, "TitleScene") << way;
+        engine::Input::Reset();
+    }
 }
 
 TEST_F(GalleryScenes, TheUpgradedBowShowsGildedArrowsOnTheTitle) {

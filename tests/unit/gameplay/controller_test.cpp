@@ -225,12 +225,11 @@ TEST_F(Controller, ALevelOfTheNextSceneGoesThroughTheLoadingScene) {
     controller->StartLevel(11);
     EXPECT_EQ(LoadingScreenController::nextSceneName, "GameScene2");
     EXPECT_TRUE(LevelManager::IsUnlocked(11));
-    Frame(2);
-    // There is no loading scene yet: the request is logged and the level in play stays.
-    EXPECT_EQ(engine::SceneManager::activeSceneName(), "GameScene1");
+    // The level in play stays until the loading scene takes over at the frame's end.
     EXPECT_EQ(GameController::Find(), controller);
     EXPECT_EQ(controller->currentArrowNumber, 1);
-    EXPECT_TRUE(Shown("Level1"));
+    Frame(2);
+    EXPECT_EQ(engine::SceneManager::activeSceneName(), "LoadingScene");
 }
 
 TEST_F(Controller, PauseIgnoresInputUntilShortlyAfterTheUnpause) {
@@ -292,6 +291,12 @@ TEST_F(Controller, ContinueOnTheResultsStartsTheNextLevelOfTheScene) {
         results->HandleButtonClick(next);
         Frame();
         EXPECT_EQ(LevelManager::levelNo, c.next);
+        if (!c.inPlace) {
+            // Another scene's level: through the loading scene, which replaces this one.
+            EXPECT_EQ(LoadingScreenController::nextSceneName, "GameScene2");
+            EXPECT_EQ(engine::SceneManager::activeSceneName(), "LoadingScene");
+            break;
+        }
         EXPECT_FALSE(results->IsVisible());
         EXPECT_EQ(GameEventManager::state, GameEventManager::GameStatePlaying);
         const int shown = c.inPlace ? c.next : c.level;
