@@ -68,6 +68,9 @@ class SelectScreens : public ::testing::Test {
         ReloadProject();
         ClearAssetCache();
         InstallTweens(world);
+        // A back press goes through the loading screen, which loads on in the background;
+        // waiting for its reading keeps the next case's scene from being replaced under it.
+        InstallSceneManager(world).waitForBackgroundLoads = true;
         LoadingScreenController::nextSceneName = "unset";
     }
     void TearDown() override {
