@@ -336,6 +336,8 @@ def title_scene():
                            (0, -0.35, -0.1), 0.5, INK, ", lineSpacing: 1.2"), 4))
     body += "- prefab: Menus/CantPlayLevelDialog\n"
     body += "- prefab: PromoPopup\n"
+    # Hides the game-service buttons while no service is connected (the adapter is inert).
+    body += "- prefab: GameServicesManager\n"
     return header("The title: the logo over a slowly circling 3D range, Play (the level select board),\n"
                   "the target gallery, help, info, sound, quit and the ad choices; the boards take\n"
                   "the title's place behind a short fade.") + indent(body, 2)
