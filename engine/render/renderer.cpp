@@ -281,12 +281,38 @@ struct Renderer::Gl {
     bool direct = false;
     GLuint frameFbo() const { return direct ? 0 : resolveFbo; }
 
+    // The sun's shadow: casters that have stood still a while are drawn once into `still*`
+    // (again only when that set, the sun or the fit changes); each frame the moving ones
+    // (arrows, moving targets, the bow) go on top of a copy of it in `shadow*`. The surface
+    // program samples `sampledShadow`: the still map itself while nothing moves.
     int shadowSize = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
-    // What the map was last drawn with, so an unchanged frame need not draw it again.
-    bool shadowDrawn = false;
-    std::uint64_t shadowSignature = 0;
+    GLuint stillFbo = 0, stillTex = 0;
+    GLuint sampledShadow = 0;
+    // What each map was last drawn with, so an unchanged frame need not draw it again.
+    bool stillDrawn = false, shadowDrawn = false;
+    std::uint64_t stillSignature = 0, shadowSignature = 0;
     bool shadowValid = false;
+    // Off: every caster is drawn every time the map changes (tests compare the two).
+    bool cacheStillCasters = true;
+    // Frames a caster must keep its place, mesh and size to count as still.
+    static constexpr std::uint64_t kStillFrames = 20;
+    struct CasterKey {
+        const void* owner;
+        const Mesh* mesh;
+        bool operator==(const CasterKey&) const = default;
+    };
+    struct CasterKeyHash {
+        std::size_t operator()(const CasterKey& k) const {
+            return std::hash<const void*>()(k.owner) * 31u ^ std::hash<const void*>()(k.mesh);
+        }
+    };
+    struct CasterMotion {
+        Matrix4 model{1};
+        std::uint64_t version = 0, lastMoved = 0, lastSeen = 0;
+    };
+    std::unordered_map<CasterKey, CasterMotion, CasterKeyHash> motion;
+    std::uint64_t shadowFrame = kStillFrames;
     Matrix4 shadowMatrix{1};
     Vector3 toLight{0, 1, 0};
     Vector3 lightColor{1};
@@ -376,30 +402,46 @@ struct Renderer::Gl {
         EnsureShadowMap();
     }
 
-    // The sun's map at the level's size, made again when the level changes it.
+    // The sun's maps at the level's size, made again when the level changes it. 16-bit depth
+    // is plenty for the depth bias used and half the memory and bandwidth of 24.
     void EnsureShadowMap() {
         if (shadowTex && shadowSize == params.shadowSize) return;
-        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        FreeShadowMaps();
         shadowSize = params.shadowSize;
-        shadowDrawn = false;
-        glGenTextures(1, &shadowTex);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
-                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        shadowFbo = DepthTarget(shadowSize, shadowTex);
+        stillFbo = DepthTarget(shadowSize, stillTex);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void FreeShadowMaps() {
+        for (GLuint* fbo : {&shadowFbo, &stillFbo})
+            if (*fbo) glDeleteFramebuffers(1, fbo);
+        for (GLuint* tex : {&shadowTex, &stillTex})
+            if (*tex) glDeleteTextures(1, tex);
+        shadowFbo = stillFbo = shadowTex = stillTex = sampledShadow = 0;
+        shadowDrawn = stillDrawn = false;
+    }
+
+    // A framebuffer with only a comparing depth texture of size x size, left bound.
+    static GLuint DepthTarget(int size, GLuint& tex) {
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &shadowFbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
         GLenum none = GL_NONE;
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return fbo;
     }
 
     void FreeTargets() {
@@ -423,8 +465,7 @@ struct Renderer::Gl {
         glDeleteProgram(skyProgram);
         glDeleteProgram(postProgram);
         glDeleteVertexArrays(1, &emptyVao);
-        glDeleteFramebuffers(1, &shadowFbo);
-        glDeleteTextures(1, &shadowTex);
+        FreeShadowMaps();
     }
 
     // The frame is drawn into our own targets, so a screenshot can read it at any time.
@@ -569,38 +610,92 @@ struct Renderer::Gl {
         Vector3 dir = Normalized(sun->transform().forward());
         Vector3 up = std::fabs(dir.y) > 0.99f ? vec::forward : vec::up;
         Matrix4 view = glm::lookAtLH(Vector3(0), dir, up);
-        // Snap the centre to whole shadow texels so that edges do not crawl as the camera turns.
+        // The centre snaps to a coarse grid (a sixteenth of the map) so that the fit, and with
+        // it the still casters' map, holds while the camera turns a little; the map grows by
+        // one step so that it still covers the whole reach. The step is a whole number of
+        // texels, so edges do not crawl either.
         EnsureShadowMap();
-        float texel = 2 * radius / static_cast<float>(shadowSize);
+        float step = 2 * radius / 16;
+        float half = radius + step;
+        float texel = 2 * half / static_cast<float>(shadowSize);
+        step = std::max(texel, std::round(step / texel) * texel);
         Vector3 lc = Vector3(view * Vector4(center, 1));
-        lc.x = std::floor(lc.x / texel) * texel;
-        lc.y = std::floor(lc.y / texel) * texel;
-        Matrix4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
-                                       lc.z - radius * 4, lc.z + radius * 2);
+        lc.x = std::floor(lc.x / step) * step;
+        lc.y = std::floor(lc.y / step) * step;
+        lc.z = std::floor(lc.z / step) * step;
+        Matrix4 proj = glm::orthoLH_NO(lc.x - half, lc.x + half, lc.y - half, lc.y + half,
+                                       lc.z - half * 4, lc.z + half * 2 + step);
         Matrix4 lightViewProj = proj * view;
         Frustum frustum(lightViewProj);
-        std::vector<const DrawItem*> casters;
+        std::vector<const DrawItem*> still, moving;
+        ++shadowFrame;
         for (const DrawItem& it : items) {
             if (!it.castShadows || it.material->isBlended()) continue;
             if (it.radius > 0 && !frustum.Visible(it.center, it.radius)) continue;
-            casters.push_back(&it);
+            (IsStill(it) ? still : moving).push_back(&it);
         }
-        // Nothing moved, the sun and the fit are the same: the map drawn last frame still
-        // holds (the sun and the scenery stand still while the player aims).
-        std::uint64_t signature = ShadowSignature(lightViewProj, casters);
+        std::erase_if(motion, [&](const auto& m) { return m.second.lastSeen != shadowFrame; });
         shadowMatrix = lightViewProj;
         shadowStrength = sun->shadowStrength;
-        if (shadowDrawn && signature == shadowSignature) {
-            shadowValid = true;
-            return;
+        // Nothing in a map moved, the sun and the fit are the same: it still holds (the sun
+        // and the scenery stand still while the player aims).
+        std::uint64_t stillSig = ShadowSignature(lightViewProj, still);
+        bool stillChanged = !stillDrawn || stillSig != stillSignature;
+        if (stillChanged) {
+            DrawCasters(stillFbo, still, lightViewProj, stats);
+            stillSignature = stillSig;
+            stillDrawn = true;
         }
-        shadowSignature = signature;
-        shadowDrawn = true;
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        sampledShadow = stillTex;
+        if (!moving.empty()) {
+            std::uint64_t sig = ShadowSignature(lightViewProj, moving) ^ stillSig;
+            if (stillChanged || !shadowDrawn || sig != shadowSignature) {
+                // The still map copied (a depth blit is a plain copy) and the moving on top.
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
+                glDisable(GL_SCISSOR_TEST);
+                glBlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize,
+                                  GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+                DrawCasters(shadowFbo, moving, lightViewProj, stats, false);
+                shadowSignature = sig;
+                shadowDrawn = true;
+            }
+            sampledShadow = shadowTex;
+        }
+        // Clip space to texture space happens in the shader (x0.5 + 0.5).
+        shadowValid = true;
+    }
+
+    // Whether a caster has kept its place and mesh for kStillFrames shadow passes (always
+    // false with the cache off or for a draw that comes from no renderer). One seen for the
+    // first time counts as still: mostly scenery that has just been loaded, and a thing that
+    // moves leaves the still map at its next step.
+    bool IsStill(const DrawItem& it) {
+        if (!it.owner) return false;
+        auto [at, added] = motion.try_emplace({it.owner, it.mesh});
+        CasterMotion& m = at->second;
+        std::uint64_t version = it.mesh->version();
+        if (added) {
+            m.model = it.model;
+            m.version = version;
+        } else if (m.version != version || m.model != it.model) {
+            m.model = it.model;
+            m.version = version;
+            m.lastMoved = shadowFrame;
+        }
+        m.lastSeen = shadowFrame;
+        return cacheStillCasters && shadowFrame - m.lastMoved >= kStillFrames;
+    }
+
+    // Draws casters' depth into a shadow map, cleared first unless `clear` is off.
+    void DrawCasters(GLuint fbo, const std::vector<const DrawItem*>& casters,
+                     const Matrix4& lightViewProj, RenderStats& stats, bool clear = true) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, shadowSize, shadowSize);
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        if (clear) glClear(GL_DEPTH_BUFFER_BIT);
+        if (casters.empty()) return;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
@@ -618,8 +713,6 @@ struct Renderer::Gl {
             ++stats.drawCalls;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
-        // Clip space to texture space happens in the shader (x0.5 + 0.5).
-        shadowValid = true;
     }
 
     // What the shadow map shows: the light's matrix and every caster's mesh (and its
@@ -784,7 +877,7 @@ struct Renderer::Gl {
         glUniformMatrix4fv(surface.shadowMat, 1, GL_FALSE, &shadowMatrix[0][0]);
         glUniform1f(surface.shadowStrength, shadowStrength);
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glBindTexture(GL_TEXTURE_2D, sampledShadow ? sampledShadow : shadowTex);
         glActiveTexture(GL_TEXTURE0);
         const Material* lastMaterial = nullptr;
         const Texture* lastTexture = nullptr;
@@ -992,6 +1085,7 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
             if (r->isActiveAndEnabled()) renderers.push_back(r);
 
         gl_->LinkSurface();
+        gl_->cacheStillCasters = cacheStillShadows;
         gl_->SetLightUniforms();
         Camera* shadowCamera = Camera::main();
         if (!shadowCamera || shadowCamera->orthographic)

@@ -51,6 +51,7 @@ DrawItem MeshItem(const RendererComponent& r, Mesh* mesh) {
     item.castShadows = r.castShadows;
     item.receiveShadows = r.receiveShadows;
     item.sortingOrder = r.sortingOrder;
+    item.owner = &r;
     item.center = Vector3(item.model * Vector4(mesh->bounds().center, 1));
     item.radius = std::max(1e-3f, WorldRadius(mesh->bounds(), item.model));
     return item;
