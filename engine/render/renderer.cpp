@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
+#include "engine/render/frustum.h"
 #include "engine/render/gpu.h"
 #include "engine/render/renderers.h"
 #include "engine/render/shaders.h"
@@ -203,27 +204,6 @@ GLuint Upload(Texture& t) {
 Vector3 ToVec(const Color& c, float k = 1) {
     return {c.r * k, c.g * k, c.b * k};
 }
-
-// Frustum planes (normals pointing inward) from a view-projection matrix.
-struct Frustum {
-    Vector4 planes[6];
-    explicit Frustum(const Matrix4& m) {
-        Matrix4 t = glm::transpose(m);
-        planes[0] = t[3] + t[0];
-        planes[1] = t[3] - t[0];
-        planes[2] = t[3] + t[1];
-        planes[3] = t[3] - t[1];
-        planes[4] = t[3] + t[2];
-        planes[5] = t[3] - t[2];
-        for (auto& p : planes)
-            p /= glm::length(Vector3(p));
-    }
-    bool Visible(const Vector3& c, float r) const {
-        for (const auto& p : planes)
-            if (glm::dot(Vector3(p), c) + p.w < -r) return false;
-        return true;
-    }
-};
 
 }  // namespace
 
@@ -687,6 +667,18 @@ struct Renderer::Gl {
         return cacheStillCasters && shadowFrame - m.lastMoved >= kStillFrames;
     }
 
+    // Draws an item's triangles (all of its mesh, or its range); returns how many indices.
+    static int DrawRange(const DrawItem& it) {
+        const auto total = static_cast<std::uint32_t>(it.mesh->indices.size());
+        std::uint32_t first = std::min(it.firstIndex, total);
+        std::uint32_t count =
+            it.indexCount ? std::min(it.indexCount, total - first) : total - first;
+        glBindVertexArray(it.mesh->gpuVao);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * 4));
+        return static_cast<int>(count);
+    }
+
     // Draws casters' depth into a shadow map, cleared first unless `clear` is off.
     void DrawCasters(GLuint fbo, const std::vector<const DrawItem*>& casters,
                      const Matrix4& lightViewProj, RenderStats& stats, bool clear = true) {
@@ -707,9 +699,7 @@ struct Renderer::Gl {
             Upload(*it.mesh);
             Matrix4 mvp = lightViewProj * it.model;
             glUniformMatrix4fv(depthMvp, 1, GL_FALSE, &mvp[0][0]);
-            glBindVertexArray(it.mesh->gpuVao);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.mesh->indices.size()),
-                           GL_UNSIGNED_INT, nullptr);
+            DrawRange(it);
             ++stats.drawCalls;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -930,11 +920,8 @@ struct Renderer::Gl {
             glUniformMatrix4fv(surface.model, 1, GL_FALSE, &it->model[0][0]);
             glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it->model)));
             glUniformMatrix3fv(surface.normalMat, 1, GL_FALSE, &normalMat[0][0]);
-            glBindVertexArray(it->mesh->gpuVao);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it->mesh->indices.size()),
-                           GL_UNSIGNED_INT, nullptr);
+            stats.triangles += DrawRange(*it) / 3;
             ++stats.drawCalls;
-            stats.triangles += static_cast<int>(it->mesh->indices.size() / 3);
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);

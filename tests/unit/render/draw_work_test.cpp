@@ -1,0 +1,71 @@
+// Less work per frame with the same picture: coarser round shapes when small on screen, the
+// terrain's pieces out of sight left out.
+#include <gtest/gtest.h>
+
+#include "engine/render/mesh.h"
+#include "tests/unit/render/render_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+int Triangles(const std::shared_ptr<Mesh>& m) {
+    return static_cast<int>(m->indices.size() / 3);
+}
+
+class DrawWorkTest : public rendertest::OffscreenTest {};
+
+// A built-in sphere is drawn finer the more of the screen it fills, and every version of it
+// looks like the same ball.
+TEST_F(DrawWorkTest, RoundShapesGetCoarserWithDistance) {
+    auto sphere = Meshes::Builtin("builtin:sphere");
+    ASSERT_EQ(sphere->lods.size(), 2u);
+    int full = Triangles(sphere), mid = Triangles(sphere->lods[0].mesh),
+        coarse = Triangles(sphere->lods[1].mesh);
+    EXPECT_GT(full, mid);
+    EXPECT_GT(mid, coarse);
+    AddCamera({0, 0, 0});
+    auto* go = world->CreateGameObject("Ball");
+    go->AddComponent<MeshFilter>()->SetMesh(sphere);
+    go->AddComponent<MeshRenderer>()->SetMaterial(Material::Make(ShaderKind::Unlit, Color(1, 0, 0, 1)));
+    struct Case {
+        float distance;
+        int triangles;
+    };
+    for (Case c : {Case{2, full}, Case{5, mid}, Case{30, coarse}}) {
+        SCOPED_TRACE(c.distance);
+        go->transform().SetPosition({0, 0, c.distance});
+        rendertest::Pixels p = Render();
+        EXPECT_EQ(renderer->stats().triangles, c.triangles);
+        EXPECT_TRUE(rendertest::Near(p.At(kWidth / 2, kHeight / 2), Color(1, 0, 0, 1)));
+    }
+    EXPECT_EQ(sphere->ForScreenFraction(0.5f), sphere.get());
+    EXPECT_EQ(sphere->ForScreenFraction(0.01f), sphere->lods[1].mesh.get());
+}
+
+// The terrain in pieces, those out of sight left out, draws the picture the whole one does.
+TEST_F(DrawWorkTest, TerrainPiecesOutOfSightAreLeftOutWithTheSamePicture) {
+    auto terrain = Meshes::Builtin("builtin:terrain");
+    ASSERT_GT(terrain->parts.size(), 16u);
+    std::size_t covered = 0;
+    for (const Mesh::Part& part : terrain->parts)
+        covered += part.indexCount;
+    EXPECT_EQ(covered, terrain->indices.size());
+    Camera* cam = AddCamera({10, 8, -40});
+    cam->transform().SetEulerAngles({15, 30, 0});
+    auto* go = world->CreateGameObject("Ground");
+    go->AddComponent<MeshFilter>()->SetMesh(terrain);
+    auto* r = go->AddComponent<MeshRenderer>();
+    r->SetMaterial(Material::Make(ShaderKind::Lit, Color(0.3f, 0.8f, 0.3f, 1)));
+    world->CreateGameObject("Sun")->AddComponent<Light>()->shadows = LightShadows::None;
+    r->castShadows = false;  // only then may pieces be left out
+    rendertest::Pixels pieces = Render();
+    int piecesTriangles = renderer->stats().triangles;
+    r->castShadows = true;
+    rendertest::Pixels whole = Render();
+    EXPECT_EQ(renderer->stats().triangles, Triangles(terrain));
+    EXPECT_LT(piecesTriangles, Triangles(terrain) / 2);
+    EXPECT_EQ(pieces.rgba, whole.rgba);
+}
+
+}  // namespace
