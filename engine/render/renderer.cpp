@@ -162,15 +162,48 @@ void Upload(Mesh& m) {
     m.gpuVersion = m.version();
 }
 
+// Whether the context is a software rasteriser (llvmpipe, softpipe, SwiftShader).
+bool SoftwareGl() {
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe") ||
+                 std::strstr(r, "SwiftShader"));
+}
+
 // Anisotropic filtering is nearly free on GPUs but costs a software rasteriser many samples
 // per pixel, so llvmpipe (CI, screenshots) goes without.
 bool AnisotropyWorthIt() {
-    static const bool worth = [] {
-        const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        bool software = r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"));
-        return !software && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
-    }();
+    static const bool worth =
+        !SoftwareGl() && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
     return worth;
+}
+
+// Uploads the smaller levels of a mipmapped texture made by halving on the CPU (each texel
+// the mean of four): a software GL's own mipmap generation compiles blit shaders first,
+// tens of milliseconds of the first frame.
+void UploadHalvedLevels(int w, int h, const std::uint8_t* pixels) {
+    std::vector<std::uint8_t> from(pixels, pixels + static_cast<std::size_t>(w) * h * 4), to;
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        to.resize(static_cast<std::size_t>(nw) * nh * 4);
+        for (int y = 0; y < nh; ++y)
+            for (int x = 0; x < nw; ++x) {
+                int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+                for (int c = 0; c < 4; ++c) {
+                    auto at = [&](int px, int py) {
+                        return static_cast<unsigned>(
+                            from[(static_cast<std::size_t>(py) * w + px) * 4 + c]);
+                    };
+                    to[(static_cast<std::size_t>(y) * nw + x) * 4 + c] = static_cast<std::uint8_t>(
+                        (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+                }
+            }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     to.data());
+        from.swap(to);
+        w = nw;
+        h = nh;
+    }
 }
 
 GLuint Upload(Texture& t) {
@@ -185,7 +218,11 @@ GLuint Upload(Texture& t) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  t.pixels().data());
     bool mips = t.filterMode == FilterMode::Trilinear;
-    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+    static const bool halveOnCpu = SoftwareGl();
+    if (mips && halveOnCpu)
+        UploadHalvedLevels(t.width(), t.height(), t.pixels().data());
+    else if (mips)
+        glGenerateMipmap(GL_TEXTURE_2D);
     GLint minFilter = t.filterMode == FilterMode::Point ? GL_NEAREST
                       : mips                            ? GL_LINEAR_MIPMAP_LINEAR
                                                         : GL_LINEAR;
@@ -236,6 +273,8 @@ struct Renderer::Gl {
 
     GLuint postProgram = 0;
     GLint postScene = -1, postTexel = -1;
+    GLuint scaleProgram = 0;
+    GLint scaleScene = -1;
     int surfaceTaps = 0;
 
     // The quality level's choices (QualityParams), applied when the targets are next made.
@@ -366,6 +405,8 @@ struct Renderer::Gl {
         postProgram = Link(shaders::kPostVertex, shaders::kPostFragment);
         postScene = glGetUniformLocation(postProgram, "uScene");
         postTexel = glGetUniformLocation(postProgram, "uTexel");
+        scaleProgram = Link(shaders::kPostVertex, shaders::kScaleFragment);
+        scaleScene = glGetUniformLocation(scaleProgram, "uScene");
         glGenVertexArrays(1, &emptyVao);
 
         GLint contextSamples = 0;
@@ -444,6 +485,7 @@ struct Renderer::Gl {
         glDeleteProgram(depthProgram);
         glDeleteProgram(skyProgram);
         glDeleteProgram(postProgram);
+        glDeleteProgram(scaleProgram);
         glDeleteVertexArrays(1, &emptyVao);
         FreeShadowMaps();
     }
@@ -541,25 +583,22 @@ struct Renderer::Gl {
             glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight,
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
-        if (separateScene && !(params.postAA && samples == 0)) {
-            // Only scaled up: a filtered blit is the cheapest way there.
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo());
-            glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, width, height,
-                              GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        } else if (separateScene) {
+        if (separateScene) {
+            // Antialiased by the post pass, or only scaled up.
+            bool post = params.postAA && samples == 0;
             glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
             glViewport(0, 0, width, height);
             glDisable(GL_SCISSOR_TEST);
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_BLEND);
             glDisable(GL_CULL_FACE);
-            glUseProgram(postProgram);
+            glUseProgram(post ? postProgram : scaleProgram);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, sceneColor);
-            glUniform1i(postScene, 0);
-            glUniform2f(postTexel, 1.0f / static_cast<float>(sceneWidth),
-                        1.0f / static_cast<float>(sceneHeight));
+            glUniform1i(post ? postScene : scaleScene, 0);
+            if (post)
+                glUniform2f(postTexel, 1.0f / static_cast<float>(sceneWidth),
+                            1.0f / static_cast<float>(sceneHeight));
             glBindVertexArray(emptyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             glBindVertexArray(0);

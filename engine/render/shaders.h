@@ -235,4 +235,14 @@ void main() {
 }
 )";
 
+// The scene's picture scaled up into the frame, bilinear: one fetch a pixel. (A filtered
+// framebuffer blit costs a software GL a shader of its own compiled at the first frame.)
+inline constexpr const char* kScaleFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
+)";
+
 }  // namespace engine::shaders

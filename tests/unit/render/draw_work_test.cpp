@@ -27,7 +27,8 @@ TEST_F(DrawWorkTest, RoundShapesGetCoarserWithDistance) {
     AddCamera({0, 0, 0});
     auto* go = world->CreateGameObject("Ball");
     go->AddComponent<MeshFilter>()->SetMesh(sphere);
-    go->AddComponent<MeshRenderer>()->SetMaterial(Material::Make(ShaderKind::Unlit, Color(1, 0, 0, 1)));
+    go->AddComponent<MeshRenderer>()->SetMaterial(
+        Material::Make(ShaderKind::Unlit, Color(1, 0, 0, 1)));
     struct Case {
         float distance;
         int triangles;
