@@ -81,15 +81,14 @@ TEST(FrameWork, TypeListsFollowEveryChange) {
     EXPECT_EQ(names(world.FindObjectsOfType<Listener>()), (std::vector<std::string>{"a", "c"}));
     a->SetActive(false);
     EXPECT_EQ(names(world.FindObjectsOfType<Listener>()), (std::vector<std::string>{"c"}));
-    EXPECT_EQ(names(world.FindObjectsOfType<Listener>(true)),
-              (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(names(world.FindObjectsOfType<Listener>(true)), (std::vector<std::string>{"a", "c"}));
     world.Destroy(c);
     EXPECT_EQ(world.FindObjectOfType<Listener>(), nullptr);  // pending destruction
     world.Frame(0.01);
     EXPECT_EQ(names(world.FindObjectsOfType<Listener>(true)), (std::vector<std::string>{"a"}));
     a->SetActive(true);
-    EXPECT_EQ(world.FindObjectOfType<Listener>(), dynamic_cast<Listener*>(
-                                                      a->GetComponent<ListeningQuiet>()));
+    EXPECT_EQ(world.FindObjectOfType<Listener>(),
+              dynamic_cast<Listener*>(a->GetComponent<ListeningQuiet>()));
     world.Clear();
     EXPECT_TRUE(world.FindObjectsOfType<Behaviour>(true).empty());
 }
