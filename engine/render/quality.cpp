@@ -12,13 +12,13 @@ QualitySetting gSetting = QualitySetting::High;
 QualityParams ParamsFor(QualityLevel level) {
     switch (level) {
         case QualityLevel::High:
-            return {4, false, 2048, 9, 1.0f};
+            return {4, false, 2048, 9, 1.0f, true};
         case QualityLevel::Medium:
-            return {0, true, 2048, 4, 1.0f};
+            return {0, true, 2048, 4, 1.0f, true};
         case QualityLevel::Low:
             break;
     }
-    return {0, false, 1024, 1, 0.5f};
+    return {0, false, 1024, 1, 0.5f, false};
 }
 
 const char* QualityLevelName(QualityLevel level) {

@@ -22,6 +22,7 @@ struct QualityParams {
     int shadowSize;     // the sun's shadow map, a side
     int shadowTaps;     // 9 (3 x 3), 4 (2 x 2) or 1, each a hardware-filtered 2 x 2 compare
     float renderScale;  // of the screen, each side, for the 3D scene
+    bool trilinear;     // mipmaps blended; off: the nearest one (half the texture taps)
 };
 QualityParams ParamsFor(QualityLevel level);
 

@@ -206,12 +206,28 @@ void UploadHalvedLevels(int w, int h, const std::uint8_t* pixels) {
     }
 }
 
+// Mipmapped textures blend two levels, or take the nearest one (the low quality level).
+bool gTrilinear = true;
+
+GLint MinFilter(const Texture& t) {
+    if (t.filterMode == FilterMode::Point) return GL_NEAREST;
+    if (t.filterMode != FilterMode::Trilinear) return GL_LINEAR;
+    return gTrilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+}
+
 GLuint Upload(Texture& t) {
     if (!gpu::OwnedByCurrentContext(t)) {
         t.gpuId = 0;
         t.gpuVersion = ~0ull;
     }
-    if (t.gpuId && t.gpuVersion == t.version()) return t.gpuId;
+    if (t.gpuId && t.gpuVersion == t.version()) {
+        if (GLint want = MinFilter(t); want != t.gpuMinFilter) {
+            glBindTexture(GL_TEXTURE_2D, t.gpuId);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, want);
+            t.gpuMinFilter = want;
+        }
+        return t.gpuId;
+    }
     if (!t.gpuId) glGenTextures(1, &t.gpuId);
     glBindTexture(GL_TEXTURE_2D, t.gpuId);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -223,10 +239,8 @@ GLuint Upload(Texture& t) {
         UploadHalvedLevels(t.width(), t.height(), t.pixels().data());
     else if (mips)
         glGenerateMipmap(GL_TEXTURE_2D);
-    GLint minFilter = t.filterMode == FilterMode::Point ? GL_NEAREST
-                      : mips                            ? GL_LINEAR_MIPMAP_LINEAR
-                                                        : GL_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    t.gpuMinFilter = MinFilter(t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.gpuMinFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                     t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
     GLint wrap = t.wrapMode == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -1112,6 +1126,7 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
 
         gl_->LinkSurface();
         gl_->cacheStillCasters = cacheStillShadows;
+        gTrilinear = gl_->params.trilinear;
         gl_->SetLightUniforms();
         Camera* shadowCamera = Camera::main();
         if (!shadowCamera || shadowCamera->orthographic)

@@ -47,6 +47,7 @@ class Texture {
     std::uint64_t gpuVersion = ~0ull;
     // The GL context the handles belong to; handles from an earlier one are forgotten.
     std::uint64_t gpuContext = 0;
+    int gpuMinFilter = 0;  // the minification filter last set (the quality level chooses)
 
   private:
     int width_ = 0, height_ = 0;
