@@ -1209,11 +1209,19 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
                 }
                 (it.material->isBlended() ? blended : opaque).push_back(&it);
             }
+            // Opaque things by queue, then material, texture and mesh, so that runs share
+            // their state and their vertex arrays.
+            auto textureOf = [](const DrawItem* it) {
+                return it->texture ? it->texture : it->material->mainTexture.get();
+            };
             std::stable_sort(opaque.begin(), opaque.end(),
-                             [](const DrawItem* a, const DrawItem* b) {
+                             [&](const DrawItem* a, const DrawItem* b) {
                                  if (a->material->renderQueue != b->material->renderQueue)
                                      return a->material->renderQueue < b->material->renderQueue;
-                                 return a->material < b->material;
+                                 if (a->material != b->material) return a->material < b->material;
+                                 if (textureOf(a) != textureOf(b))
+                                     return std::less<>()(textureOf(a), textureOf(b));
+                                 return std::less<>()(a->mesh, b->mesh);
                              });
             // Blended things far to near; sorting order breaks ties and can force an order.
             std::stable_sort(blended.begin(), blended.end(),
