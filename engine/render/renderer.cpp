@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include <sched.h>
 
@@ -231,14 +232,17 @@ GLuint Upload(Texture& t) {
     if (!t.gpuId) glGenTextures(1, &t.gpuId);
     glBindTexture(GL_TEXTURE_2D, t.gpuId);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const std::vector<std::uint8_t>& pixels = std::as_const(t).pixels();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 t.pixels().data());
+                 pixels.data());
     bool mips = t.filterMode == FilterMode::Trilinear;
     static const bool halveOnCpu = SoftwareGl();
     if (mips && halveOnCpu)
-        UploadHalvedLevels(t.width(), t.height(), t.pixels().data());
+        UploadHalvedLevels(t.width(), t.height(), pixels.data());
     else if (mips)
         glGenerateMipmap(GL_TEXTURE_2D);
+    // A texture read from a file is on the GPU now; it reads the file again if asked.
+    t.ReleasePixels();
     t.gpuMinFilter = MinFilter(t);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.gpuMinFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
@@ -925,6 +929,8 @@ struct Renderer::Gl {
         const Material* lastMaterial = nullptr;
         const Texture* lastTexture = nullptr;
         Color lastTint(-1, -1, -1, -1);
+        bool lastMirrored = false;
+        glFrontFace(GL_CW);
         for (const DrawItem* it : items) {
             const Material& m = *it->material;
             if (&m != lastMaterial || !(it->tint == lastTint)) {
@@ -971,6 +977,12 @@ struct Renderer::Gl {
             }
             Upload(*it->mesh);
             glUniformMatrix4fv(surface.model, 1, GL_FALSE, &it->model[0][0]);
+            // A mirrored object (an odd number of negative scales) winds the other way.
+            const bool mirrored = glm::determinant(glm::mat3(it->model)) < 0;
+            if (mirrored != lastMirrored) {
+                glFrontFace(mirrored ? GL_CCW : GL_CW);
+                lastMirrored = mirrored;
+            }
             glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it->model)));
             glUniformMatrix3fv(surface.normalMat, 1, GL_FALSE, &normalMat[0][0]);
             stats.triangles += DrawRange(*it) / 3;
@@ -978,6 +990,7 @@ struct Renderer::Gl {
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+        glFrontFace(GL_CW);
         glBindVertexArray(0);
     }
 };

@@ -70,3 +70,22 @@ TEST_F(DrawWorkTest, TerrainPiecesOutOfSightAreLeftOutWithTheSamePicture) {
 }
 
 }  // namespace
+
+namespace {
+// A mirrored object (a negative scale) shows its outside: a one-sided quad facing the camera
+// still faces it when flipped left to right, and a mirrored box hides its back.
+TEST_F(DrawWorkTest, AMirroredObjectShowsItsOutside) {
+    AddCamera({0, 0, -4});
+    auto* go = world->CreateGameObject("Quad");
+    go->AddComponent<MeshFilter>()->SetMesh(Meshes::Quad(2, 2));
+    go->AddComponent<MeshRenderer>()->SetMaterial(
+        Material::Make(ShaderKind::Unlit, Color(1, 0, 0, 1)));
+    for (Vector3 scale : {Vector3(1, 1, 1), Vector3(-1, 1, 1), Vector3(-1, -1, -1)}) {
+        SCOPED_TRACE(scale.x * scale.y * scale.z);
+        go->transform().SetLocalScale(scale);
+        rendertest::Pixels p = Render();
+        Color want = scale.z < 0 ? Color(0, 0, 1, 1) : Color(1, 0, 0, 1);  // -z: its back
+        EXPECT_TRUE(rendertest::Near(p.At(kWidth / 2, kHeight / 2), want));
+    }
+}
+}  // namespace
