@@ -282,7 +282,13 @@ struct Renderer::Gl {
             shadowOn, fogOn, toLight, lightColor, ambientSky, ambientGround, fogColor, fogDensity,
             camPos, shadowStrength, smoothness, emission, localCount, localPos, localColor,
             localSpot, localSpotInner;
-    } surface;
+    };
+    // The surface program, and the same taking each draw's matrices per instance; `surface`
+    // points at the one in use.
+    SurfaceProgram plain, instanced;
+    SurfaceProgram* surface = &plain;
+    GLuint instanceVbo = 0;
+    std::vector<float> instanceData;
     GLuint depthProgram = 0;
     GLint depthMvp = -1;
     GLuint skyProgram = 0;
@@ -332,6 +338,8 @@ struct Renderer::Gl {
     bool shadowValid = false;
     // Off: every caster is drawn every time the map changes (tests compare the two).
     bool cacheStillCasters = true;
+    // Runs of one mesh in one material drawn as instances (off: one draw each).
+    bool instancing = true;
     // Frames a caster must keep its place, mesh and size to count as still.
     static constexpr std::uint64_t kStillFrames = 20;
     struct CasterKey {
@@ -368,13 +376,24 @@ struct Renderer::Gl {
     // The surface program for the level's shadow filter. The tap count is compiled in: a
     // software rasteriser runs both sides of a branch on a uniform, so it would pay for all.
     void LinkSurface() {
-        if (surface.id && surfaceTaps == params.shadowTaps) return;
-        if (surface.id) glDeleteProgram(surface.id);
+        if (plain.id && surfaceTaps == params.shadowTaps) return;
+        for (SurfaceProgram* p : {&plain, &instanced})
+            if (p->id) glDeleteProgram(p->id);
         surfaceTaps = params.shadowTaps;
         std::string fragment = shaders::kSurfaceFragment;
         fragment.insert(fragment.find('\n') + 1, Str("#define SHADOW_TAPS ", surfaceTaps, "\n"));
+        std::string vertex = shaders::kSurfaceVertex;
+        LinkSurfaceProgram(plain, vertex, fragment);
+        vertex.insert(vertex.find('\n') + 1, "#define INSTANCED 1\n");
+        LinkSurfaceProgram(instanced, vertex, fragment);
+        surface = &plain;
+        uploadedCount = -1;
+    }
+
+    static void LinkSurfaceProgram(SurfaceProgram& surface, const std::string& vertex,
+                                   const std::string& fragment) {
         surface = {};
-        surface.id = Link(shaders::kSurfaceVertex, fragment.c_str());
+        surface.id = Link(vertex.c_str(), fragment.c_str());
         auto u = [&](const char* n) { return glGetUniformLocation(surface.id, n); };
         surface.model = u("uModel");
         surface.viewProj = u("uViewProj");
@@ -403,7 +422,6 @@ struct Renderer::Gl {
         surface.localColor = u("uLocalColor");
         surface.localSpot = u("uLocalSpot");
         surface.localSpotInner = u("uLocalSpotInner");
-        uploadedCount = -1;
     }
 
     void Init(int requestedSamples) {
@@ -426,6 +444,7 @@ struct Renderer::Gl {
         scaleProgram = Link(shaders::kPostVertex, shaders::kScaleFragment);
         scaleScene = glGetUniformLocation(scaleProgram, "uScene");
         glGenVertexArrays(1, &emptyVao);
+        glGenBuffers(1, &instanceVbo);
 
         GLint contextSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &contextSamples);
@@ -499,7 +518,9 @@ struct Renderer::Gl {
 
     void Shutdown() {
         FreeTargets();
-        glDeleteProgram(surface.id);
+        glDeleteProgram(plain.id);
+        glDeleteProgram(instanced.id);
+        glDeleteBuffers(1, &instanceVbo);
         glDeleteProgram(depthProgram);
         glDeleteProgram(skyProgram);
         glDeleteProgram(postProgram);
@@ -793,18 +814,24 @@ struct Renderer::Gl {
             lightColor = Vector3(0);
         }
         float ai = RenderSettings::ambientIntensity;
-        glUseProgram(surface.id);
-        glUniform3fv(surface.toLight, 1, &toLight[0]);
-        glUniform3fv(surface.lightColor, 1, &lightColor[0]);
         Vector3 sky = ToVec(RenderSettings::ambientSkyColor, ai),
                 ground = ToVec(RenderSettings::ambientGroundColor, ai);
-        glUniform3fv(surface.ambientSky, 1, &sky[0]);
-        glUniform3fv(surface.ambientGround, 1, &ground[0]);
         Vector3 fog = ToVec(RenderSettings::fogColor);
-        glUniform3fv(surface.fogColor, 1, &fog[0]);
-        glUniform1f(surface.fogDensity, RenderSettings::fogDensity);
-        glUniform1i(surface.tex, 0);
-        glUniform1i(surface.shadowMap, 1);
+        for (SurfaceProgram* p : {&plain, &instanced}) {
+            glUseProgram(p->id);
+            glUniform3fv(p->toLight, 1, &toLight[0]);
+            glUniform3fv(p->lightColor, 1, &lightColor[0]);
+            glUniform3fv(p->ambientSky, 1, &sky[0]);
+            glUniform3fv(p->ambientGround, 1, &ground[0]);
+            glUniform3fv(p->fogColor, 1, &fog[0]);
+            glUniform1f(p->fogDensity, RenderSettings::fogDensity);
+            glUniform1i(p->tex, 0);
+            glUniform1i(p->shadowMap, 1);
+        }
+        // Instanced runs are only made where no point or spot light reaches.
+        glUseProgram(instanced.id);
+        glUniform1i(instanced.localCount, 0);
+        surface = &plain;
         CollectLocalLights();
     }
 
@@ -877,12 +904,12 @@ struct Renderer::Gl {
             spot[k] = Vector4(l.direction, l.cosOuter);
             inner[k] = l.cosInner;
         }
-        glUniform1i(surface.localCount, n);
+        glUniform1i(plain.localCount, n);
         if (n > 0) {
-            glUniform4fv(surface.localPos, n, &pos[0][0]);
-            glUniform3fv(surface.localColor, n, &color[0][0]);
-            glUniform4fv(surface.localSpot, n, &spot[0][0]);
-            glUniform1fv(surface.localSpotInner, n, inner.data());
+            glUniform4fv(plain.localPos, n, &pos[0][0]);
+            glUniform3fv(plain.localColor, n, &color[0][0]);
+            glUniform4fv(plain.localSpot, n, &spot[0][0]);
+            glUniform1fv(plain.localSpotInner, n, inner.data());
         }
         uploaded = pick;
         uploadedCount = n;
@@ -916,13 +943,27 @@ struct Renderer::Gl {
         glDepthMask(GL_TRUE);
     }
 
+    // Whether two draws can go as instances of one: the same mesh run, material, texture,
+    // tint, shadow receiving and winding, opaque, with no point or spot light about (each
+    // draw would choose its own).
+    bool SameInstanceRun(const DrawItem& a, const DrawItem& b) const {
+        return a.mesh == b.mesh && a.material == b.material && a.texture == b.texture &&
+               a.tint == b.tint && a.receiveShadows == b.receiveShadows &&
+               a.firstIndex == b.firstIndex && a.indexCount == b.indexCount &&
+               (glm::determinant(glm::mat3(a.model)) < 0) ==
+                   (glm::determinant(glm::mat3(b.model)) < 0);
+    }
+
     void DrawItems(const std::vector<const DrawItem*>& items, const Matrix4& viewProj,
                    const Vector3& camPos, bool fogOn, bool lightsOn, RenderStats& stats) {
-        glUseProgram(surface.id);
-        glUniformMatrix4fv(surface.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-        glUniform3fv(surface.camPos, 1, &camPos[0]);
-        glUniformMatrix4fv(surface.shadowMat, 1, GL_FALSE, &shadowMatrix[0][0]);
-        glUniform1f(surface.shadowStrength, shadowStrength);
+        for (SurfaceProgram* p : {&instanced, &plain}) {
+            glUseProgram(p->id);
+            glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, &viewProj[0][0]);
+            glUniform3fv(p->camPos, 1, &camPos[0]);
+            glUniformMatrix4fv(p->shadowMat, 1, GL_FALSE, &shadowMatrix[0][0]);
+            glUniform1f(p->shadowStrength, shadowStrength);
+        }
+        surface = &plain;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, sampledShadow ? sampledShadow : shadowTex);
         glActiveTexture(GL_TEXTURE0);
@@ -931,22 +972,34 @@ struct Renderer::Gl {
         Color lastTint(-1, -1, -1, -1);
         bool lastMirrored = false;
         glFrontFace(GL_CW);
-        for (const DrawItem* it : items) {
+        for (std::size_t i = 0; i < items.size();) {
+            const DrawItem* it = items[i];
             const Material& m = *it->material;
+            std::size_t run = 1;
+            if (instancing && !m.isBlended() && locals.empty())
+                while (i + run < items.size() && SameInstanceRun(*it, *items[i + run]))
+                    ++run;
+            SurfaceProgram* want = run > 1 ? &instanced : &plain;
+            if (want != surface) {
+                // The other program holds its own material state.
+                surface = want;
+                glUseProgram(surface->id);
+                lastMaterial = nullptr;
+            }
             if (&m != lastMaterial || !(it->tint == lastTint)) {
                 bool lit = lightsOn &&
                            (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent);
-                glUniform1i(surface.lit, lit ? 1 : 0);
-                glUniform1i(surface.additive, m.shader == ShaderKind::Additive ? 1 : 0);
-                glUniform1i(surface.fogOn, fogOn ? 1 : 0);
+                glUniform1i(surface->lit, lit ? 1 : 0);
+                glUniform1i(surface->additive, m.shader == ShaderKind::Additive ? 1 : 0);
+                glUniform1i(surface->fogOn, fogOn ? 1 : 0);
                 Color c(m.color.r * it->tint.r, m.color.g * it->tint.g, m.color.b * it->tint.b,
                         m.color.a * it->tint.a);
-                glUniform4f(surface.color, c.r, c.g, c.b, c.a);
+                glUniform4f(surface->color, c.r, c.g, c.b, c.a);
                 Vector4 st(m.mainTextureScale, m.mainTextureOffset);
-                glUniform4fv(surface.texST, 1, &st[0]);
-                glUniform1f(surface.smoothness, m.smoothness);
+                glUniform4fv(surface->texST, 1, &st[0]);
+                glUniform1f(surface->smoothness, m.smoothness);
                 Vector3 e = ToVec(m.emission);
-                glUniform3fv(surface.emission, 1, &e[0]);
+                glUniform3fv(surface->emission, 1, &e[0]);
                 if (m.isBlended()) {
                     glEnable(GL_BLEND);
                     if (m.shader == ShaderKind::Additive)
@@ -966,8 +1019,9 @@ struct Renderer::Gl {
                 lastMaterial = &m;
                 lastTint = it->tint;
             }
-            glUniform1i(surface.shadowOn, shadowValid && it->receiveShadows ? 1 : 0);
-            if (lightsOn && (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent))
+            glUniform1i(surface->shadowOn, shadowValid && it->receiveShadows ? 1 : 0);
+            if (surface == &plain && lightsOn &&
+                (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent))
                 SetLocalLights(*it);
             const Texture* tex = it->texture ? it->texture : m.mainTexture.get();
             if (!tex) tex = Textures::White().get();
@@ -976,22 +1030,71 @@ struct Renderer::Gl {
                 lastTexture = tex;
             }
             Upload(*it->mesh);
-            glUniformMatrix4fv(surface.model, 1, GL_FALSE, &it->model[0][0]);
             // A mirrored object (an odd number of negative scales) winds the other way.
             const bool mirrored = glm::determinant(glm::mat3(it->model)) < 0;
             if (mirrored != lastMirrored) {
                 glFrontFace(mirrored ? GL_CCW : GL_CW);
                 lastMirrored = mirrored;
             }
-            glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it->model)));
-            glUniformMatrix3fv(surface.normalMat, 1, GL_FALSE, &normalMat[0][0]);
-            stats.triangles += DrawRange(*it) / 3;
+            if (run > 1) {
+                stats.triangles += DrawInstances(items, i, run) / 3;
+            } else {
+                glUniformMatrix4fv(surface->model, 1, GL_FALSE, &it->model[0][0]);
+                glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it->model)));
+                glUniformMatrix3fv(surface->normalMat, 1, GL_FALSE, &normalMat[0][0]);
+                stats.triangles += DrawRange(*it) / 3;
+            }
             ++stats.drawCalls;
+            i += run;
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glFrontFace(GL_CW);
         glBindVertexArray(0);
+        surface = &plain;
+    }
+
+    // Draws items[first .. first + count) (one mesh run) as instances; returns the indices
+    // drawn in all. Each instance's model and normal matrices go in a buffer of their own,
+    // read by attributes 4 to 10 of the mesh's vertex array while this draw lasts.
+    int DrawInstances(const std::vector<const DrawItem*>& items, std::size_t first,
+                      std::size_t count) {
+        constexpr int kFloats = 16 + 9;
+        instanceData.resize(count * kFloats);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Matrix4& model = items[first + k]->model;
+            glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
+            float* out = &instanceData[k * kFloats];
+            std::memcpy(out, &model[0][0], 16 * sizeof(float));
+            std::memcpy(out + 16, &normalMat[0][0], 9 * sizeof(float));
+        }
+        const DrawItem& it = *items[first];
+        const auto total = static_cast<std::uint32_t>(it.mesh->indices.size());
+        std::uint32_t start = std::min(it.firstIndex, total);
+        std::uint32_t n = it.indexCount ? std::min(it.indexCount, total - start) : total - start;
+        glBindVertexArray(it.mesh->gpuVao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
+                     instanceData.data(), GL_STREAM_DRAW);
+        const GLsizei stride = kFloats * sizeof(float);
+        for (GLuint a = 0; a < 7; ++a) {
+            GLuint location = 4 + a;
+            GLint size = a < 4 ? 4 : 3;
+            std::size_t offset = a < 4 ? a * 16 : 64 + (a - 4) * 12;
+            glEnableVertexAttribArray(location);
+            glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offset));
+            glVertexAttribDivisor(location, 1);
+        }
+        glDrawElementsInstanced(
+            GL_TRIANGLES, static_cast<GLsizei>(n), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(start) * 4),
+            static_cast<GLsizei>(count));
+        for (GLuint location = 4; location < 11; ++location) {
+            glVertexAttribDivisor(location, 0);
+            glDisableVertexAttribArray(location);
+        }
+        return static_cast<int>(n * count);
     }
 };
 
@@ -1139,6 +1242,7 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
 
         gl_->LinkSurface();
         gl_->cacheStillCasters = cacheStillShadows;
+        gl_->instancing = drawInstanced;
         gTrilinear = gl_->params.trilinear;
         gl_->SetLightUniforms();
         Camera* shadowCamera = Camera::main();

@@ -89,3 +89,41 @@ TEST_F(DrawWorkTest, AMirroredObjectShowsItsOutside) {
     }
 }
 }  // namespace
+
+namespace {
+// Runs of one mesh in one material go as instances of one draw: the same picture, pixel for
+// pixel, as one draw each, lit, shadowed and mirrored ones included, in fewer draws.
+TEST_F(DrawWorkTest, InstancedRunsDrawWhatSingleDrawsDo) {
+    Camera* cam = AddCamera({0, 8, -8});
+    cam->transform().SetEulerAngles({40, 0, 0});
+    auto* sun = world->CreateGameObject("Sun");
+    sun->transform().SetEulerAngles({50, 30, 0});
+    sun->AddComponent<Light>()->shadowStrength = 0.8f;
+    auto* floor = world->CreateGameObject("Floor");
+    floor->AddComponent<MeshFilter>()->SetMesh(Meshes::Plane(20, 20));
+    floor->AddComponent<MeshRenderer>()->SetMaterial(
+        Material::Make(ShaderKind::Lit, Color(0.9f, 0.9f, 0.9f, 1)));
+    auto sphere = Meshes::Builtin("builtin:sphere");
+    auto leaves = Material::Make(ShaderKind::Lit, Color(0.2f, 0.7f, 0.3f, 1));
+    for (int i = 0; i < 6; ++i) {
+        auto* go = world->CreateGameObject("Ball");
+        go->transform().SetPosition({-5.0f + 2.0f * static_cast<float>(i), 1, 2});
+        go->transform().SetLocalScale(i == 3 ? Vector3(-1.5f, 1.5f, 1.5f) : Vector3(1.5f));
+        go->AddComponent<MeshFilter>()->SetMesh(sphere);
+        go->AddComponent<MeshRenderer>()->SetMaterial(leaves);
+    }
+    auto sceneDraws = [&] { return renderer->stats().drawCalls - renderer->stats().shadowDraws; };
+    renderer->drawInstanced = false;
+    rendertest::Pixels single = Render();
+    EXPECT_EQ(sceneDraws(), 7);
+    renderer->drawInstanced = true;
+    rendertest::Pixels instanced = Render();
+    // The floor, three balls as one, the mirrored one, two balls as one.
+    EXPECT_EQ(sceneDraws(), 4);
+    int differ = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            differ += !rendertest::Near(single.At(x, y), instanced.At(x, y), 1.5f / 255.0f);
+    EXPECT_EQ(differ, 0);
+}
+}  // namespace

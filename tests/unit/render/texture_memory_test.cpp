@@ -73,7 +73,8 @@ TEST_F(TextureMemoryTest, MipmapsAverageWhatTheyShrink) {
         SCOPED_TRACE(QualitySettingName(s));
         renderer->SetQuality(s);
         rendertest::Pixels p = Render();
-        EXPECT_TRUE(rendertest::Near(p.At(kWidth / 2, kHeight / 2), Color(0.5f, 0.5f, 0.5f, 1), 0.1f));
+        EXPECT_TRUE(
+            rendertest::Near(p.At(kWidth / 2, kHeight / 2), Color(0.5f, 0.5f, 0.5f, 1), 0.1f));
     }
 }
 
