@@ -316,6 +316,13 @@ struct Renderer::Gl {
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
+    bool targetsMade = false;
+    // The frame's own target, for a frame not drawn straight into the window.
+    void EnsureFrameTarget() {
+        if (resolveFbo) return;
+        resolveFbo = ColorTarget(width, height, resolveColor);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     bool frameDrawn = false;  // the frame target holds the last frame
     // This frame goes straight into the window (no copy to present): when it is shown, has the
     // frame's size and the scene has a single-sampled target of its own to be scaled or
@@ -513,6 +520,7 @@ struct Renderer::Gl {
         if (sceneColor) glDeleteTextures(1, &sceneColor);
         if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
         msFbo = msColor = msDepth = resolveFbo = resolveColor = resolveDepth = 0;
+        targetsMade = false;
         sceneFbo = sceneColor = sceneDepth = 0;
     }
 
@@ -537,19 +545,24 @@ struct Renderer::Gl {
         int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * k)));
         int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * k)));
         bool separate = wantPost || sw != w || sh != h;
-        if (w == width && h == height && resolveFbo && sw == sceneWidth && sh == sceneHeight &&
+        if (w == width && h == height && targetsMade && sw == sceneWidth && sh == sceneHeight &&
             wantSamples == samples && separate == separateScene)
             return;
         FreeTargets();
+        targetsMade = true;
         width = w;
         height = h;
         sceneWidth = sw;
         sceneHeight = sh;
         samples = wantSamples;
         separateScene = separate;
-        resolveFbo = ColorTarget(w, h, resolveColor);
-        // Drawn into directly (no scene target, no multisampling): it needs depth.
-        if (!separate && samples == 0) resolveDepth = AttachDepth(w, h, 0);
+        // The frame's own target: made when first needed if the scene has a target of its
+        // own (frames shown straight in the window never touch it). Drawn into directly (no
+        // scene target, no multisampling): it needs depth.
+        if (!separate) {
+            resolveFbo = ColorTarget(w, h, resolveColor);
+            if (samples == 0) resolveDepth = AttachDepth(w, h, 0);
+        }
         if (separate) {
             sceneFbo = ColorTarget(sw, sh, sceneColor);
             if (samples == 0) sceneDepth = AttachDepth(sw, sh, 0);
@@ -1236,6 +1249,7 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
         gl_->EnsureTargets(w, h);
         gl_->direct = toWindow && window_ && window_->pixelWidth() == w &&
                       window_->pixelHeight() == h && gl_->separateScene;
+        if (!gl_->direct) gl_->EnsureFrameTarget();
         std::vector<RendererComponent*> renderers;
         for (RendererComponent* r : World::Current().FindObjectsOfType<RendererComponent>())
             if (r->isActiveAndEnabled()) renderers.push_back(r);
