@@ -541,9 +541,8 @@ struct Renderer::Gl {
     void EnsureTargets(int w, int h) {
         int wantSamples = std::min(params.msaaSamples, maxSamples);
         bool wantPost = params.postAA && wantSamples == 0;
-        float k = std::clamp(params.renderScale, 0.25f, 1.0f);
-        int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * k)));
-        int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * k)));
+        SceneSize scene = SceneSizeFor(params, w, h);
+        int sw = scene.width, sh = scene.height;
         bool separate = wantPost || sw != w || sh != h;
         if (w == width && h == height && targetsMade && sw == sceneWidth && sh == sceneHeight &&
             wantSamples == samples && separate == separateScene)

@@ -62,6 +62,34 @@ TEST(Quality, LevelsGetCheaperDownTheLadder) {
     EXPECT_LT(low.renderScale, medium.renderScale);
 }
 
+// The lowest level draws the scene at half each side, and no bigger than about 640 x 360 on a
+// phone's or a TV's big screen, keeping the shape; the others at the screen's own size.
+TEST(Quality, SceneSizeFollowsTheScaleAndTheLowLevelsCap) {
+    struct Case {
+        QualityLevel level;
+        int w, h, sceneW, sceneH;  // 0: capped (checked by its pixels and shape)
+    };
+    const int cap = ParamsFor(QualityLevel::Low).maxScenePixels;
+    EXPECT_GE(cap, 640 * 360);
+    for (Case c :
+         {Case{QualityLevel::Low, 1280, 720, 640, 360}, Case{QualityLevel::Low, 96, 64, 48, 32},
+          Case{QualityLevel::Low, 1, 1, 1, 1}, Case{QualityLevel::Low, 2340, 1080, 0, 0},
+          Case{QualityLevel::Low, 3840, 2160, 0, 0},
+          Case{QualityLevel::Medium, 2340, 1080, 2340, 1080},
+          Case{QualityLevel::High, 3840, 2160, 3840, 2160}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        SceneSize s = SceneSizeFor(ParamsFor(c.level), c.w, c.h);
+        if (c.sceneW > 0) {
+            EXPECT_EQ(s.width, c.sceneW);
+            EXPECT_EQ(s.height, c.sceneH);
+            continue;
+        }
+        EXPECT_LE(s.width * s.height, cap + s.width + s.height);  // rounding
+        EXPECT_GT(s.width * s.height, cap * 9 / 10);
+        EXPECT_NEAR(static_cast<double>(s.width) / s.height, static_cast<double>(c.w) / c.h, 0.01);
+    }
+}
+
 TEST(Quality, GovernorStepsDownOnSlowFramesAndStopsAtLow) {
     QualityGovernor g(QualityLevel::High, kBudget);
     // A median over the window, so a few slow frames (loading, a hitch) change nothing.
