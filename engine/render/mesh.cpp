@@ -13,6 +13,11 @@ Mesh::~Mesh() {
 }
 
 void Mesh::MarkChanged() {
+    // Changed after it was made: its coarser versions and pieces no longer match it.
+    if (version_ > 0) {
+        lods.clear();
+        parts.clear();
+    }
     bounds_ = Bounds{};
     if (!vertices.empty()) {
         Vector3 lo = vertices[0], hi = vertices[0];

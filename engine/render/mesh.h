@@ -24,7 +24,8 @@ class Mesh {
     std::vector<Color> colors;           // optional; white when empty
     std::vector<std::uint32_t> indices;  // triangles, outward faces wound by the normal
 
-    // Call after changing the arrays: bounds are recomputed and the GPU copy refreshed.
+    // Call after changing the arrays: bounds are recomputed and the GPU copy refreshed; the
+    // coarser versions and pieces (below) are dropped, as they no longer match.
     void MarkChanged();
     void RecalculateNormals();
     const Bounds& bounds() const { return bounds_; }

@@ -42,6 +42,12 @@ TEST_F(DrawWorkTest, RoundShapesGetCoarserWithDistance) {
     }
     EXPECT_EQ(sphere->ForScreenFraction(0.5f), sphere.get());
     EXPECT_EQ(sphere->ForScreenFraction(0.01f), sphere->lods[1].mesh.get());
+    // A shape changed after it was made no longer has versions that match it.
+    auto edited = Meshes::Builtin("builtin:sphere");
+    edited->vertices[0] += Vector3(0, 0.1f, 0);
+    edited->MarkChanged();
+    EXPECT_TRUE(edited->lods.empty());
+    EXPECT_EQ(edited->ForScreenFraction(0.01f), edited.get());
 }
 
 // The terrain in pieces, those out of sight left out, draws the picture the whole one does.
