@@ -4,8 +4,10 @@
 // rasteriser's threads are inside the measurement. Run it pinned to two cores as well
 // (bench/game_frame.sh) to stand in for a low-end device.
 //   bench_game_frame [--scene NAME] [--frames N] [--size WxH] [--quality low|medium|high|auto]
-//                    [--headless] [--passes] [--busy] [--shot OUT.png] [--assets DIR]
-// --busy adds nine boards and forty trees to the scene (a level full of scenery).
+//                    [--headless] [--passes] [--busy] [--level N] [--shot OUT.png]
+//                    [--assets DIR]
+// --busy adds nine boards and forty trees to the scene (a level full of scenery); --level N
+// sets LevelManager.levelNo before the scene loads (GameScene1 --level 10: the busiest level).
 #include <epoxy/gl.h>
 #include <sys/resource.h>
 
@@ -19,6 +21,7 @@
 #include "app/asset_folders.h"
 #include "app/modules.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/scene_system.h"
 #include "engine/input/input.h"
@@ -95,7 +98,7 @@ double Percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
     using namespace engine;
     std::string scene = "Range", assets, quality = "auto", shot;
-    int width = 1280, height = 720, frames = 300;
+    int width = 1280, height = 720, frames = 300, levelNo = 0;
     bool headless = false, passes = false, busy = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -114,6 +117,8 @@ int main(int argc, char** argv) {
             passes = true;
         else if (a == "--busy")
             busy = true;
+        else if (a == "--level")
+            levelNo = std::atoi(next().c_str());
         else if (a == "--shot")
             shot = next();
         else if (a == "--assets")
@@ -122,7 +127,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: %s [--scene NAME] [--frames N] [--size WxH] "
                          "[--quality low|medium|high|auto] [--headless] [--passes] [--busy] "
-                         "[--shot OUT.png] [--assets DIR]\n",
+                         "[--level N] [--shot OUT.png] [--assets DIR]\n",
                          argv[0]);
             return 2;
         }
@@ -139,6 +144,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     SetQualitySetting(*setting);
+    if (std::string error; levelNo > 0 && !SetStatic("LevelManager.levelNo", levelNo, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
     std::unique_ptr<Window> window;
     if (!headless) {
         WindowOptions o;
@@ -200,13 +209,14 @@ int main(int argc, char** argv) {
         std::vector<double> settled(times.begin() + std::min<std::ptrdiff_t>(1, frames - 1),
                                     times.end());
         std::printf(
-            "scene %s%s %s %dx%d quality %s (level at the end %s): %d frames, median %.3f ms, "
+            "scene %s%s%s %s %dx%d quality %s (level at the end %s): %d frames, median %.3f ms, "
             "p99 %.3f ms, max %.3f ms; first frame %.1f ms after start (window %.1f, scene "
             "%.1f); peak %.1f MiB (%.1f with the window open); %d draws, %d triangles\n",
-            scene.c_str(), busy ? " (busy)" : "", headless ? "headless" : "offscreen", width,
-            height, quality.c_str(), level.c_str(), frames, Percentile(settled, 0.5),
-            Percentile(settled, 0.99), Percentile(settled, 1.0), firstFrame, windowOpen,
-            sceneLoaded, peakBefore, windowMiB, s.drawCalls, s.triangles);
+            scene.c_str(), busy ? " (busy)" : "",
+            levelNo > 0 ? (" level " + std::to_string(levelNo)).c_str() : "",
+            headless ? "headless" : "offscreen", width, height, quality.c_str(), level.c_str(),
+            frames, Percentile(settled, 0.5), Percentile(settled, 0.99), Percentile(settled, 1.0),
+            firstFrame, windowOpen, sceneLoaded, peakBefore, windowMiB, s.drawCalls, s.triangles);
         if (passes && frames > 1) {
             double n = frames - 1;
             std::printf(

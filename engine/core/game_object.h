@@ -1,6 +1,7 @@
 // Game objects and the components placed on them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,6 +131,12 @@ class GameObject final : public Object {
 
 // The base of everything placed on a game object. The world calls the hooks below at
 // fixed moments; the guarantee of each is written at its declaration.
+//
+// Update, LateUpdate and FixedUpdate are called only on components whose class overrides
+// them (the world looks once, when the component is added), so a scene full of components
+// that only react costs nothing per frame. An override may call its base class's hook, as
+// long as that base is a game class that overrides it too; calling Component's own (empty)
+// hook does nothing either way.
 class Component : public Object {
   public:
     Component() = default;
@@ -208,6 +215,7 @@ class Component : public Object {
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false;           // OnEnable has been called and OnDisable not yet
+    std::uint8_t hooks_ = 0xff;   // the per-frame hooks its class overrides (World::kHook...)
     std::size_t worldIndex_ = 0;  // position in the world's component list
 };
 

@@ -63,9 +63,39 @@ GameObject* World::CreateGameObject(std::string name, Transform* parent) {
     return o;
 }
 
+namespace {
+enum : std::uint8_t { kHookUpdate = 1, kHookLateUpdate = 2, kHookFixedUpdate = 4 };
+
+// The per-frame hooks the class of `c` overrides: those whose final overrider is not
+// Component's own. GCC can read a virtual's final overrider from a bound member pointer;
+// elsewhere (Clang, the web build) every hook counts as overridden.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+std::uint8_t OverriddenHooks(Component& c) {
+    using Fn = void (*)(Component*);
+    static Component* const base = new Component();  // never freed: outlives every world
+    std::uint8_t hooks = 0;
+    if ((Fn)(c.*(&Component::Update)) != (Fn)(base->*(&Component::Update))) hooks |= kHookUpdate;
+    if ((Fn)(c.*(&Component::LateUpdate)) != (Fn)(base->*(&Component::LateUpdate)))
+        hooks |= kHookLateUpdate;
+    if ((Fn)(c.*(&Component::FixedUpdate)) != (Fn)(base->*(&Component::FixedUpdate)))
+        hooks |= kHookFixedUpdate;
+    return hooks;
+}
+#pragma GCC diagnostic pop
+#else
+std::uint8_t OverriddenHooks(Component&) {
+    return 0xff;
+}
+#endif
+}  // namespace
+
 void World::RegisterComponent(Component* c) {
+    c->hooks_ = OverriddenHooks(*c);
     c->worldIndex_ = components_.size();
     components_.push_back(c);
+    ++componentGeneration_;
     if (creationDepth_ > 0) createdInBatch_.push_back(c->gameObject_);
 }
 
@@ -135,6 +165,7 @@ void World::UpdateLive(Component& c) {
         return;
     }
     c.live_ = should;
+    if (should && !c.started_) startsPending_ = true;
     if (should) {
         SafeCall(c, "OnEnable", [&c] { c.OnEnable(); });
     } else {
@@ -264,6 +295,8 @@ void World::FreeComponent(Component* c) {
     for (System* s : systems_)
         s->OnComponentDestroyed(*c);
     components_[c->worldIndex_] = nullptr;
+    ++componentGeneration_;
+    freedSinceCompact_ = true;
     auto& list = c->gameObject_->components_;
     auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
     if (it != list.end()) list.erase(it);  // frees it; its handles now read empty
@@ -277,6 +310,7 @@ void World::FreeObject(GameObject* o) {
         FreeComponent(o->components_.back().get());
     o->transform_.Detach();
     objects_[o->worldIndex_].reset();
+    freedSinceCompact_ = true;
 }
 
 void World::ApplyDestroys() {
@@ -326,6 +360,8 @@ void World::ApplyDestroys() {
 }
 
 void World::Compact() {
+    if (!freedSinceCompact_) return;
+    freedSinceCompact_ = false;
     std::size_t n = 0;
     for (auto& o : objects_)
         if (o) {
@@ -567,6 +603,9 @@ void World::RemoveSystems() {
 }
 
 void World::RunPendingStarts() {
+    // Cleared first: whatever becomes live during these Starts sets it again.
+    if (!startsPending_) return;
+    startsPending_ = false;
     std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
@@ -599,7 +638,8 @@ void World::Frame(double realDelta) {
         std::size_t n = components_.size();
         for (std::size_t i = 0; i < n; ++i) {
             Component* comp = components_[i];
-            if (comp && comp->live_ && comp->started_ && !comp->isDestroyPending())
+            if (comp && (comp->hooks_ & kHookFixedUpdate) && comp->live_ && comp->started_ &&
+                !comp->isDestroyPending())
                 SafeCall(*comp, "FixedUpdate", [comp] { comp->FixedUpdate(); });
         }
         for (System* s : systems)
@@ -614,7 +654,8 @@ void World::Frame(double realDelta) {
     std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* comp = components_[i];
-        if (comp && comp->live_ && comp->started_ && !comp->isDestroyPending())
+        if (comp && (comp->hooks_ & kHookUpdate) && comp->live_ && comp->started_ &&
+            !comp->isDestroyPending())
             SafeCall(*comp, "Update", [comp] { comp->Update(); });
     }
     RunInvokes();
@@ -624,7 +665,8 @@ void World::Frame(double realDelta) {
     n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* comp = components_[i];
-        if (comp && comp->live_ && comp->started_ && !comp->isDestroyPending())
+        if (comp && (comp->hooks_ & kHookLateUpdate) && comp->live_ && comp->started_ &&
+            !comp->isDestroyPending())
             SafeCall(*comp, "LateUpdate", [comp] { comp->LateUpdate(); });
     }
     for (System* s : systems)

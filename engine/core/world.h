@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -111,21 +112,27 @@ class World {
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     // Every component of type T, in creation order; live ones only unless includeInactive.
+    // Each type's list is kept between calls and made again only after components were
+    // added or freed, so asking every frame costs a walk over that type's components alone.
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (Component* c : components_)
-            if (c && !c->isDestroyPending() &&
-                (includeInactive || c->gameObject()->activeInHierarchy()))
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        const TypeList& list = ListOf<T>();
+        for (std::size_t i = 0; i < list.items.size(); ++i) {
+            const Component* c = list.owners[i];
+            if (!c->isDestroyPending() && (includeInactive || c->gameObject()->activeInHierarchy()))
+                out.push_back(static_cast<T*>(list.items[i]));
+        }
         return out;
     }
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
-        for (Component* c : components_)
-            if (c && !c->isDestroyPending() &&
-                (includeInactive || c->gameObject()->activeInHierarchy()))
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+        const TypeList& list = ListOf<T>();
+        for (std::size_t i = 0; i < list.items.size(); ++i) {
+            const Component* c = list.owners[i];
+            if (!c->isDestroyPending() && (includeInactive || c->gameObject()->activeInHierarchy()))
+                return static_cast<T*>(list.items[i]);
+        }
         return nullptr;
     }
     // By registered type name, including derived types.
@@ -219,6 +226,34 @@ class World {
         ObjectId target;
         double due;
     };
+
+    // The components of one type (as that type, and as components), in creation order.
+    struct TypeList {
+        std::uint64_t generation = ~0ull;
+        std::vector<void*> items;
+        std::vector<const Component*> owners;
+    };
+    template <class T>
+    const TypeList& ListOf() const {
+        TypeList& list = typeLists_[std::type_index(typeid(T))];  // nodes never move
+        if (list.generation != componentGeneration_) {
+            list.items.clear();
+            list.owners.clear();
+            for (Component* c : components_)
+                if (c)
+                    if (auto* t = dynamic_cast<T*>(c)) {
+                        list.items.push_back(t);
+                        list.owners.push_back(c);
+                    }
+            list.generation = componentGeneration_;
+        }
+        return list;
+    }
+    mutable std::unordered_map<std::type_index, TypeList> typeLists_;
+    std::uint64_t componentGeneration_ = 0;  // counts components added and freed
+    // Something may be live and not started yet; something was freed since the last compact.
+    bool startsPending_ = false;
+    bool freedSinceCompact_ = false;
 
     Clock clock_;
     double fixedAccumulator_ = 0;

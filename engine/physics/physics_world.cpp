@@ -145,6 +145,11 @@ struct ColliderProxy {
     std::uint64_t chainHash = 0;
     std::uint64_t attachGeneration = 0;
     int layer = 0;
+    // The mesh collider's geometry its hash was last taken of: a moving mesh collider is
+    // compared (cheap) instead of hashed again at every step.
+    mutable std::vector<Vector3> hashedVertices;
+    mutable std::vector<int> hashedIndices;
+    mutable std::uint64_t meshHash = 0;
 };
 
 struct BodyProxy {
@@ -464,10 +469,16 @@ ShapeKey PhysicsWorld::Impl::MakeKey(const ColliderProxy& p) const {
         k.type = ShapeType::Mesh;
         k.convex = mesh->convex || (p.attached && !c.isTrigger && !p.attached->isKinematic) ||
                    (p.attached && c.isTrigger);
-        std::uint64_t h = 1469598103934665603ull;
-        h = HashBytes(mesh->vertices.data(), mesh->vertices.size() * sizeof(Vector3), h);
-        h = HashBytes(mesh->indices.data(), mesh->indices.size() * sizeof(int), h);
-        k.meshHash = h;
+        if (p.meshHash == 0 || mesh->vertices != p.hashedVertices ||
+            mesh->indices != p.hashedIndices) {
+            std::uint64_t h = 1469598103934665603ull;
+            h = HashBytes(mesh->vertices.data(), mesh->vertices.size() * sizeof(Vector3), h);
+            h = HashBytes(mesh->indices.data(), mesh->indices.size() * sizeof(int), h);
+            p.hashedVertices = mesh->vertices;
+            p.hashedIndices = mesh->indices;
+            p.meshHash = h;
+        }
+        k.meshHash = p.meshHash;
     }
     if (p.attached && !c.isTrigger) {
         // Placement inside the body's compound.

@@ -46,6 +46,10 @@ Camera* Camera::main() {
     const World& world = World::Current();
     for (Camera* c : LiveCameras())
         if (LiveHere(c, world) && c->CompareTag("MainCamera")) return c;
+    // While a scene is being created its cameras are not live yet (every Awake comes before
+    // any OnEnable): the one about to become live answers, so creation steps can find it.
+    for (Camera* c : world.FindObjectsOfType<Camera>())
+        if (c->enabled() && !c->isActiveAndEnabled() && c->CompareTag("MainCamera")) return c;
     return nullptr;
 }
 

@@ -13,6 +13,9 @@
 namespace engine {
 
 namespace {
+// The atlas starts small (most screens need a few sizes of a few dozen glyphs) and doubles
+// when full, up to the largest, which starts over when it fills.
+constexpr int kFirstAtlasSize = 256;
 constexpr int kAtlasSize = 1024;
 constexpr int kPadding = 2;
 FT_Face Face(void* f) {
@@ -114,12 +117,12 @@ std::shared_ptr<Font> Font::Load(const std::string& path, std::string& error) {
 
 void Font::ResetAtlas() {
     if (!atlas_) {
-        atlas_ = std::make_shared<Texture>(kAtlasSize, kAtlasSize, Color(1, 1, 1, 0));
+        atlas_ = std::make_shared<Texture>(kFirstAtlasSize, kFirstAtlasSize, Color(1, 1, 1, 0));
         atlas_->name = "font atlas";
         atlas_->wrapMode = TextureWrap::Clamp;
         atlas_->filterMode = FilterMode::Bilinear;
     } else {
-        atlas_->Resize(kAtlasSize, kAtlasSize, Color(1, 1, 1, 0));
+        atlas_->Resize(kFirstAtlasSize, kFirstAtlasSize, Color(1, 1, 1, 0));
     }
     glyphs_.clear();
     penX_ = kPadding;
@@ -162,6 +165,24 @@ const Glyph* Font::GetGlyph(char32_t cp, int pixelSize) {
     return AddGlyph(cp, pixelSize);
 }
 
+void Font::GrowAtlas() {
+    const int from = atlas_->width(), to = from * 2;
+    std::vector<std::uint8_t> old = std::move(atlas_->pixels());
+    atlas_->Resize(to, to, Color(1, 1, 1, 0));
+    auto& px = atlas_->pixels();
+    // Rows keep their place (from the bottom); the glyphs' pixels stay where they were.
+    for (int y = 0; y < from; ++y)
+        std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(y) * from * 4, from * 4,
+                    px.begin() + static_cast<std::ptrdiff_t>(y) * to * 4);
+    const float k = static_cast<float>(from) / static_cast<float>(to);
+    for (auto& [key, g] : glyphs_) {
+        g.uvMin *= k;
+        g.uvMax *= k;
+    }
+    atlas_->Apply();
+    ++generation_;  // layouts made with the old coordinates are laid out again
+}
+
 const Glyph* Font::AddGlyph(char32_t cp, int pixelSize) {
     FT_Face face = Face(face_);
     auto key = std::make_pair(cp, pixelSize);
@@ -172,14 +193,19 @@ const Glyph* Font::AddGlyph(char32_t cp, int pixelSize) {
     }
     const FT_Bitmap& bm = face->glyph->bitmap;
     int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
-    if (penX_ + w + kPadding > kAtlasSize) {
+    int size = atlas_->width();
+    if (penX_ + w + kPadding > size) {
         penX_ = kPadding;
         penY_ += rowHeight_ + kPadding;
         rowHeight_ = 0;
     }
-    if (penY_ + h + kPadding > kAtlasSize) {
-        // Full: start over. Layouts notice the new generation and lay out again.
-        ResetAtlas();
+    if (penY_ + h + kPadding > size || w + 2 * kPadding > size) {
+        if (size < kAtlasSize) {
+            GrowAtlas();
+        } else {
+            // Full: start over. Layouts notice the new generation and lay out again.
+            ResetAtlas();
+        }
         return AddGlyph(cp, pixelSize);
     }
     Glyph g;
@@ -193,15 +219,15 @@ const Glyph* Font::AddGlyph(char32_t cp, int pixelSize) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             unsigned char a = bm.buffer[y * bm.pitch + x];
-            std::size_t dst = (static_cast<std::size_t>(penY_ + (h - 1 - y)) * kAtlasSize +
+            std::size_t dst = (static_cast<std::size_t>(penY_ + (h - 1 - y)) * size +
                                static_cast<std::size_t>(penX_ + x)) *
                               4;
             px[dst] = px[dst + 1] = px[dst + 2] = 255;
             px[dst + 3] = a;
         }
-    g.uvMin = {static_cast<float>(penX_) / kAtlasSize, static_cast<float>(penY_) / kAtlasSize};
-    g.uvMax = {static_cast<float>(penX_ + w) / kAtlasSize,
-               static_cast<float>(penY_ + h) / kAtlasSize};
+    const auto fs = static_cast<float>(size);
+    g.uvMin = {static_cast<float>(penX_) / fs, static_cast<float>(penY_) / fs};
+    g.uvMax = {static_cast<float>(penX_ + w) / fs, static_cast<float>(penY_ + h) / fs};
     penX_ += w + kPadding;
     rowHeight_ = std::max(rowHeight_, h);
     atlas_->Apply();

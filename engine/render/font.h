@@ -78,6 +78,7 @@ class Font {
     Font() = default;
     bool SetSize(int pixelSize) const;
     const Glyph* AddGlyph(char32_t codePoint, int pixelSize);
+    void GrowAtlas();
     void ResetAtlas();
 
     void* library_ = nullptr;  // FT_Library

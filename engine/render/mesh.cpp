@@ -13,6 +13,11 @@ Mesh::~Mesh() {
 }
 
 void Mesh::MarkChanged() {
+    // Changed after it was made: its coarser versions and pieces no longer match it.
+    if (version_ > 0) {
+        lods.clear();
+        parts.clear();
+    }
     bounds_ = Bounds{};
     if (!vertices.empty()) {
         Vector3 lo = vertices[0], hi = vertices[0];
@@ -39,6 +44,13 @@ void Mesh::RecalculateNormals() {
     }
     for (auto& n : normals)
         n = Normalized(n);
+}
+
+Mesh* Mesh::ForScreenFraction(float screenFraction) {
+    Mesh* pick = this;
+    for (const Lod& l : lods)
+        if (screenFraction < l.screenFraction && l.mesh) pick = l.mesh.get();
+    return pick;
 }
 
 std::uint32_t Mesh::AddVertex(const Vector3& p, const Vector3& n, const Vector2& t) {
@@ -300,16 +312,34 @@ std::shared_ptr<Mesh> Terrain(float size, int resolution, float height, float fl
             float px = (u - 0.5f) * size, pz = (v - 0.5f) * size;
             m->AddVertex({px, heightAt(px, pz), pz}, vec::up, {u * uvTiles, v * uvTiles});
         }
+    // Cells in square pieces (about eight a side), each piece's triangles together, so that
+    // the pieces behind the camera are left out.
     int row = resolution + 1;
-    for (int z = 0; z < resolution; ++z)
-        for (int x = 0; x < resolution; ++x) {
-            std::uint32_t a = z * row + x;
-            AddQuad(*m, a, a + 1, a + 1 + row, a + row);
+    int piece = std::max(4, (resolution + 7) / 8);
+    for (int pz = 0; pz < resolution; pz += piece)
+        for (int px = 0; px < resolution; px += piece) {
+            Mesh::Part part;
+            part.firstIndex = static_cast<std::uint32_t>(m->indices.size());
+            for (int z = pz; z < std::min(resolution, pz + piece); ++z)
+                for (int x = px; x < std::min(resolution, px + piece); ++x) {
+                    std::uint32_t a = z * row + x;
+                    AddQuad(*m, a, a + 1, a + 1 + row, a + row);
+                }
+            part.indexCount = static_cast<std::uint32_t>(m->indices.size()) - part.firstIndex;
+            m->parts.push_back(part);
         }
     m->RecalculateNormals();
     // Normals from the triangles may point down when a quad was flipped; keep them up.
     for (auto& n : m->normals)
         if (n.y < 0) n = -n;
+    for (Mesh::Part& part : m->parts) {
+        Vector3 lo(1e30f), hi(-1e30f);
+        for (std::uint32_t i = part.firstIndex; i < part.firstIndex + part.indexCount; ++i) {
+            lo = glm::min(lo, m->vertices[m->indices[i]]);
+            hi = glm::max(hi, m->vertices[m->indices[i]]);
+        }
+        part.bounds = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+    }
     return Finish(m, "builtin:terrain");
 }
 
@@ -317,11 +347,21 @@ std::shared_ptr<Mesh> Builtin(const std::string& name) {
     if (name == "builtin:box" || name == "builtin:cube") return Box();
     if (name == "builtin:plane") return Plane();
     if (name == "builtin:quad") return Quad();
-    if (name == "builtin:cylinder") return Cylinder();
-    if (name == "builtin:cone") return Cone();
-    if (name == "builtin:sphere") return Sphere();
-    if (name == "builtin:disc") return Disc();
-    if (name == "builtin:capsule") return Capsule();
+    // Round shapes get coarser versions for when they are small on screen (a fraction of
+    // the screen's height): their facets stay smaller than a few pixels.
+    auto withLods = [](std::shared_ptr<Mesh> m, std::shared_ptr<Mesh> mid,
+                       std::shared_ptr<Mesh> coarse) {
+        m->lods = {{0.3f, std::move(mid)}, {0.08f, std::move(coarse)}};
+        return m;
+    };
+    if (name == "builtin:cylinder")
+        return withLods(Cylinder(), Cylinder(0.5f, 2, 16), Cylinder(0.5f, 2, 8));
+    if (name == "builtin:cone") return withLods(Cone(), Cone(0.5f, 1, 16), Cone(0.5f, 1, 8));
+    if (name == "builtin:sphere")
+        return withLods(Sphere(), Sphere(0.5f, 16, 10), Sphere(0.5f, 10, 6));
+    if (name == "builtin:disc") return withLods(Disc(), Disc(0.5f, 32), Disc(0.5f, 16));
+    if (name == "builtin:capsule")
+        return withLods(Capsule(), Capsule(0.5f, 2, 12), Capsule(0.5f, 2, 8));
     if (name == "builtin:terrain") return Terrain();
     if (name.rfind("builtin:ring", 0) == 0) {
         float p[4] = {0.8f, 1.0f, 0, 360};
@@ -331,6 +371,7 @@ std::shared_ptr<Mesh> Builtin(const std::string& name) {
             if (!(in >> colon) || colon != ':' || !(in >> v)) break;
         }
         auto m = Ring(p[0], p[1], p[2], p[3]);
+        m->lods = {{0.15f, Ring(p[0], p[1], p[2], p[3], 32)}};
         m->name = name;
         return m;
     }

@@ -24,11 +24,31 @@ class Mesh {
     std::vector<Color> colors;           // optional; white when empty
     std::vector<std::uint32_t> indices;  // triangles, outward faces wound by the normal
 
-    // Call after changing the arrays: bounds are recomputed and the GPU copy refreshed.
+    // Call after changing the arrays: bounds are recomputed and the GPU copy refreshed; the
+    // coarser versions and pieces (below) are dropped, as they no longer match.
     void MarkChanged();
     void RecalculateNormals();
     const Bounds& bounds() const { return bounds_; }
     std::uint64_t version() const { return version_; }
+
+    // Coarser versions of this mesh for when it is small on screen, finest first: each is
+    // drawn instead while the mesh's bounding sphere spans less than `screenFraction` of the
+    // screen's height. The built-in round shapes come with them.
+    struct Lod {
+        float screenFraction;
+        std::shared_ptr<Mesh> mesh;
+    };
+    std::vector<Lod> lods;
+    // The version of this mesh to draw when its bounding sphere spans `screenFraction`.
+    Mesh* ForScreenFraction(float screenFraction);
+
+    // Pieces of a large mesh (the terrain), each a run of `indices` with its own bounds, so
+    // that the pieces out of sight are not drawn. Empty: one piece.
+    struct Part {
+        std::uint32_t firstIndex = 0, indexCount = 0;
+        Bounds bounds;
+    };
+    std::vector<Part> parts;
 
     // Appends a triangle, wound so that its face points along `normal`'s side.
     void AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace engine {
 
@@ -12,13 +13,24 @@ QualitySetting gSetting = QualitySetting::High;
 QualityParams ParamsFor(QualityLevel level) {
     switch (level) {
         case QualityLevel::High:
-            return {4, false, 2048, 9, 1.0f};
+            return {4, false, 2048, 9, 1.0f, true, 0};
         case QualityLevel::Medium:
-            return {0, true, 2048, 4, 1.0f};
+            return {0, true, 2048, 4, 1.0f, true, 0};
         case QualityLevel::Low:
             break;
     }
-    return {0, false, 1024, 1, 0.5f};
+    // The lowest level costs on a phone's big screen about what it costs at 1280 x 720: the
+    // scene at no more than 640 x 360 and a quarter (the labels and GUI stay sharp).
+    return {0, false, 1024, 1, 0.5f, false, 640 * 360 * 5 / 4};
+}
+
+SceneSize SceneSizeFor(const QualityParams& params, int w, int h) {
+    double k = std::clamp(static_cast<double>(params.renderScale), 0.25, 1.0);
+    const double pixels = static_cast<double>(w) * h * k * k;
+    if (params.maxScenePixels > 0 && pixels > params.maxScenePixels)
+        k *= std::sqrt(params.maxScenePixels / pixels);
+    return {std::max(1, static_cast<int>(std::lround(w * k))),
+            std::max(1, static_cast<int>(std::lround(h * k)))};
 }
 
 const char* QualityLevelName(QualityLevel level) {

@@ -17,13 +17,21 @@ enum class QualitySetting { Auto, Low, Medium, High };
 // pass, the shadow filter loses taps and its map shrinks, and the 3D scene is drawn at a
 // fraction of the screen and scaled up (labels and the GUI always at full resolution).
 struct QualityParams {
-    int msaaSamples;    // at most what the window offers
-    bool postAA;        // edge-directed blur after the scene (when not multisampled)
-    int shadowSize;     // the sun's shadow map, a side
-    int shadowTaps;     // 9 (3 x 3), 4 (2 x 2) or 1, each a hardware-filtered 2 x 2 compare
-    float renderScale;  // of the screen, each side, for the 3D scene
+    int msaaSamples;     // at most what the window offers
+    bool postAA;         // edge-directed blur after the scene (when not multisampled)
+    int shadowSize;      // the sun's shadow map, a side
+    int shadowTaps;      // 9 (3 x 3), 4 (2 x 2) or 1, each a hardware-filtered 2 x 2 compare
+    float renderScale;   // of the screen, each side, for the 3D scene
+    bool trilinear;      // mipmaps blended; off: the nearest one (half the texture taps)
+    int maxScenePixels;  // the 3D scene's pixels at most (scaled down further); 0: no cap
 };
 QualityParams ParamsFor(QualityLevel level);
+// The 3D scene's size for a w x h frame at these params: renderScale of each side, smaller
+// still (keeping the shape) where that would pass maxScenePixels, at least 1 x 1.
+struct SceneSize {
+    int width, height;
+};
+SceneSize SceneSizeFor(const QualityParams& params, int w, int h);
 
 const char* QualityLevelName(QualityLevel level);
 const char* QualitySettingName(QualitySetting setting);

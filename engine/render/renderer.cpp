@@ -11,12 +11,14 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include <sched.h>
 
 #include "engine/core/log.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
+#include "engine/render/frustum.h"
 #include "engine/render/gpu.h"
 #include "engine/render/renderers.h"
 #include "engine/render/shaders.h"
@@ -161,15 +163,57 @@ void Upload(Mesh& m) {
     m.gpuVersion = m.version();
 }
 
+// Whether the context is a software rasteriser (llvmpipe, softpipe, SwiftShader).
+bool SoftwareGl() {
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe") ||
+                 std::strstr(r, "SwiftShader"));
+}
+
 // Anisotropic filtering is nearly free on GPUs but costs a software rasteriser many samples
 // per pixel, so llvmpipe (CI, screenshots) goes without.
 bool AnisotropyWorthIt() {
-    static const bool worth = [] {
-        const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        bool software = r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"));
-        return !software && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
-    }();
+    static const bool worth =
+        !SoftwareGl() && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
     return worth;
+}
+
+// Uploads the smaller levels of a mipmapped texture made by halving on the CPU (each texel
+// the mean of four): a software GL's own mipmap generation compiles blit shaders first,
+// tens of milliseconds of the first frame.
+void UploadHalvedLevels(int w, int h, const std::uint8_t* pixels) {
+    std::vector<std::uint8_t> from(pixels, pixels + static_cast<std::size_t>(w) * h * 4), to;
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        to.resize(static_cast<std::size_t>(nw) * nh * 4);
+        for (int y = 0; y < nh; ++y)
+            for (int x = 0; x < nw; ++x) {
+                int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+                for (int c = 0; c < 4; ++c) {
+                    auto at = [&](int px, int py) {
+                        return static_cast<unsigned>(
+                            from[(static_cast<std::size_t>(py) * w + px) * 4 + c]);
+                    };
+                    to[(static_cast<std::size_t>(y) * nw + x) * 4 + c] = static_cast<std::uint8_t>(
+                        (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+                }
+            }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     to.data());
+        from.swap(to);
+        w = nw;
+        h = nh;
+    }
+}
+
+// Mipmapped textures blend two levels, or take the nearest one (the low quality level).
+bool gTrilinear = true;
+
+GLint MinFilter(const Texture& t) {
+    if (t.filterMode == FilterMode::Point) return GL_NEAREST;
+    if (t.filterMode != FilterMode::Trilinear) return GL_LINEAR;
+    return gTrilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
 }
 
 GLuint Upload(Texture& t) {
@@ -177,18 +221,30 @@ GLuint Upload(Texture& t) {
         t.gpuId = 0;
         t.gpuVersion = ~0ull;
     }
-    if (t.gpuId && t.gpuVersion == t.version()) return t.gpuId;
+    if (t.gpuId && t.gpuVersion == t.version()) {
+        if (GLint want = MinFilter(t); want != t.gpuMinFilter) {
+            glBindTexture(GL_TEXTURE_2D, t.gpuId);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, want);
+            t.gpuMinFilter = want;
+        }
+        return t.gpuId;
+    }
     if (!t.gpuId) glGenTextures(1, &t.gpuId);
     glBindTexture(GL_TEXTURE_2D, t.gpuId);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const std::vector<std::uint8_t>& pixels = std::as_const(t).pixels();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 t.pixels().data());
+                 pixels.data());
     bool mips = t.filterMode == FilterMode::Trilinear;
-    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
-    GLint minFilter = t.filterMode == FilterMode::Point ? GL_NEAREST
-                      : mips                            ? GL_LINEAR_MIPMAP_LINEAR
-                                                        : GL_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    static const bool halveOnCpu = SoftwareGl();
+    if (mips && halveOnCpu)
+        UploadHalvedLevels(t.width(), t.height(), pixels.data());
+    else if (mips)
+        glGenerateMipmap(GL_TEXTURE_2D);
+    // A texture read from a file is on the GPU now; it reads the file again if asked.
+    t.ReleasePixels();
+    t.gpuMinFilter = MinFilter(t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.gpuMinFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                     t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
     GLint wrap = t.wrapMode == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -203,27 +259,6 @@ GLuint Upload(Texture& t) {
 Vector3 ToVec(const Color& c, float k = 1) {
     return {c.r * k, c.g * k, c.b * k};
 }
-
-// Frustum planes (normals pointing inward) from a view-projection matrix.
-struct Frustum {
-    Vector4 planes[6];
-    explicit Frustum(const Matrix4& m) {
-        Matrix4 t = glm::transpose(m);
-        planes[0] = t[3] + t[0];
-        planes[1] = t[3] - t[0];
-        planes[2] = t[3] + t[1];
-        planes[3] = t[3] - t[1];
-        planes[4] = t[3] + t[2];
-        planes[5] = t[3] - t[2];
-        for (auto& p : planes)
-            p /= glm::length(Vector3(p));
-    }
-    bool Visible(const Vector3& c, float r) const {
-        for (const auto& p : planes)
-            if (glm::dot(Vector3(p), c) + p.w < -r) return false;
-        return true;
-    }
-};
 
 }  // namespace
 
@@ -247,7 +282,13 @@ struct Renderer::Gl {
             shadowOn, fogOn, toLight, lightColor, ambientSky, ambientGround, fogColor, fogDensity,
             camPos, shadowStrength, smoothness, emission, localCount, localPos, localColor,
             localSpot, localSpotInner;
-    } surface;
+    };
+    // The surface program, and the same taking each draw's matrices per instance; `surface`
+    // points at the one in use.
+    SurfaceProgram plain, instanced;
+    SurfaceProgram* surface = &plain;
+    GLuint instanceVbo = 0;
+    std::vector<float> instanceData;
     GLuint depthProgram = 0;
     GLint depthMvp = -1;
     GLuint skyProgram = 0;
@@ -256,6 +297,8 @@ struct Renderer::Gl {
 
     GLuint postProgram = 0;
     GLint postScene = -1, postTexel = -1;
+    GLuint scaleProgram = 0;
+    GLint scaleScene = -1;
     int surfaceTaps = 0;
 
     // The quality level's choices (QualityParams), applied when the targets are next made.
@@ -273,6 +316,13 @@ struct Renderer::Gl {
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
+    bool targetsMade = false;
+    // The frame's own target, for a frame not drawn straight into the window.
+    void EnsureFrameTarget() {
+        if (resolveFbo) return;
+        resolveFbo = ColorTarget(width, height, resolveColor);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     bool frameDrawn = false;  // the frame target holds the last frame
     // This frame goes straight into the window (no copy to present): when it is shown, has the
     // frame's size and the scene has a single-sampled target of its own to be scaled or
@@ -281,12 +331,40 @@ struct Renderer::Gl {
     bool direct = false;
     GLuint frameFbo() const { return direct ? 0 : resolveFbo; }
 
+    // The sun's shadow: casters that have stood still a while are drawn once into `still*`
+    // (again only when that set, the sun or the fit changes); each frame the moving ones
+    // (arrows, moving targets, the bow) go on top of a copy of it in `shadow*`. The surface
+    // program samples `sampledShadow`: the still map itself while nothing moves.
     int shadowSize = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
-    // What the map was last drawn with, so an unchanged frame need not draw it again.
-    bool shadowDrawn = false;
-    std::uint64_t shadowSignature = 0;
+    GLuint stillFbo = 0, stillTex = 0;
+    GLuint sampledShadow = 0;
+    // What each map was last drawn with, so an unchanged frame need not draw it again.
+    bool stillDrawn = false, shadowDrawn = false;
+    std::uint64_t stillSignature = 0, shadowSignature = 0;
     bool shadowValid = false;
+    // Off: every caster is drawn every time the map changes (tests compare the two).
+    bool cacheStillCasters = true;
+    // Runs of one mesh in one material drawn as instances (off: one draw each).
+    bool instancing = true;
+    // Frames a caster must keep its place, mesh and size to count as still.
+    static constexpr std::uint64_t kStillFrames = 20;
+    struct CasterKey {
+        const void* owner;
+        const Mesh* mesh;
+        bool operator==(const CasterKey&) const = default;
+    };
+    struct CasterKeyHash {
+        std::size_t operator()(const CasterKey& k) const {
+            return std::hash<const void*>()(k.owner) * 31u ^ std::hash<const void*>()(k.mesh);
+        }
+    };
+    struct CasterMotion {
+        Matrix4 model{1};
+        std::uint64_t version = 0, lastMoved = 0, lastSeen = 0;
+    };
+    std::unordered_map<CasterKey, CasterMotion, CasterKeyHash> motion;
+    std::uint64_t shadowFrame = kStillFrames;
     Matrix4 shadowMatrix{1};
     Vector3 toLight{0, 1, 0};
     Vector3 lightColor{1};
@@ -305,13 +383,24 @@ struct Renderer::Gl {
     // The surface program for the level's shadow filter. The tap count is compiled in: a
     // software rasteriser runs both sides of a branch on a uniform, so it would pay for all.
     void LinkSurface() {
-        if (surface.id && surfaceTaps == params.shadowTaps) return;
-        if (surface.id) glDeleteProgram(surface.id);
+        if (plain.id && surfaceTaps == params.shadowTaps) return;
+        for (SurfaceProgram* p : {&plain, &instanced})
+            if (p->id) glDeleteProgram(p->id);
         surfaceTaps = params.shadowTaps;
         std::string fragment = shaders::kSurfaceFragment;
         fragment.insert(fragment.find('\n') + 1, Str("#define SHADOW_TAPS ", surfaceTaps, "\n"));
+        std::string vertex = shaders::kSurfaceVertex;
+        LinkSurfaceProgram(plain, vertex, fragment);
+        vertex.insert(vertex.find('\n') + 1, "#define INSTANCED 1\n");
+        LinkSurfaceProgram(instanced, vertex, fragment);
+        surface = &plain;
+        uploadedCount = -1;
+    }
+
+    static void LinkSurfaceProgram(SurfaceProgram& surface, const std::string& vertex,
+                                   const std::string& fragment) {
         surface = {};
-        surface.id = Link(shaders::kSurfaceVertex, fragment.c_str());
+        surface.id = Link(vertex.c_str(), fragment.c_str());
         auto u = [&](const char* n) { return glGetUniformLocation(surface.id, n); };
         surface.model = u("uModel");
         surface.viewProj = u("uViewProj");
@@ -340,7 +429,6 @@ struct Renderer::Gl {
         surface.localColor = u("uLocalColor");
         surface.localSpot = u("uLocalSpot");
         surface.localSpotInner = u("uLocalSpotInner");
-        uploadedCount = -1;
     }
 
     void Init(int requestedSamples) {
@@ -360,7 +448,10 @@ struct Renderer::Gl {
         postProgram = Link(shaders::kPostVertex, shaders::kPostFragment);
         postScene = glGetUniformLocation(postProgram, "uScene");
         postTexel = glGetUniformLocation(postProgram, "uTexel");
+        scaleProgram = Link(shaders::kPostVertex, shaders::kScaleFragment);
+        scaleScene = glGetUniformLocation(scaleProgram, "uScene");
         glGenVertexArrays(1, &emptyVao);
+        glGenBuffers(1, &instanceVbo);
 
         GLint contextSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &contextSamples);
@@ -376,30 +467,46 @@ struct Renderer::Gl {
         EnsureShadowMap();
     }
 
-    // The sun's map at the level's size, made again when the level changes it.
+    // The sun's maps at the level's size, made again when the level changes it. 16-bit depth
+    // is plenty for the depth bias used and half the memory and bandwidth of 24.
     void EnsureShadowMap() {
         if (shadowTex && shadowSize == params.shadowSize) return;
-        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        FreeShadowMaps();
         shadowSize = params.shadowSize;
-        shadowDrawn = false;
-        glGenTextures(1, &shadowTex);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
-                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        shadowFbo = DepthTarget(shadowSize, shadowTex);
+        stillFbo = DepthTarget(shadowSize, stillTex);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void FreeShadowMaps() {
+        for (GLuint* fbo : {&shadowFbo, &stillFbo})
+            if (*fbo) glDeleteFramebuffers(1, fbo);
+        for (GLuint* tex : {&shadowTex, &stillTex})
+            if (*tex) glDeleteTextures(1, tex);
+        shadowFbo = stillFbo = shadowTex = stillTex = sampledShadow = 0;
+        shadowDrawn = stillDrawn = false;
+    }
+
+    // A framebuffer with only a comparing depth texture of size x size, left bound.
+    static GLuint DepthTarget(int size, GLuint& tex) {
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &shadowFbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
         GLenum none = GL_NONE;
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return fbo;
     }
 
     void FreeTargets() {
@@ -413,41 +520,48 @@ struct Renderer::Gl {
         if (sceneColor) glDeleteTextures(1, &sceneColor);
         if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
         msFbo = msColor = msDepth = resolveFbo = resolveColor = resolveDepth = 0;
+        targetsMade = false;
         sceneFbo = sceneColor = sceneDepth = 0;
     }
 
     void Shutdown() {
         FreeTargets();
-        glDeleteProgram(surface.id);
+        glDeleteProgram(plain.id);
+        glDeleteProgram(instanced.id);
+        glDeleteBuffers(1, &instanceVbo);
         glDeleteProgram(depthProgram);
         glDeleteProgram(skyProgram);
         glDeleteProgram(postProgram);
+        glDeleteProgram(scaleProgram);
         glDeleteVertexArrays(1, &emptyVao);
-        glDeleteFramebuffers(1, &shadowFbo);
-        glDeleteTextures(1, &shadowTex);
+        FreeShadowMaps();
     }
 
     // The frame is drawn into our own targets, so a screenshot can read it at any time.
     void EnsureTargets(int w, int h) {
         int wantSamples = std::min(params.msaaSamples, maxSamples);
         bool wantPost = params.postAA && wantSamples == 0;
-        float k = std::clamp(params.renderScale, 0.25f, 1.0f);
-        int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * k)));
-        int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * k)));
+        SceneSize scene = SceneSizeFor(params, w, h);
+        int sw = scene.width, sh = scene.height;
         bool separate = wantPost || sw != w || sh != h;
-        if (w == width && h == height && resolveFbo && sw == sceneWidth && sh == sceneHeight &&
+        if (w == width && h == height && targetsMade && sw == sceneWidth && sh == sceneHeight &&
             wantSamples == samples && separate == separateScene)
             return;
         FreeTargets();
+        targetsMade = true;
         width = w;
         height = h;
         sceneWidth = sw;
         sceneHeight = sh;
         samples = wantSamples;
         separateScene = separate;
-        resolveFbo = ColorTarget(w, h, resolveColor);
-        // Drawn into directly (no scene target, no multisampling): it needs depth.
-        if (!separate && samples == 0) resolveDepth = AttachDepth(w, h, 0);
+        // The frame's own target: made when first needed if the scene has a target of its
+        // own (frames shown straight in the window never touch it). Drawn into directly (no
+        // scene target, no multisampling): it needs depth.
+        if (!separate) {
+            resolveFbo = ColorTarget(w, h, resolveColor);
+            if (samples == 0) resolveDepth = AttachDepth(w, h, 0);
+        }
         if (separate) {
             sceneFbo = ColorTarget(sw, sh, sceneColor);
             if (samples == 0) sceneDepth = AttachDepth(sw, sh, 0);
@@ -520,25 +634,22 @@ struct Renderer::Gl {
             glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight,
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
-        if (separateScene && !(params.postAA && samples == 0)) {
-            // Only scaled up: a filtered blit is the cheapest way there.
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo());
-            glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, width, height,
-                              GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        } else if (separateScene) {
+        if (separateScene) {
+            // Antialiased by the post pass, or only scaled up.
+            bool post = params.postAA && samples == 0;
             glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
             glViewport(0, 0, width, height);
             glDisable(GL_SCISSOR_TEST);
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_BLEND);
             glDisable(GL_CULL_FACE);
-            glUseProgram(postProgram);
+            glUseProgram(post ? postProgram : scaleProgram);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, sceneColor);
-            glUniform1i(postScene, 0);
-            glUniform2f(postTexel, 1.0f / static_cast<float>(sceneWidth),
-                        1.0f / static_cast<float>(sceneHeight));
+            glUniform1i(post ? postScene : scaleScene, 0);
+            if (post)
+                glUniform2f(postTexel, 1.0f / static_cast<float>(sceneWidth),
+                            1.0f / static_cast<float>(sceneHeight));
             glBindVertexArray(emptyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             glBindVertexArray(0);
@@ -569,38 +680,104 @@ struct Renderer::Gl {
         Vector3 dir = Normalized(sun->transform().forward());
         Vector3 up = std::fabs(dir.y) > 0.99f ? vec::forward : vec::up;
         Matrix4 view = glm::lookAtLH(Vector3(0), dir, up);
-        // Snap the centre to whole shadow texels so that edges do not crawl as the camera turns.
+        // The centre snaps to a coarse grid (a sixteenth of the map) so that the fit, and with
+        // it the still casters' map, holds while the camera turns a little; the map grows by
+        // one step so that it still covers the whole reach. The step is a whole number of
+        // texels, so edges do not crawl either.
         EnsureShadowMap();
-        float texel = 2 * radius / static_cast<float>(shadowSize);
+        float step = 2 * radius / 16;
+        float half = radius + step;
+        float texel = 2 * half / static_cast<float>(shadowSize);
+        step = std::max(texel, std::round(step / texel) * texel);
         Vector3 lc = Vector3(view * Vector4(center, 1));
-        lc.x = std::floor(lc.x / texel) * texel;
-        lc.y = std::floor(lc.y / texel) * texel;
-        Matrix4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
-                                       lc.z - radius * 4, lc.z + radius * 2);
+        lc.x = std::floor(lc.x / step) * step;
+        lc.y = std::floor(lc.y / step) * step;
+        lc.z = std::floor(lc.z / step) * step;
+        Matrix4 proj = glm::orthoLH_NO(lc.x - half, lc.x + half, lc.y - half, lc.y + half,
+                                       lc.z - half * 4, lc.z + half * 2 + step);
         Matrix4 lightViewProj = proj * view;
         Frustum frustum(lightViewProj);
-        std::vector<const DrawItem*> casters;
+        std::vector<const DrawItem*> still, moving;
+        ++shadowFrame;
         for (const DrawItem& it : items) {
             if (!it.castShadows || it.material->isBlended()) continue;
             if (it.radius > 0 && !frustum.Visible(it.center, it.radius)) continue;
-            casters.push_back(&it);
+            (IsStill(it) ? still : moving).push_back(&it);
         }
-        // Nothing moved, the sun and the fit are the same: the map drawn last frame still
-        // holds (the sun and the scenery stand still while the player aims).
-        std::uint64_t signature = ShadowSignature(lightViewProj, casters);
+        std::erase_if(motion, [&](const auto& m) { return m.second.lastSeen != shadowFrame; });
         shadowMatrix = lightViewProj;
         shadowStrength = sun->shadowStrength;
-        if (shadowDrawn && signature == shadowSignature) {
-            shadowValid = true;
-            return;
+        // Nothing in a map moved, the sun and the fit are the same: it still holds (the sun
+        // and the scenery stand still while the player aims).
+        std::uint64_t stillSig = ShadowSignature(lightViewProj, still);
+        bool stillChanged = !stillDrawn || stillSig != stillSignature;
+        if (stillChanged) {
+            DrawCasters(stillFbo, still, lightViewProj, stats);
+            stillSignature = stillSig;
+            stillDrawn = true;
         }
-        shadowSignature = signature;
-        shadowDrawn = true;
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        sampledShadow = stillTex;
+        if (!moving.empty()) {
+            std::uint64_t sig = ShadowSignature(lightViewProj, moving) ^ stillSig;
+            if (stillChanged || !shadowDrawn || sig != shadowSignature) {
+                // The still map copied (a depth blit is a plain copy) and the moving on top.
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
+                glDisable(GL_SCISSOR_TEST);
+                glBlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize,
+                                  GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+                DrawCasters(shadowFbo, moving, lightViewProj, stats, false);
+                shadowSignature = sig;
+                shadowDrawn = true;
+            }
+            sampledShadow = shadowTex;
+        }
+        // Clip space to texture space happens in the shader (x0.5 + 0.5).
+        shadowValid = true;
+    }
+
+    // Whether a caster has kept its place and mesh for kStillFrames shadow passes (always
+    // false with the cache off or for a draw that comes from no renderer). One seen for the
+    // first time counts as still: mostly scenery that has just been loaded, and a thing that
+    // moves leaves the still map at its next step.
+    bool IsStill(const DrawItem& it) {
+        if (!it.owner) return false;
+        auto [at, added] = motion.try_emplace({it.owner, it.mesh});
+        CasterMotion& m = at->second;
+        std::uint64_t version = it.mesh->version();
+        if (added) {
+            m.model = it.model;
+            m.version = version;
+        } else if (m.version != version || m.model != it.model) {
+            m.model = it.model;
+            m.version = version;
+            m.lastMoved = shadowFrame;
+        }
+        m.lastSeen = shadowFrame;
+        return cacheStillCasters && shadowFrame - m.lastMoved >= kStillFrames;
+    }
+
+    // Draws an item's triangles (all of its mesh, or its range); returns how many indices.
+    static int DrawRange(const DrawItem& it) {
+        const auto total = static_cast<std::uint32_t>(it.mesh->indices.size());
+        std::uint32_t first = std::min(it.firstIndex, total);
+        std::uint32_t count =
+            it.indexCount ? std::min(it.indexCount, total - first) : total - first;
+        glBindVertexArray(it.mesh->gpuVao);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * 4));
+        return static_cast<int>(count);
+    }
+
+    // Draws casters' depth into a shadow map, cleared first unless `clear` is off.
+    void DrawCasters(GLuint fbo, const std::vector<const DrawItem*>& casters,
+                     const Matrix4& lightViewProj, RenderStats& stats, bool clear = true) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, shadowSize, shadowSize);
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        if (clear) glClear(GL_DEPTH_BUFFER_BIT);
+        if (casters.empty()) return;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
@@ -612,14 +789,10 @@ struct Renderer::Gl {
             Upload(*it.mesh);
             Matrix4 mvp = lightViewProj * it.model;
             glUniformMatrix4fv(depthMvp, 1, GL_FALSE, &mvp[0][0]);
-            glBindVertexArray(it.mesh->gpuVao);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.mesh->indices.size()),
-                           GL_UNSIGNED_INT, nullptr);
+            DrawRange(it);
             ++stats.drawCalls;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
-        // Clip space to texture space happens in the shader (x0.5 + 0.5).
-        shadowValid = true;
     }
 
     // What the shadow map shows: the light's matrix and every caster's mesh (and its
@@ -653,18 +826,24 @@ struct Renderer::Gl {
             lightColor = Vector3(0);
         }
         float ai = RenderSettings::ambientIntensity;
-        glUseProgram(surface.id);
-        glUniform3fv(surface.toLight, 1, &toLight[0]);
-        glUniform3fv(surface.lightColor, 1, &lightColor[0]);
         Vector3 sky = ToVec(RenderSettings::ambientSkyColor, ai),
                 ground = ToVec(RenderSettings::ambientGroundColor, ai);
-        glUniform3fv(surface.ambientSky, 1, &sky[0]);
-        glUniform3fv(surface.ambientGround, 1, &ground[0]);
         Vector3 fog = ToVec(RenderSettings::fogColor);
-        glUniform3fv(surface.fogColor, 1, &fog[0]);
-        glUniform1f(surface.fogDensity, RenderSettings::fogDensity);
-        glUniform1i(surface.tex, 0);
-        glUniform1i(surface.shadowMap, 1);
+        for (SurfaceProgram* p : {&plain, &instanced}) {
+            glUseProgram(p->id);
+            glUniform3fv(p->toLight, 1, &toLight[0]);
+            glUniform3fv(p->lightColor, 1, &lightColor[0]);
+            glUniform3fv(p->ambientSky, 1, &sky[0]);
+            glUniform3fv(p->ambientGround, 1, &ground[0]);
+            glUniform3fv(p->fogColor, 1, &fog[0]);
+            glUniform1f(p->fogDensity, RenderSettings::fogDensity);
+            glUniform1i(p->tex, 0);
+            glUniform1i(p->shadowMap, 1);
+        }
+        // Instanced runs are only made where no point or spot light reaches.
+        glUseProgram(instanced.id);
+        glUniform1i(instanced.localCount, 0);
+        surface = &plain;
         CollectLocalLights();
     }
 
@@ -737,12 +916,12 @@ struct Renderer::Gl {
             spot[k] = Vector4(l.direction, l.cosOuter);
             inner[k] = l.cosInner;
         }
-        glUniform1i(surface.localCount, n);
+        glUniform1i(plain.localCount, n);
         if (n > 0) {
-            glUniform4fv(surface.localPos, n, &pos[0][0]);
-            glUniform3fv(surface.localColor, n, &color[0][0]);
-            glUniform4fv(surface.localSpot, n, &spot[0][0]);
-            glUniform1fv(surface.localSpotInner, n, inner.data());
+            glUniform4fv(plain.localPos, n, &pos[0][0]);
+            glUniform3fv(plain.localColor, n, &color[0][0]);
+            glUniform4fv(plain.localSpot, n, &spot[0][0]);
+            glUniform1fv(plain.localSpotInner, n, inner.data());
         }
         uploaded = pick;
         uploadedCount = n;
@@ -776,35 +955,63 @@ struct Renderer::Gl {
         glDepthMask(GL_TRUE);
     }
 
+    // Whether two draws can go as instances of one: the same mesh run, material, texture,
+    // tint, shadow receiving and winding, opaque, with no point or spot light about (each
+    // draw would choose its own).
+    bool SameInstanceRun(const DrawItem& a, const DrawItem& b) const {
+        return a.mesh == b.mesh && a.material == b.material && a.texture == b.texture &&
+               a.tint == b.tint && a.receiveShadows == b.receiveShadows &&
+               a.firstIndex == b.firstIndex && a.indexCount == b.indexCount &&
+               (glm::determinant(glm::mat3(a.model)) < 0) ==
+                   (glm::determinant(glm::mat3(b.model)) < 0);
+    }
+
     void DrawItems(const std::vector<const DrawItem*>& items, const Matrix4& viewProj,
                    const Vector3& camPos, bool fogOn, bool lightsOn, RenderStats& stats) {
-        glUseProgram(surface.id);
-        glUniformMatrix4fv(surface.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-        glUniform3fv(surface.camPos, 1, &camPos[0]);
-        glUniformMatrix4fv(surface.shadowMat, 1, GL_FALSE, &shadowMatrix[0][0]);
-        glUniform1f(surface.shadowStrength, shadowStrength);
+        for (SurfaceProgram* p : {&instanced, &plain}) {
+            glUseProgram(p->id);
+            glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, &viewProj[0][0]);
+            glUniform3fv(p->camPos, 1, &camPos[0]);
+            glUniformMatrix4fv(p->shadowMat, 1, GL_FALSE, &shadowMatrix[0][0]);
+            glUniform1f(p->shadowStrength, shadowStrength);
+        }
+        surface = &plain;
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glBindTexture(GL_TEXTURE_2D, sampledShadow ? sampledShadow : shadowTex);
         glActiveTexture(GL_TEXTURE0);
         const Material* lastMaterial = nullptr;
         const Texture* lastTexture = nullptr;
         Color lastTint(-1, -1, -1, -1);
-        for (const DrawItem* it : items) {
+        bool lastMirrored = false;
+        glFrontFace(GL_CW);
+        for (std::size_t i = 0; i < items.size();) {
+            const DrawItem* it = items[i];
             const Material& m = *it->material;
+            std::size_t run = 1;
+            if (instancing && !m.isBlended() && locals.empty())
+                while (i + run < items.size() && SameInstanceRun(*it, *items[i + run]))
+                    ++run;
+            SurfaceProgram* want = run > 1 ? &instanced : &plain;
+            if (want != surface) {
+                // The other program holds its own material state.
+                surface = want;
+                glUseProgram(surface->id);
+                lastMaterial = nullptr;
+            }
             if (&m != lastMaterial || !(it->tint == lastTint)) {
                 bool lit = lightsOn &&
                            (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent);
-                glUniform1i(surface.lit, lit ? 1 : 0);
-                glUniform1i(surface.additive, m.shader == ShaderKind::Additive ? 1 : 0);
-                glUniform1i(surface.fogOn, fogOn ? 1 : 0);
+                glUniform1i(surface->lit, lit ? 1 : 0);
+                glUniform1i(surface->additive, m.shader == ShaderKind::Additive ? 1 : 0);
+                glUniform1i(surface->fogOn, fogOn ? 1 : 0);
                 Color c(m.color.r * it->tint.r, m.color.g * it->tint.g, m.color.b * it->tint.b,
                         m.color.a * it->tint.a);
-                glUniform4f(surface.color, c.r, c.g, c.b, c.a);
+                glUniform4f(surface->color, c.r, c.g, c.b, c.a);
                 Vector4 st(m.mainTextureScale, m.mainTextureOffset);
-                glUniform4fv(surface.texST, 1, &st[0]);
-                glUniform1f(surface.smoothness, m.smoothness);
+                glUniform4fv(surface->texST, 1, &st[0]);
+                glUniform1f(surface->smoothness, m.smoothness);
                 Vector3 e = ToVec(m.emission);
-                glUniform3fv(surface.emission, 1, &e[0]);
+                glUniform3fv(surface->emission, 1, &e[0]);
                 if (m.isBlended()) {
                     glEnable(GL_BLEND);
                     if (m.shader == ShaderKind::Additive)
@@ -824,8 +1031,9 @@ struct Renderer::Gl {
                 lastMaterial = &m;
                 lastTint = it->tint;
             }
-            glUniform1i(surface.shadowOn, shadowValid && it->receiveShadows ? 1 : 0);
-            if (lightsOn && (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent))
+            glUniform1i(surface->shadowOn, shadowValid && it->receiveShadows ? 1 : 0);
+            if (surface == &plain && lightsOn &&
+                (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent))
                 SetLocalLights(*it);
             const Texture* tex = it->texture ? it->texture : m.mainTexture.get();
             if (!tex) tex = Textures::White().get();
@@ -834,18 +1042,71 @@ struct Renderer::Gl {
                 lastTexture = tex;
             }
             Upload(*it->mesh);
-            glUniformMatrix4fv(surface.model, 1, GL_FALSE, &it->model[0][0]);
-            glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it->model)));
-            glUniformMatrix3fv(surface.normalMat, 1, GL_FALSE, &normalMat[0][0]);
-            glBindVertexArray(it->mesh->gpuVao);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it->mesh->indices.size()),
-                           GL_UNSIGNED_INT, nullptr);
+            // A mirrored object (an odd number of negative scales) winds the other way.
+            const bool mirrored = glm::determinant(glm::mat3(it->model)) < 0;
+            if (mirrored != lastMirrored) {
+                glFrontFace(mirrored ? GL_CCW : GL_CW);
+                lastMirrored = mirrored;
+            }
+            if (run > 1) {
+                stats.triangles += DrawInstances(items, i, run) / 3;
+            } else {
+                glUniformMatrix4fv(surface->model, 1, GL_FALSE, &it->model[0][0]);
+                glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it->model)));
+                glUniformMatrix3fv(surface->normalMat, 1, GL_FALSE, &normalMat[0][0]);
+                stats.triangles += DrawRange(*it) / 3;
+            }
             ++stats.drawCalls;
-            stats.triangles += static_cast<int>(it->mesh->indices.size() / 3);
+            i += run;
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+        glFrontFace(GL_CW);
         glBindVertexArray(0);
+        surface = &plain;
+    }
+
+    // Draws items[first .. first + count) (one mesh run) as instances; returns the indices
+    // drawn in all. Each instance's model and normal matrices go in a buffer of their own,
+    // read by attributes 4 to 10 of the mesh's vertex array while this draw lasts.
+    int DrawInstances(const std::vector<const DrawItem*>& items, std::size_t first,
+                      std::size_t count) {
+        constexpr int kFloats = 16 + 9;
+        instanceData.resize(count * kFloats);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Matrix4& model = items[first + k]->model;
+            glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
+            float* out = &instanceData[k * kFloats];
+            std::memcpy(out, &model[0][0], 16 * sizeof(float));
+            std::memcpy(out + 16, &normalMat[0][0], 9 * sizeof(float));
+        }
+        const DrawItem& it = *items[first];
+        const auto total = static_cast<std::uint32_t>(it.mesh->indices.size());
+        std::uint32_t start = std::min(it.firstIndex, total);
+        std::uint32_t n = it.indexCount ? std::min(it.indexCount, total - start) : total - start;
+        glBindVertexArray(it.mesh->gpuVao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
+                     instanceData.data(), GL_STREAM_DRAW);
+        const GLsizei stride = kFloats * sizeof(float);
+        for (GLuint a = 0; a < 7; ++a) {
+            GLuint location = 4 + a;
+            GLint size = a < 4 ? 4 : 3;
+            std::size_t offset = a < 4 ? a * 16 : 64 + (a - 4) * 12;
+            glEnableVertexAttribArray(location);
+            glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offset));
+            glVertexAttribDivisor(location, 1);
+        }
+        glDrawElementsInstanced(
+            GL_TRIANGLES, static_cast<GLsizei>(n), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(start) * 4),
+            static_cast<GLsizei>(count));
+        for (GLuint location = 4; location < 11; ++location) {
+            glVertexAttribDivisor(location, 0);
+            glDisableVertexAttribArray(location);
+        }
+        return static_cast<int>(n * count);
     }
 };
 
@@ -987,11 +1248,15 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
         gl_->EnsureTargets(w, h);
         gl_->direct = toWindow && window_ && window_->pixelWidth() == w &&
                       window_->pixelHeight() == h && gl_->separateScene;
+        if (!gl_->direct) gl_->EnsureFrameTarget();
         std::vector<RendererComponent*> renderers;
         for (RendererComponent* r : World::Current().FindObjectsOfType<RendererComponent>())
             if (r->isActiveAndEnabled()) renderers.push_back(r);
 
         gl_->LinkSurface();
+        gl_->cacheStillCasters = cacheStillShadows;
+        gl_->instancing = drawInstanced;
+        gTrilinear = gl_->params.trilinear;
         gl_->SetLightUniforms();
         Camera* shadowCamera = Camera::main();
         if (!shadowCamera || shadowCamera->orthographic)
@@ -1074,11 +1339,19 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
                 }
                 (it.material->isBlended() ? blended : opaque).push_back(&it);
             }
+            // Opaque things by queue, then material, texture and mesh, so that runs share
+            // their state and their vertex arrays.
+            auto textureOf = [](const DrawItem* it) {
+                return it->texture ? it->texture : it->material->mainTexture.get();
+            };
             std::stable_sort(opaque.begin(), opaque.end(),
-                             [](const DrawItem* a, const DrawItem* b) {
+                             [&](const DrawItem* a, const DrawItem* b) {
                                  if (a->material->renderQueue != b->material->renderQueue)
                                      return a->material->renderQueue < b->material->renderQueue;
-                                 return a->material < b->material;
+                                 if (a->material != b->material) return a->material < b->material;
+                                 if (textureOf(a) != textureOf(b))
+                                     return std::less<>()(textureOf(a), textureOf(b));
+                                 return std::less<>()(a->mesh, b->mesh);
                              });
             // Blended things far to near; sorting order breaks ties and can force an order.
             std::stable_sort(blended.begin(), blended.end(),

@@ -71,6 +71,12 @@ class Renderer : public System {
     bool presentEnabled = true;
     // Times each pass into stats() (waiting for the GPU after each; for benchmarks).
     bool measurePasses = false;
+    // Shadow casters that stand still are drawn into a map of their own once, the moving
+    // ones over a copy of it each frame. Off: all of them every time (tests compare).
+    bool cacheStillShadows = true;
+    // Opaque runs of one mesh in one material are drawn as instances of one draw. Off: one
+    // draw each (tests compare).
+    bool drawInstanced = true;
 
     // Writes the last drawn frame as a PNG. False with a reason when nothing can be read
     // (no GL: --headless) or the file cannot be written.

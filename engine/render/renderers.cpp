@@ -7,6 +7,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
+#include "engine/render/frustum.h"
 
 namespace engine {
 
@@ -51,6 +52,7 @@ DrawItem MeshItem(const RendererComponent& r, Mesh* mesh) {
     item.castShadows = r.castShadows;
     item.receiveShadows = r.receiveShadows;
     item.sortingOrder = r.sortingOrder;
+    item.owner = &r;
     item.center = Vector3(item.model * Vector4(mesh->bounds().center, 1));
     item.radius = std::max(1e-3f, WorldRadius(mesh->bounds(), item.model));
     return item;
@@ -98,10 +100,66 @@ Bounds MeshRenderer::bounds() const {
     return WorldBounds(filter->mesh->bounds(), transform().localToWorldMatrix());
 }
 
-void MeshRenderer::Collect(const Camera&, std::vector<DrawItem>& out) {
+namespace {
+// How much of the camera's height a sphere spans (1 for one that just fills it).
+float ScreenFraction(const Camera& camera, const Vector3& center, float radius) {
+    if (camera.orthographic) return radius / std::max(1e-4f, camera.orthographicSize);
+    float d = glm::length(center - camera.transform().position());
+    if (d <= radius) return 1e6f;
+    return radius /
+           (d * std::tan(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)) * 0.5f));
+}
+
+// The pieces of `item`'s mesh that `camera` may see, runs of neighbours as one draw each.
+void AddVisibleParts(const Camera& camera, const DrawItem& item, std::vector<DrawItem>& out) {
+    Frustum frustum(camera.projectionMatrix() * camera.worldToCameraMatrix());
+    bool open = false;
+    DrawItem run = item;
+    Vector3 lo(0), hi(0);
+    auto flush = [&] {
+        if (!open) return;
+        run.center = (lo + hi) * 0.5f;
+        run.radius = std::max(1e-3f, glm::length(hi - lo) * 0.5f);
+        out.push_back(run);
+        open = false;
+    };
+    for (const Mesh::Part& part : item.mesh->parts) {
+        Bounds b = WorldBounds(part.bounds, item.model);
+        if (!frustum.Visible(b.center, glm::length(b.extents))) {
+            flush();
+            continue;
+        }
+        if (open && run.firstIndex + run.indexCount == part.firstIndex) {
+            run.indexCount += part.indexCount;
+            lo = glm::min(lo, b.center - b.extents);
+            hi = glm::max(hi, b.center + b.extents);
+            continue;
+        }
+        flush();
+        open = true;
+        run.firstIndex = part.firstIndex;
+        run.indexCount = part.indexCount;
+        lo = b.center - b.extents;
+        hi = b.center + b.extents;
+    }
+    flush();
+}
+}  // namespace
+
+void MeshRenderer::Collect(const Camera& camera, std::vector<DrawItem>& out) {
     auto* filter = GetComponent<MeshFilter>();
     if (!filter || !filter->mesh || filter->mesh->indices.empty()) return;
-    out.push_back(MeshItem(*this, filter->mesh.get()));
+    Mesh* mesh = filter->mesh.get();
+    DrawItem item = MeshItem(*this, mesh);
+    // A coarser version when it is small on screen (the same bounds, near enough).
+    if (!mesh->lods.empty())
+        item.mesh = mesh->ForScreenFraction(ScreenFraction(camera, item.center, item.radius));
+    // Pieces out of sight are left out, unless the whole may cast a shadow into view.
+    if (!mesh->parts.empty() && !castShadows) {
+        AddVisibleParts(camera, item, out);
+        return;
+    }
+    out.push_back(item);
 }
 
 // ---- Sprites ----

@@ -31,6 +31,10 @@ struct DrawItem {
     int sortingOrder = 0;
     Vector3 center{0};  // world centre, for culling and back-to-front sorting
     float radius = 0;   // world bounding radius; 0 means never culled
+    // The renderer it came from: who stood still since last frame (still shadow casters).
+    const void* owner = nullptr;
+    // A run of the mesh's indices (pieces of the terrain in sight); a count of 0 is all.
+    std::uint32_t firstIndex = 0, indexCount = 0;
 };
 
 // The base of every component that draws. Disabling it (enabled = false) hides it.

@@ -8,9 +8,24 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
+#ifdef INSTANCED
+// Runs of one mesh in one material: each instance's matrices come with it.
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+layout(location = 8) in vec3 aNormal0;
+layout(location = 9) in vec3 aNormal1;
+layout(location = 10) in vec3 aNormal2;
+#define MODEL mat4(aModel0, aModel1, aModel2, aModel3)
+#define NORMAL_MAT mat3(aNormal0, aNormal1, aNormal2)
+#else
 uniform mat4 uModel;
-uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
+#define MODEL uModel
+#define NORMAL_MAT uNormalMat
+#endif
+uniform mat4 uViewProj;
 uniform vec4 uTexST;
 uniform mat4 uShadowMat;
 out vec3 vWorld;
@@ -19,9 +34,9 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vShadow;
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
+    vec4 w = MODEL * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
+    vNormal = NORMAL_MAT * aNormal;
     vUv = aUv * uTexST.xy + uTexST.zw;
     vColor = aColor;
     vShadow = uShadowMat * w;
@@ -233,6 +248,16 @@ void main() {
     float lb = Luma(b);
     fragColor = vec4(lb < lo || lb > hi ? a : b, 1.0);
 }
+)";
+
+// The scene's picture scaled up into the frame, bilinear: one fetch a pixel. (A filtered
+// framebuffer blit costs a software GL a shader of its own compiled at the first frame.)
+inline constexpr const char* kScaleFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
 )";
 
 }  // namespace engine::shaders

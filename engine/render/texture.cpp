@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "engine/core/application.h"
+#include "engine/core/log.h"
 
 #include "engine/render/font.h"
 #include "engine/render/gpu.h"
@@ -30,7 +31,50 @@ Texture::~Texture() {
     gpu::ReleaseTexture(*this);
 }
 
+std::vector<std::uint8_t>& Texture::pixels() {
+    EnsurePixels();
+    source_.clear();  // about to change: this copy is the only one now
+    return pixels_;
+}
+
+const std::vector<std::uint8_t>& Texture::pixels() const {
+    EnsurePixels();
+    return pixels_;
+}
+
+void Texture::SetSource(std::string path, bool baked) {
+    source_ = std::move(path);
+    sourceBaked_ = baked;
+}
+
+bool Texture::ReleasePixels() {
+    if (source_.empty() || released_) return false;
+    std::vector<std::uint8_t>().swap(pixels_);
+    released_ = true;
+    return true;
+}
+
+void Texture::EnsurePixels() const {
+    if (!released_) return;
+    released_ = false;
+    const std::size_t bytes = static_cast<std::size_t>(width_) * height_ * 4;
+    std::shared_ptr<Texture> again;
+    std::string error;
+    if (sourceBaked_)
+        again = Textures::LoadBaked(source_);
+    else
+        again = LoadFile(source_, error);
+    if (again && again->width_ == width_ && again->height_ == height_) {
+        pixels_ = std::move(again->pixels_);
+        return;
+    }
+    Log::Warning("Texture: cannot read " + source_ + " again; its pixels are lost");
+    pixels_.assign(bytes, 0);
+}
+
 void Texture::Resize(int width, int height, const Color& fill) {
+    EnsurePixels();
+    source_.clear();
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     const std::uint8_t texel[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
@@ -49,13 +93,13 @@ Color Texture::GetPixel(int x, int y) const {
     if (width_ == 0 || height_ == 0) return Color::Clear();
     x = Clamp(x, 0, width_ - 1);
     y = Clamp(y, 0, height_ - 1);
-    const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+    const std::uint8_t* p = &pixels()[(static_cast<std::size_t>(y) * width_ + x) * 4];
     return Color::Bytes(p[0], p[1], p[2], p[3]);
 }
 
 void Texture::SetPixel(int x, int y, const Color& c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+    std::uint8_t* p = &pixels()[(static_cast<std::size_t>(y) * width_ + x) * 4];
     p[0] = ToByte(c.r);
     p[1] = ToByte(c.g);
     p[2] = ToByte(c.b);
@@ -89,7 +133,10 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string&
         return nullptr;
     }
     auto t = FromStb(data, w, h, error);
-    if (t) t->name = path;
+    if (t) {
+        t->name = path;
+        t->SetSource(path, false);
+    }
     return t;
 }
 
@@ -321,6 +368,7 @@ std::shared_ptr<Texture> BakedOrMade(const std::string& name) {
     if (std::string path = Application::ResolveAsset(BakedPath(shortName)); !path.empty())
         if (auto t = LoadBaked(path)) {
             t->name = name;
+            t->SetSource(path, true);
             if (shortName == "target") t->wrapMode = TextureWrap::Clamp;
             t->Apply();
             return t;

@@ -27,15 +27,24 @@ class Texture {
 
     int width() const { return width_; }
     int height() const { return height_; }
-    // Row 0 is the bottom row, as texture coordinates count.
-    std::vector<std::uint8_t>& pixels() { return pixels_; }
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    // Row 0 is the bottom row, as texture coordinates count. A texture read from a file lets
+    // go of its pixels once they are on the GPU and reads the file again when they are asked
+    // for; asking for them to change (the non-const form, SetPixel, Resize) keeps them.
+    std::vector<std::uint8_t>& pixels();
+    const std::vector<std::uint8_t>& pixels() const;
     void Resize(int width, int height, const Color& fill = Color::Clear());
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, const Color& c);
     // Sends changed pixels to the GPU on the next draw.
     void Apply() { ++version_; }
     std::uint64_t version() const { return version_; }
+
+    // Lets go of the pixels when they can be read again from where they came from and were
+    // never changed (the renderer, once they are on the GPU). True when it did.
+    bool ReleasePixels();
+    bool pixelsReleased() const { return released_; }
+    // Where the pixels can be read again: an image file, or a baked raw copy.
+    void SetSource(std::string path, bool baked);
 
     // PNG (or anything stb_image reads); nullptr with `error` on failure.
     static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string& error);
@@ -47,10 +56,15 @@ class Texture {
     std::uint64_t gpuVersion = ~0ull;
     // The GL context the handles belong to; handles from an earlier one are forgotten.
     std::uint64_t gpuContext = 0;
+    int gpuMinFilter = 0;  // the minification filter last set (the quality level chooses)
 
   private:
+    void EnsurePixels() const;
     int width_ = 0, height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    mutable std::vector<std::uint8_t> pixels_;
+    std::string source_;  // empty: the pixels live only here
+    bool sourceBaked_ = false;
+    mutable bool released_ = false;
     std::uint64_t version_ = 0;
 };
 

@@ -119,6 +119,27 @@ TEST_F(CameraTest, MainIsTheEnabledCameraTaggedMainCamera) {
     EXPECT_EQ(all.back(), plain);  // drawn last: highest depth
 }
 
+// Components created with a scene ask for the main camera in their creation step, when no
+// camera of the scene is live yet: the one about to be answers, wherever it is in the scene.
+class AsksForTheCamera : public Component {
+  public:
+    Camera* seen = nullptr;
+    void Awake() override { seen = Camera::main(); }
+};
+
+TEST_F(CameraTest, MainAnswersDuringTheSceneCreationSteps) {
+    world.BeginCreation();
+    auto* asker = world.CreateGameObject("Asker")->AddComponent<AsksForTheCamera>();
+    Camera* off = Make(false, {}, {});
+    off->gameObject()->tag = "MainCamera";
+    off->SetEnabled(false);
+    Camera* cam = Make(false, {}, {});
+    cam->gameObject()->tag = "MainCamera";
+    world.EndCreation();
+    EXPECT_EQ(asker->seen, cam);
+    EXPECT_EQ(Camera::main(), cam);
+}
+
 // The cameras are a kept list, not a search: it must follow every way a camera stops or
 // starts being live, keep creation order for ties, and hold only the current world's.
 TEST_F(CameraTest, CameraListFollowsObjectsComingAndGoing) {

@@ -62,6 +62,34 @@ TEST(Quality, LevelsGetCheaperDownTheLadder) {
     EXPECT_LT(low.renderScale, medium.renderScale);
 }
 
+// The lowest level draws the scene at half each side, and no bigger than about 640 x 360 on a
+// phone's or a TV's big screen, keeping the shape; the others at the screen's own size.
+TEST(Quality, SceneSizeFollowsTheScaleAndTheLowLevelsCap) {
+    struct Case {
+        QualityLevel level;
+        int w, h, sceneW, sceneH;  // 0: capped (checked by its pixels and shape)
+    };
+    const int cap = ParamsFor(QualityLevel::Low).maxScenePixels;
+    EXPECT_GE(cap, 640 * 360);
+    for (Case c :
+         {Case{QualityLevel::Low, 1280, 720, 640, 360}, Case{QualityLevel::Low, 96, 64, 48, 32},
+          Case{QualityLevel::Low, 1, 1, 1, 1}, Case{QualityLevel::Low, 2340, 1080, 0, 0},
+          Case{QualityLevel::Low, 3840, 2160, 0, 0},
+          Case{QualityLevel::Medium, 2340, 1080, 2340, 1080},
+          Case{QualityLevel::High, 3840, 2160, 3840, 2160}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        SceneSize s = SceneSizeFor(ParamsFor(c.level), c.w, c.h);
+        if (c.sceneW > 0) {
+            EXPECT_EQ(s.width, c.sceneW);
+            EXPECT_EQ(s.height, c.sceneH);
+            continue;
+        }
+        EXPECT_LE(s.width * s.height, cap + s.width + s.height);  // rounding
+        EXPECT_GT(s.width * s.height, cap * 9 / 10);
+        EXPECT_NEAR(static_cast<double>(s.width) / s.height, static_cast<double>(c.w) / c.h, 0.01);
+    }
+}
+
 TEST(Quality, GovernorStepsDownOnSlowFramesAndStopsAtLow) {
     QualityGovernor g(QualityLevel::High, kBudget);
     // A median over the window, so a few slow frames (loading, a hitch) change nothing.
@@ -159,6 +187,61 @@ TEST_F(QualityPixelsTest, ShadowsFollowAMovedCasterAndAreNotRedrawnWhenStill) {
     auto moved = Render();
     EXPECT_GT(renderer->stats().shadowDraws, 0);
     EXPECT_LT(floorAt(moved, 2), floorAt(moved, -2) - 0.15f);
+}
+
+// Still casters live in a map of their own and the moving ones are drawn over a copy of it:
+// the picture is the one a map redrawn whole gives, pixel for pixel, at every step of a box
+// that moves, stops and starts again, while each frame redraws only what moves.
+TEST_F(QualityPixelsTest, StillShadowMapPlusMovingCastersEqualsOneDrawnWhole) {
+    Camera* cam = AddCamera({0, 12, -2});
+    cam->transform().SetEulerAngles({70, 0, 0});
+    auto* sun = world->CreateGameObject("Sun");
+    sun->transform().SetEulerAngles({50, 30, 0});
+    sun->AddComponent<Light>()->shadowStrength = 1;
+    auto* floor = world->CreateGameObject("Floor");
+    floor->AddComponent<MeshFilter>()->SetMesh(Meshes::Plane(30, 30));
+    floor->AddComponent<MeshRenderer>()->SetMaterial(
+        Material::Make(ShaderKind::Lit, Color(1, 1, 1, 1)));
+    for (int i = 0; i < 4; ++i)
+        AddBox({-3.0f + 2.0f * static_cast<float>(i), 0.5f, 3}, Color(0.8f, 0.8f, 0.8f, 1),
+               ShaderKind::Lit);
+    MeshRenderer* mover = AddBox({-4, 1.5f, 1}, Color(1, 1, 1, 1), ShaderKind::Lit);
+    // Moves for 15 frames, stands for 30 (long enough to join the still ones), moves again.
+    auto play = [&](bool cache, std::vector<int>* draws) {
+        renderer->cacheStillShadows = cache;
+        std::vector<rendertest::Pixels> frames;
+        for (int frame = 0; frame < 60; ++frame) {
+            if (frame < 15 || frame >= 45)
+                mover->transform().SetPosition(
+                    {-4.0f + 0.2f * static_cast<float>(frame % 30), 1.5f, 1});
+            frames.push_back(Render());
+            if (draws) draws->push_back(renderer->stats().shadowDraws);
+        }
+        return frames;
+    };
+    std::vector<int> draws;
+    auto cached = play(true, &draws);
+    auto whole = play(false, nullptr);
+    for (std::size_t f = 0; f < cached.size(); ++f) {
+        SCOPED_TRACE(f);
+        ASSERT_EQ(cached[f].rgba, whole[f].rgba);
+    }
+    // Everything counts as still when first seen. The box leaves the still ones when it
+    // moves (all drawn again once), then only it is drawn, over the copy; once it has stood
+    // long enough it joins them again (once), and nothing is drawn while nothing moves.
+    EXPECT_EQ(draws[0], 6);
+    EXPECT_EQ(draws[1], 6);
+    for (int f = 2; f < 15; ++f)
+        EXPECT_EQ(draws[static_cast<std::size_t>(f)], 1) << f;
+    int joins = 0;
+    for (int f = 15; f < 45; ++f) {
+        int d = draws[static_cast<std::size_t>(f)];
+        EXPECT_TRUE(d == 0 || d == 6) << f << ": " << d;
+        joins += d == 6;
+    }
+    EXPECT_EQ(joins, 1);
+    EXPECT_EQ(draws[45], 6);
+    EXPECT_EQ(draws[50], 1);
 }
 
 namespace {
