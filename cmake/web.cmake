@@ -14,8 +14,18 @@ add_custom_target(sounds
 # The built-in textures are not packed: raw RGBA would add megabytes to the download, and
 # the engine makes them itself when the baked files are missing.
 add_custom_target(textures)
+# The interface art, the gallery's textures and the display face are made by the native build
+# (rsvg-convert and tools/gallerygen run on the build machine) and packed from its generated/.
+add_custom_target(ui_art)
+foreach(made ui textures/gallery fonts)
+  if(NOT EXISTS ${WINDSHOT_HOST_GENERATED}/${made})
+    message(FATAL_ERROR "web: ${WINDSHOT_HOST_GENERATED}/${made} is missing; build the native game first")
+  endif()
+endforeach()
 
 set(WINDSHOT_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+# The display face of the interface and the HUD.
+set(WINDSHOT_DISPLAY_FONT /usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf)
 # The page is web/index.html, copied beside windshot.js (emscripten's own HTML output
 # step fails in the Debian release).
 set_target_properties(windshot PROPERTIES SUFFIX ".js")
@@ -37,7 +47,11 @@ target_link_options(windshot PRIVATE
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${WINDSHOT_WEB_SOUNDS}/sounds@/assets/sounds"
   "SHELL:--preload-file ${WINDSHOT_WEB_SOUNDS}/music@/assets/music"
-  "SHELL:--preload-file ${WINDSHOT_FONT}@${WINDSHOT_FONT}")
+  "SHELL:--preload-file ${WINDSHOT_HOST_GENERATED}/ui@/assets/ui"
+  "SHELL:--preload-file ${WINDSHOT_HOST_GENERATED}/textures/gallery@/assets/textures/gallery"
+  "SHELL:--preload-file ${WINDSHOT_HOST_GENERATED}/fonts@/assets/fonts"
+  "SHELL:--preload-file ${WINDSHOT_FONT}@${WINDSHOT_FONT}"
+  "SHELL:--preload-file ${WINDSHOT_DISPLAY_FONT}@${WINDSHOT_DISPLAY_FONT}")
 file(GLOB_RECURSE WINDSHOT_WEB_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*
      ${PROJECT_SOURCE_DIR}/web/*)
 set_property(TARGET windshot APPEND PROPERTY LINK_DEPENDS ${WINDSHOT_WEB_INPUTS})
