@@ -578,11 +578,15 @@ class GuiJoystickPainter : public JoystickPainter {
             ImVec2 base(v.center.x, height - v.center.y);
             ImVec2 thumb(v.thumb.x, height - v.thumb.y);
             float alpha = v.held ? 0.55f : 0.35f;
+            // White with a dark edge, so the stick reads on snow and bright sky as on grass.
+            ImU32 edge = ImGui::GetColorU32(ImVec4(0.05f, 0.08f, 0.12f, alpha * 0.8f));
             list->AddCircleFilled(base, v.radius,
                                   ImGui::GetColorU32(ImVec4(1, 1, 1, alpha * 0.35f)), 48);
+            list->AddCircle(base, v.radius + 2.5f, edge, 48, 2);
             list->AddCircle(base, v.radius, ImGui::GetColorU32(ImVec4(1, 1, 1, alpha)), 48, 3);
             list->AddCircleFilled(thumb, v.radius * 0.42f,
                                   ImGui::GetColorU32(ImVec4(1, 1, 1, alpha + 0.2f)), 32);
+            list->AddCircle(thumb, v.radius * 0.42f + 1.5f, edge, 32, 2);
         }
         views.clear();
     }
