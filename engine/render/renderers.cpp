@@ -345,6 +345,28 @@ void RenderSettings::Reset() {
     shadowDistance = 60;
 }
 
+void RenderEnvironment::Awake() {
+    Apply();
+}
+
+void RenderEnvironment::Apply() const {
+    using R = RenderSettings;
+    R::skyTopColor = skyTopColor;
+    R::skyHorizonColor = skyHorizonColor;
+    R::skyGroundColor = skyGroundColor;
+    R::ambientSkyColor = ambientSkyColor;
+    R::ambientGroundColor = ambientGroundColor;
+    R::ambientIntensity = ambientIntensity;
+    R::fog = fog;
+    R::fogColor = fogColor;
+    R::fogDensity = fogDensity;
+    R::sunSize = sunSize;
+}
+
+void RenderEnvironment::OnDestroy() {
+    RenderSettings::Reset();
+}
+
 namespace {
 [[maybe_unused]] const bool kSettingsReady = (RenderSettings::Reset(), true);
 }

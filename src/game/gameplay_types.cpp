@@ -296,6 +296,7 @@ void RegisterGameplayTypes() {
             .Field("prefix", &TotalScoreLabel::prefix);
         Class<ArrowCountLabel, Behaviour>("ArrowCountLabel")
             .Field("prefix", &ArrowCountLabel::prefix);
+        Class<ArrowScoreSlot, Behaviour>("ArrowScoreSlot").Field("arrow", &ArrowScoreSlot::arrow);
         Class<HudLayout, Behaviour>("HudLayout")
             .Field("referenceHeight", &HudLayout::referenceHeight);
         Class<ScaleSignArrow, Behaviour>("ScaleSignArrow")
