@@ -24,6 +24,7 @@ import json
 import math
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -84,6 +85,7 @@ class Game:
         except (GameError, BrokenPipeError, OSError):
             pass
         self.proc.wait(timeout=10)
+        shutil.rmtree(self.data, ignore_errors=True)
 
 
 def wrap180(a):
