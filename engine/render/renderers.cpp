@@ -349,8 +349,9 @@ void RenderEnvironment::Awake() {
     Apply();
 }
 
-void RenderEnvironment::Apply() const {
+void RenderEnvironment::Apply() {
     using R = RenderSettings;
+    applied_ = this;
     R::skyTopColor = skyTopColor;
     R::skyHorizonColor = skyHorizonColor;
     R::skyGroundColor = skyGroundColor;
@@ -364,6 +365,8 @@ void RenderEnvironment::Apply() const {
 }
 
 void RenderEnvironment::OnDestroy() {
+    if (applied_ != this) return;
+    applied_ = nullptr;
     RenderSettings::Reset();
 }
 

@@ -227,7 +227,8 @@ struct RenderSettings {
 };
 
 // A scene's own sky, ambient light and fog: copied into RenderSettings when the object is
-// created, and the defaults come back when it goes, so the next scene starts from them.
+// created, and the defaults come back when it goes, so the next scene starts from them (unless
+// another environment has been applied since: the next scene's may wake before this one goes).
 class RenderEnvironment : public Behaviour {
   public:
     Color skyTopColor{0.22f, 0.45f, 0.82f, 1};
@@ -241,8 +242,11 @@ class RenderEnvironment : public Behaviour {
     float fogDensity = 0.006f;
     float sunSize = 1;
     void Awake() override;
-    void Apply() const;
+    void Apply();
     void OnDestroy() override;
+
+  private:
+    static inline const RenderEnvironment* applied_ = nullptr;
 };
 
 // A burst of time at which `count` particles are emitted, once per loop.

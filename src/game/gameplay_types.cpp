@@ -156,7 +156,8 @@ void RegisterGameplayTypes() {
             .Field("previousPosition", &DontGoThroughThings::previousPosition)
             .Field("myRigidbody", &DontGoThroughThings::myRigidbody);
 
-        Class<GroundHitHandler, Behaviour>("GroundHitHandler");
+        Class<GroundHitHandler, Behaviour>("GroundHitHandler")
+            .Field("splash", &GroundHitHandler::splash);
 
         using F = CameraFollowArrow;
         Class<CameraFollowArrow, Behaviour>("CameraFollowArrow")

@@ -29,8 +29,12 @@ def ground():
 - name: Sea
   components:
     BoxCollider: {center: [0, -40.5, 0], size: [800, 1, 800]}
-    GroundHitHandler: {}
+    GroundHitHandler: {splash: {ref: Sea/Splash}}
   children:
+    - name: Splash
+      transform: {rotation: [-90, 0, 0]}
+      components:
+        ParticleSystem: {playOnAwake: false, looping: false, duration: 0.8, rateOverTime: 0, bursts: [{time: 0, count: 60}], startLifetime: 1.2, startSpeed: 6, startSpeedRandom: 2, startSize: 0.3, gravityModifier: 1, shapeAngle: 20, sizeOverLifetimeEnd: 0.4, colorOverLifetimeStart: [0.9, 0.95, 1, 0.9], colorOverLifetimeEnd: [0.9, 0.95, 1, 0], material: materials/gameplay/particle.yaml}
     - name: Water
       transform: {position: [0, -40, 0], scale: [80, 1, 80]}
       components:

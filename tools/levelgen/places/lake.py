@@ -16,8 +16,30 @@ def ground():
     return """- name: Ground
   components:
     BoxCollider: {center: [0, -0.5, 0], size: [600, 1, 600]}
-    GroundHitHandler: {}
+    GroundHitHandler: {splash: {ref: Ground/Splash}}
   children:
+    - name: Splash
+      transform: {rotation: [-90, 0, 0]}
+      components:
+        ParticleSystem:
+          playOnAwake: false
+          looping: false
+          duration: 0.8
+          rateOverTime: 0
+          bursts: [{time: 0, count: 50}]
+          startLifetime: 0.9
+          startLifetimeRandom: 0.3
+          startSpeed: 3.5
+          startSpeedRandom: 1.2
+          startSize: 0.12
+          startSizeRandom: 0.05
+          gravityModifier: 1
+          shapeAngle: 18
+          shapeRadius: 0.1
+          sizeOverLifetimeEnd: 0.4
+          colorOverLifetimeStart: [0.85, 0.93, 1, 0.9]
+          colorOverLifetimeEnd: [0.85, 0.93, 1, 0]
+          material: materials/gameplay/particle.yaml
     - name: Water
       transform: {scale: [60, 1, 60]}
       components:
