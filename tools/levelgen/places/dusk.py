@@ -5,7 +5,7 @@ from places.common import props, terrain_ground
 TITLE = "A dusk range lit by torches"
 ENVIRONMENT = dict(skyTopColor=[0.1, 0.12, 0.32], skyHorizonColor=[0.95, 0.52, 0.3],
                    skyGroundColor=[0.18, 0.14, 0.16], ambientSkyColor=[0.38, 0.34, 0.5],
-                   ambientGroundColor=[0.22, 0.16, 0.14], ambientIntensity=0.7, fog=True,
+                   ambientGroundColor=[0.22, 0.16, 0.14], ambientIntensity=0.85, fog=True,
                    fogColor=[0.55, 0.38, 0.36], fogDensity=0.009, sunSize=1.6)
 SUN = dict(rotation=[9, -55, 0], light=dict(intensity=0.6, color=[1, 0.62, 0.38, 1],
                                              shadows="Soft", shadowStrength=0.5))
@@ -39,8 +39,9 @@ def target_extras(L):
     x, z = float(t["x"]), float(t["z"])
     reach = float(L.get("motion", {}).get("amplitude", 0)) if L.get("motion", {}).get("kind") == "slide" else 0
     out = []
-    for i, dx in enumerate((-3.8 - reach, 3.8 + reach)):
+    # Ahead of the face and to its sides, so they light it from the front.
+    for i, dx in enumerate((-2.4 - reach, 2.4 + reach)):
         out.append(f"""- prefab: Places/Torch
   name: TargetTorch{i + 1}
-  transform: {{position: [{round(x + dx, 2)}, 0, {z - 1.5}]}}""")
+  transform: {{position: [{round(x + dx, 2)}, 0, {z - 4}]}}""")
     return "\n".join(out)
