@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "ads/admob_controller.h"
+#include "engine/ads/ads.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
@@ -19,8 +21,10 @@
 #include "engine/core/world.h"
 #include "engine/data/project.h"
 #include "engine/data/scene_system.h"
+#include "engine/gui/dev_widgets.h"
 #include "engine/input/input.h"
 #include "engine/joystick/joystick.h"
+#include "engine/net/deployment.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/screen.h"
@@ -30,9 +34,9 @@
 #include "engine/tween/tween.h"
 #include "game/game_controller.h"
 #include "game/gameplay_types.h"
-#include "game/level_starter.h"
 #include "game/spine_types.h"
 #include "progress/level_manager.h"
+#include "screens/game_screen_controller.h"
 
 using namespace engine;
 
@@ -53,6 +57,12 @@ void RegisterEverything() {
     RegisterRenderTypes();
     windshot::RegisterGameSpineTypes();
     windshot::RegisterGameplayTypes();
+    // The scene carries the level screen, its dialogs and the ad holders.
+    RegisterNetTypes();
+    RegisterAdsTypes();
+    RegisterGuiTypes();
+    windshot::RegisterAdsGameTypes();
+    windshot::RegisterGameScreenTypes();
     Application::SetAssetsPath(WINDSHOT_ASSETS_DIR);
     Application::ClearAssetRoots();
     Application::AddAssetRoot(WINDSHOT_GENERATED_DIR);
@@ -69,8 +79,6 @@ windshot::GameController* StartBusiestLevel(World& world) {
         world.Frame(1.0 / 30);
     auto* controller = windshot::GameController::Find();
     if (!controller) return nullptr;
-    if (auto* starter = world.FindObjectOfType<windshot::StandaloneLevelStarter>())
-        starter->advanceToNextLevel = false;
     windshot::LevelManager::levelNo = kBusiestLevel;
     controller->StartLevel(kBusiestLevel);
     return controller;

@@ -1,5 +1,7 @@
 #include "engine/automation/automation.h"
 
+#include "engine/platform/screen.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,6 +15,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/scene_system.h"
+#include "engine/platform/screen.h"
 #include "engine/prefs/prefs.h"
 
 namespace engine {
@@ -425,7 +428,26 @@ Value Automation::Config(const Value& r) {
         if (dt <= 0 || dt > 1) Fail("\"dt\" must be more than 0 and at most 1 second");
         frameStep_ = dt;
     }
-    return Value{{"dt", frameStep_}};
+    // A resize as a window or a rotation makes it: the next frame sees the new size.
+    if (r.contains("screen")) {
+        const Value& v = r["screen"];
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() ||
+            !v[1].is_number_integer() || v[0].get<int>() <= 0 || v[1].get<int>() <= 0)
+            Fail("\"screen\" is [width, height] in whole pixels, both more than 0");
+        Screen::OverrideSize(v[0].get<int>(), v[1].get<int>());
+    }
+    if (r.contains("safeArea")) {
+        const Value& v = r["safeArea"];
+        if (!v.is_array() || v.size() != 4) Fail("\"safeArea\" is [x, y, width, height] in pixels");
+        for (const Value& n : v)
+            if (!n.is_number()) Fail("\"safeArea\" is [x, y, width, height] in pixels");
+        Screen::OverrideSafeArea(
+            {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()});
+    }
+    const Rect safe = Screen::safeArea();
+    return Value{{"dt", frameStep_},
+                 {"screen", {Screen::width(), Screen::height()}},
+                 {"safeArea", {safe.x, safe.y, safe.width, safe.height}}};
 }
 
 Value Automation::Scene(const Value&) {

@@ -92,18 +92,31 @@ std::optional<Ray> Renderer::PointerRay(const Vector2& screenPoint) {
 }
 
 std::string ScreenPointOf(GameObject& object, Vector2& point) {
-    // The main camera when it sees the object's layer, else the top camera that does.
+    // The main camera when it sees the object's layer and the object lies within its clip
+    // range, else the top camera that does: an interface behind the aiming camera is clicked
+    // through the interface camera that draws it.
+    const Vector3 at = object.transform().position();
+    auto sees = [&](Camera* c, Vector3& s) {
+        if (!c || !c->Renders(object.layer())) return false;
+        s = c->WorldToScreenPoint(at);
+        return s.z >= c->nearClipPlane && s.z <= c->farClipPlane;
+    };
+    Vector3 s{0};
+    bool drawn = false;
+    if (sees(Camera::main(), s)) {
+        point = Vector2(s.x, s.y);
+        return "";
+    }
     std::vector<Camera*> cams = Camera::allCameras();
-    Camera* chosen = nullptr;
-    Camera* main = Camera::main();
-    if (main && main->Renders(object.layer())) chosen = main;
-    for (auto it = cams.rbegin(); !chosen && it != cams.rend(); ++it)
-        if ((*it)->Renders(object.layer())) chosen = *it;
-    if (!chosen) return "no enabled camera draws " + object.name;
-    Vector3 s = chosen->WorldToScreenPoint(object.transform().position());
-    if (s.z <= 0) return object.name + " is behind the camera";
-    point = Vector2(s.x, s.y);
-    return "";
+    for (auto it = cams.rbegin(); it != cams.rend(); ++it) {
+        if ((*it)->Renders(object.layer())) drawn = true;
+        if (sees(*it, s)) {
+            point = Vector2(s.x, s.y);
+            return "";
+        }
+    }
+    if (!drawn) return "no enabled camera draws " + object.name;
+    return object.name + " is behind the camera";
 }
 
 Renderer& InstallRenderer(World& world, Window* window) {
@@ -210,6 +223,7 @@ void RegisterRenderTypes() {
             .Field("color", &TextLabel::color)
             .Field("shadow", &TextLabel::shadow)
             .Field("font", &TextLabel::font)
+            .StaticField("allHidden", &TextLabel::allHidden)
             .Method("screenRect", &TextLabel::screenRect);
         Class<Light, Component>("Light")
             .Field("type", &Light::type)

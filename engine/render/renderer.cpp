@@ -1108,8 +1108,9 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
 
         // Screen labels: pixels from the bottom-left, over every camera.
         std::vector<TextLabel*> labels;
-        for (TextLabel* l : World::Current().FindObjectsOfType<TextLabel>())
-            if (l->isActiveAndEnabled() && !l->text.empty()) labels.push_back(l);
+        if (!TextLabel::allHidden)
+            for (TextLabel* l : World::Current().FindObjectsOfType<TextLabel>())
+                if (l->isActiveAndEnabled() && !l->text.empty()) labels.push_back(l);
         if (!labels.empty() && Font::Default()) {
             glViewport(0, 0, w, h);
             Matrix4 pixels = glm::orthoLH_NO(0.0f, static_cast<float>(w), 0.0f,

@@ -162,6 +162,9 @@ class TextLabel : public Component {
     // The face; empty is Font::Default(). "builtin/display" is the display face.
     Asset<Font> font;
     Font* resolvedFont() const;
+    // While set no screen label is drawn: they draw over every camera, so a dialog brought
+    // up over the game hides them rather than be covered by them.
+    static inline bool allHidden = false;
 
     // Where the text block lands on the screen, in pixels from the bottom-left.
     Rect screenRect();

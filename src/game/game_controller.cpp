@@ -25,6 +25,7 @@
 #include "game/level_data.h"
 #include "game/target_hit_handler.h"
 #include "progress/level_manager.h"
+#include "screens/game_screen_controller.h"
 #include "screens/loading_screen_controller.h"
 
 namespace windshot {
@@ -173,7 +174,6 @@ void GameController::SetJoystickCanvasActive(bool active) {
 void GameController::StartLevel(int levelNumber) {
     engine::World& world = gameObject()->world();
     Log::Info(Str("GameController::StartLevel ", levelNumber));
-    // The banner belongs to the level screen; without one there is nothing to show.
     if (isShooting) ResetCameraToInitialPosition();
     LevelManager::SetUnlocked(levelNumber);
 
@@ -185,6 +185,12 @@ void GameController::StartLevel(int levelNumber) {
                 Str("GameController::StartLevel cannot load LoadingScene towards ", sceneName));
         return;
     }
+
+    // The results hid the banner; every later start of this scene brings it back (the level
+    // screen shows it for the first).
+    if (levelStartsInScene_++ > 0)
+        if (GameScreenController* screen = GameScreenController::instance.get())
+            screen->ShowBannerAd(true);
 
     if (mouseLookScript) mouseLookScript->SetEnabled(false);
     currentArrowNumber = 0;

@@ -119,6 +119,7 @@ class GameController : public engine::Behaviour {
     bool PointerOnJoystick() const;
     // Whether the press that is held now began on the joystick (it aims, it does not draw).
     bool pressOnJoystick_ = false;
+    int levelStartsInScene_ = 0;
 };
 
 }  // namespace windshot

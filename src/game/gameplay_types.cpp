@@ -16,7 +16,6 @@
 #include "game/game_event_manager.h"
 #include "game/hud_text.h"
 #include "game/level_data.h"
-#include "game/level_starter.h"
 #include "game/target_face.h"
 #include "game/target_hit_handler.h"
 #include "screens/loading_screen_controller.h"
@@ -299,16 +298,11 @@ void RegisterGameplayTypes() {
             .Field("prefix", &ArrowCountLabel::prefix);
         Class<ArrowScoreSlot, Behaviour>("ArrowScoreSlot").Field("arrow", &ArrowScoreSlot::arrow);
         Class<HudLayout, Behaviour>("HudLayout")
-            .Field("referenceHeight", &HudLayout::referenceHeight);
+            .Field("referenceHeight", &HudLayout::referenceHeight)
+            .StaticField("topInsetPixels", &HudLayout::topInsetPixels);
         Class<ScaleSignArrow, Behaviour>("ScaleSignArrow")
             .Field("leftText", &ScaleSignArrow::leftText)
             .Field("rightText", &ScaleSignArrow::rightText);
-
-        Class<StandaloneLevelStarter, Behaviour>("StandaloneLevelStarter")
-            .Field("secondsBeforeNextLevel", &StandaloneLevelStarter::secondsBeforeNextLevel)
-            .Field("advanceToNextLevel", &StandaloneLevelStarter::advanceToNextLevel)
-            .Method("OnLevelWon", &StandaloneLevelStarter::OnLevelWon)
-            .Method("StartNextLevel", &StandaloneLevelStarter::StartNextLevel);
     });
 }
 

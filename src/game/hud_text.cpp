@@ -1,5 +1,7 @@
 #include "game/hud_text.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/platform/screen.h"
 #include "engine/render/renderers.h"
@@ -50,7 +52,7 @@ void HudLayout::LateUpdate() {
     const engine::Rect safe = engine::Screen::safeArea();
     if (engine::Screen::height() != appliedHeight_ || safe.x != appliedFor_.x ||
         safe.y != appliedFor_.y || safe.width != appliedFor_.width ||
-        safe.height != appliedFor_.height)
+        safe.height != appliedFor_.height || topInsetPixels != appliedInset_)
         Apply();
 }
 
@@ -61,6 +63,8 @@ void HudLayout::Apply() {
     if (safe.width <= 0 || safe.height <= 0) safe = {0, 0, w, h};
     appliedFor_ = safe;
     appliedHeight_ = engine::Screen::height();
+    appliedInset_ = topInsetPixels;
+    safe.height = std::max(1.0f, safe.height - std::max(0.0f, topInsetPixels));
     if (w <= 0 || h <= 0) return;
     const float scale = referenceHeight > 0 ? h / referenceHeight : 1;
     for (const Base& b : bases_) {

@@ -23,6 +23,9 @@ std::string GetObjectText(engine::GameObject* object);
 class HudLayout : public engine::Behaviour {
   public:
     float referenceHeight = 720;
+    // Pixels at the top of the safe area taken by something drawn over the game (a top
+    // banner); the labels keep below it. The level screen keeps it up to date.
+    static inline float topInsetPixels = 0;
     void Start() override;
     void LateUpdate() override;
     void Apply();
@@ -37,6 +40,7 @@ class HudLayout : public engine::Behaviour {
     std::vector<Base> bases_;
     engine::Rect appliedFor_{-1, -1, -1, -1};
     int appliedHeight_ = -1;
+    float appliedInset_ = -1;
 };
 
 // Shows the level's running total ("TOTAL 27") on its own label.

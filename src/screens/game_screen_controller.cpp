@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "ads/admob_controller.h"
 #include "audio/music_manager.h"
 #include "audio/sound_fx_manager.h"
 #include "engine/core/application.h"
@@ -15,8 +16,10 @@
 #include "engine/platform/screen.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderers.h"
 #include "game/game_controller.h"
 #include "game/game_event_manager.h"
+#include "game/hud_text.h"
 #include "progress/level_manager.h"
 #include "progress/util.h"
 #include "screens/hud.h"
@@ -122,7 +125,10 @@ void GameScreenController::AdjustPositions() {
 
 void GameScreenController::Update() {
     SectionController::Update();
-    if (lastBannerAdDIsplayTime == 0 && Time::time() > 90) {
+    // Not over the results: they hid the banner, and it waits for the next level.
+    const bool resultsUp = (endLevelDialogController && endLevelDialogController->IsVisible()) ||
+                           (lostLevelDialogController && lostLevelDialogController->IsVisible());
+    if (lastBannerAdDIsplayTime == 0 && Time::time() > 90 && !resultsUp) {
         lastBannerAdDIsplayTime = Time::time();
         ShowBannerAd(true);
     }
@@ -155,6 +161,30 @@ void GameScreenController::Update() {
     }
 }
 
+bool GameScreenController::IsAnyDialogVisible() const {
+    return (optionsDialogController && optionsDialogController->IsVisible()) ||
+           (endLevelDialogController && endLevelDialogController->IsVisible()) ||
+           (tutorialDialogController && tutorialDialogController->IsVisible()) ||
+           (lostLevelDialogController && lostLevelDialogController->IsVisible());
+}
+
+float GameScreenController::TopBannerInsetPixels() {
+    const auto& banner = AdMobController::bannerView;
+    if (!banner || !banner->isVisible()) return 0;
+    const Rect r = banner->PixelRect();
+    const float h = static_cast<float>(Screen::height());
+    // Only a banner in the upper half pushes the display down.
+    if (r.y + 0.5f * r.height < 0.5f * h) return 0;
+    Rect safe = Screen::safeArea();
+    if (safe.width <= 0 || safe.height <= 0) safe = {0, 0, static_cast<float>(Screen::width()), h};
+    return std::max(0.0f, safe.y + safe.height - r.y);
+}
+
+void GameScreenController::LateUpdate() {
+    HudLayout::topInsetPixels = TopBannerInsetPixels();
+    TextLabel::allHidden = IsAnyDialogVisible();
+}
+
 void GameScreenController::OnDisable() {
     GEM::BossDefeat.Remove(this, &S::BossDefeat);
     GEM::GameStart.Remove(this, &S::GameStart);
@@ -168,6 +198,8 @@ void GameScreenController::OnDisable() {
 
 void GameScreenController::OnDestroy() {
     GEM::RemoveAllDelegates();
+    TextLabel::allHidden = false;
+    HudLayout::topInsetPixels = 0;
     if (instance.get() == this) instance = nullptr;
 }
 
@@ -266,6 +298,9 @@ void GameScreenController::ShowGameWinScreen() {
     const int previousBest = LevelManager::GetBestScore(level);
     if (endLevelDialogController) {
         endLevelDialogController->Show(true, false);
+        if (Transform* title = endLevelDialogController->transform().Find("Title"))
+            if (auto* t = title->gameObject()->GetComponent<TextMesh>())
+                t->text = Str("LEVEL ", level);
         endLevelDialogController->StartCounting(total, previousBest, 0, stars);
     }
     SetActiveIfPresent(pausedText, false);
@@ -292,6 +327,19 @@ void GameScreenController::HandleButtonClick(GenericButton* button) {
     }
     if (name == "QuitButton") SceneManager::LoadScene("TitleScene");
     Log::Info("GamsScreenController::HandleButtonClick " + name);
+}
+
+void TutorialOnLevel::Start() {
+    startedAt_ = Time::time();
+}
+
+void TutorialOnLevel::Update() {
+    if (done_ || LevelManager::levelNo != levelNumber) return;
+    if (GEM::state != GEM::GameStatePlaying || Time::time() - startedAt_ < delayInSeconds) return;
+    GameScreenController* screen = GameScreenController::instance.get();
+    if (!screen || screen->IsAnyDialogVisible() || screen->isPaused) return;
+    done_ = true;
+    screen->ShowOneTimeOnlyTutorial(sectionName);
 }
 
 void RegisterGameScreenTypes() {
@@ -331,7 +379,13 @@ void RegisterGameScreenTypes() {
             .Method("OnExitButtonClicked", &S::OnExitButtonClicked)
             .Method("OnUnpauseButtonClicked", &S::OnUnpauseButtonClicked)
             .Method("ShowGameLostScreen", &S::ShowGameLostScreen)
-            .Method("ShowGameWinScreen", &S::ShowGameWinScreen);
+            .Method("ShowGameWinScreen", &S::ShowGameWinScreen)
+            .Method("IsAnyDialogVisible", &S::IsAnyDialogVisible)
+            .StaticMethod("TopBannerInsetPixels", &S::TopBannerInsetPixels);
+        Class<TutorialOnLevel, Behaviour>("TutorialOnLevel")
+            .Field("sectionName", &TutorialOnLevel::sectionName)
+            .Field("levelNumber", &TutorialOnLevel::levelNumber)
+            .Field("delayInSeconds", &TutorialOnLevel::delayInSeconds);
     });
 }
 

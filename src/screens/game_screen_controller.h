@@ -35,6 +35,8 @@ class GameScreenController : public ScreenController {
     void Awake() override;
     void Start() override;
     void Update() override;
+    // Keeps the HUD below a top banner and its screen labels hidden while a dialog is up.
+    void LateUpdate() override;
     void OnDisable() override;
     void OnDestroy() override;
     void AdjustPositions() override;
@@ -66,12 +68,33 @@ class GameScreenController : public ScreenController {
     float lastBannerAdDIsplayTime = 0;
     static inline int mNumberOfLoses = 0;
 
+    // One of the level's dialogs (options, results, tutorial, lost level) is up.
+    bool IsAnyDialogVisible() const;
+    // Pixels a visible top banner takes from the top of the safe area; 0 without one.
+    static float TopBannerInsetPixels();
+
   private:
     // The barrier raises its all-started event on every later report too (layout passes
     // report again); only the first one starts the level, so a resize never resumes a paused
     // or finished game.
     bool mHasStartedGame = false;
     void Subscribe();
+};
+
+// Shows a one-time tutorial page when a given level is being played: scene content for the
+// level screen's ShowOneTimeOnlyTutorial. It waits until the level is under way with no
+// dialog up, then asks once.
+class TutorialOnLevel : public engine::Behaviour {
+  public:
+    std::string sectionName = "Controls";
+    int levelNumber = 1;
+    float delayInSeconds = 0.6f;
+    void Start() override;
+    void Update() override;
+
+  private:
+    float startedAt_ = 0;
+    bool done_ = false;
 };
 
 // Declares the level screen and its dialogs. Idempotent.

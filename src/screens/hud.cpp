@@ -1,5 +1,6 @@
 #include "screens/hud.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -15,6 +16,7 @@
 #include "engine/render/renderers.h"
 #include "engine/tween/tween.h"
 #include "game/game_event_manager.h"
+#include "game/hud_text.h"
 #include "progress/util.h"
 #include "screens/game_screen_controller.h"
 #include "ui/ui_common.h"
@@ -103,7 +105,8 @@ void TopBar::Start() {
 }
 
 void TopBar::Update() {
-    if (Screen::width() != lastScreenWidth || Screen::height() != lastScreenHeight)
+    if (Screen::width() != lastScreenWidth || Screen::height() != lastScreenHeight ||
+        HudLayout::topInsetPixels != lastTopInset_ || Screen::safeArea() != lastSafeArea_)
         AdjustPosition();
 }
 
@@ -111,6 +114,8 @@ void TopBar::AdjustPosition() {
     World& world = gameObject()->world();
     lastScreenWidth = Screen::width();
     lastScreenHeight = Screen::height();
+    lastTopInset_ = HudLayout::topInsetPixels;
+    lastSafeArea_ = Screen::safeArea();
     const float tvOffset = Util::isTV() ? 1.5f : 0.0f;
     GameObject* guiCamera = world.FindIncludingInactive("GUICamera");
     Camera* camera = guiCamera ? guiCamera->GetComponent<Camera>() : nullptr;
@@ -120,10 +125,16 @@ void TopBar::AdjustPosition() {
         Util::FitAspectRatio(14, 10, camera);
         const float w = static_cast<float>(lastScreenWidth);
         const float h = static_cast<float>(lastScreenHeight);
-        const Vector3 centerTop = camera->ScreenToWorldPoint({float(lastScreenWidth / 2), h, 0});
-        const Vector3 topLeft = camera->ScreenToWorldPoint({0, h, 0});
-        const Vector3 topRight = camera->ScreenToWorldPoint({w, h, 0});
-        const Vector3 bottomRight = camera->ScreenToWorldPoint({w, 0, 0});
+        // Inside the safe area's edges (a cut-out, rounded corners) and below a top banner.
+        Rect safe = lastSafeArea_;
+        if (safe.width <= 0 || safe.height <= 0) safe = {0, 0, w, h};
+        const float top = safe.y + safe.height - std::max(0.0f, lastTopInset_);
+        const float left = safe.x;
+        const float right = safe.x + safe.width;
+        const Vector3 centerTop = camera->ScreenToWorldPoint({float(lastScreenWidth / 2), top, 0});
+        const Vector3 topLeft = camera->ScreenToWorldPoint({left, top, 0});
+        const Vector3 topRight = camera->ScreenToWorldPoint({right, top, 0});
+        const Vector3 bottomRight = camera->ScreenToWorldPoint({right, safe.y, 0});
         centerTopPosition = centerTop;
         const float selfX = transform().position().x;
         if (topBar) {
@@ -137,9 +148,14 @@ void TopBar::AdjustPosition() {
                 score->SetLocalPosition(
                     {(topRight.x - selfX) - 0.5f * width, score->localPosition().y, 1});
             }
-            if (Transform* b = t.Find("OptionsButton"))
+            // The button's own half width and a small margin in from the edge, so all of it
+            // is on the screen.
+            if (Transform* b = t.Find("OptionsButton")) {
+                auto* c = b->gameObject()->GetComponent<BoxCollider2D>();
+                const float inset = ((c ? 0.5f * c->size.x : 0) + kEdgeMargin) * b->localScale().x;
                 b->SetLocalPosition(
-                    {tvOffset + (topLeft.x - selfX) * b->localScale().x, b->localPosition().y, 1});
+                    {tvOffset + (topLeft.x - selfX) + inset, b->localPosition().y, 1});
+            }
             if (Transform* d = t.Find("DistanceBar"))
                 d->SetLocalPosition(
                     {tvOffset + (topLeft.x - selfX) / d->localScale().x, d->localPosition().y, 1});

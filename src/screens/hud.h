@@ -95,6 +95,11 @@ class TopBar : public engine::Behaviour {
     void SetTime(float) {}
     void ZoomInScore() {}
     void ZoomOutScore() {}
+
+  private:
+    static constexpr float kEdgeMargin = 0.3f;
+    float lastTopInset_ = 0;
+    engine::Rect lastSafeArea_{0, 0, 0, 0};
 };
 
 // The other layout of the display: score left, level number centre, options right, health bar

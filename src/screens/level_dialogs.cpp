@@ -181,12 +181,14 @@ void EndLevelDialogController::HandleButtonClick(GenericButton* button) {
             Log::Info("EndLevelDialogController: the last level is won, loading GameWonScene");
             SceneManager::LoadScene("GameWonScene");
         } else {
+            LeaveForNextPlay();
             if (controller) controller->StartLevel(LevelManager::levelNo);
             SlideToHide();
         }
     } else if (name == "RestartButton") {
         interstitial();
         isButtonClicked = true;
+        LeaveForNextPlay();
         if (controller) controller->StartLevel(LevelManager::levelNo);
         SlideToHide();
     } else if (name == "QuitButton") {
@@ -194,6 +196,14 @@ void EndLevelDialogController::HandleButtonClick(GenericButton* button) {
         LoadingScreenController::nextSceneName = "TitleScene";
         SceneManager::LoadScene("LoadingScene");
     }
+}
+
+void EndLevelDialogController::LeaveForNextPlay() {
+    // The next level of this scene is played under the same screen: were the flags left set,
+    // it could not be paused and the keys of everything behind stayed frozen.
+    SetDialogVisibleFlags(false);
+    GameEventManager::dialogIsVisible = false;
+    GameEventManager::state = GameEventManager::GameStatePlaying;
 }
 
 void OptionsDialogController::Awake() {
@@ -230,7 +240,12 @@ void OptionsDialogController::HandleButtonPreClick(GenericButton*) {
 void OptionsDialogController::HandleButtonClick(GenericButton* button) {
     if (!button) return;
     const std::string name = button->name();
-    if (name == "KeypadToggle") return;
+    // Only the named buttons act here and close the dialog; the switches act themselves (and
+    // report both their press and their release) and leave it open and the game paused.
+    static const char* const kClosing[] = {
+        "CloseButton",        "QuitButton",        "TurnOffSoundButton", "TurnOnSoundButton",
+        "TurnOffMusicButton", "TurnOnMusicButton", "RestartButton"};
+    if (std::find(std::begin(kClosing), std::end(kClosing), name) == std::end(kClosing)) return;
     PlayInterfaceSound(&SoundFxManager::buttonClickSound);
     if (name == "QuitButton") {
         LoadingScreenController::nextSceneName = "TitleScene";

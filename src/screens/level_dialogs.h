@@ -52,6 +52,10 @@ class EndLevelDialogController : public GenericDialogController {
     void ShowButtons();
     void HandleButtonClick(GenericButton* button) override;
     void onShowingAnimationCompleted() override {}
+
+  private:
+    // Continue and Restart: the dialog counts as hidden and the game as playing again.
+    void LeaveForNextPlay();
 };
 
 class ToggleButton;

@@ -1,9 +1,12 @@
 #include "screens/results.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "audio/sound_fx_manager.h"
+#include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
+#include "engine/core/time.h"
 #include "engine/render/renderers.h"
 #include "engine/tween/tween.h"
 #include "progress/util.h"
@@ -122,6 +125,22 @@ void TimeCountingText::onTweenFloatUpdateCallBack(float newValue) {
     if (textMesh) textMesh->text = prefix + text + suffix;
 }
 
+void ShineBurst::LateUpdate() {
+    GameObject* star = showWith.get();
+    auto* starRenderer = star ? star->GetComponent<RendererComponent>() : nullptr;
+    const bool shown = starRenderer && starRenderer->enabled() && star->activeInHierarchy();
+    if (shown && !wasShown_) PlayClip(appearSound);
+    wasShown_ = shown;
+    const float dt = Time::unscaledDeltaTime();
+    const float step = fadeSeconds > 0 ? dt / fadeSeconds : 1;
+    alpha = std::clamp(alpha + (shown ? step : -step), 0.0f, 1.0f);
+    transform().Rotate(Vector3(0, 0, 1), degreesPerSecond * dt);
+    if (auto* sprite = GetComponent<SpriteRenderer>()) {
+        sprite->color.a = alpha * maxAlpha;
+        sprite->SetEnabled(alpha > 0);
+    }
+}
+
 void RegisterResultsTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -135,6 +154,13 @@ void RegisterResultsTypes() {
             .Method("StartGlowing", &E::StartGlowing)
             .Method("onGlowCompleteCallBack", &E::onGlowCompleteCallBack)
             .Method("onGlow2CompleteCallBack", &E::onGlow2CompleteCallBack);
+        Class<ShineBurst, Behaviour>("ShineBurst")
+            .Field("showWith", &ShineBurst::showWith)
+            .Field("degreesPerSecond", &ShineBurst::degreesPerSecond)
+            .Field("fadeSeconds", &ShineBurst::fadeSeconds)
+            .Field("maxAlpha", &ShineBurst::maxAlpha)
+            .Field("appearSound", &ShineBurst::appearSound)
+            .Field("alpha", &ShineBurst::alpha);
         using C = CountingText;
         Class<C, Behaviour>("CountingText")
             .Field("targetValue", &C::targetValue)

@@ -68,6 +68,24 @@ class TimeCountingText : public CountingText {
     void onTweenFloatUpdateCallBack(float newValue);
 };
 
+// A burst of light that turns behind a star of the results: it fades in once its star is
+// drawn (the star popped), with a sound, and out when the star is hidden again. It runs on
+// the real clock, so it turns on whatever the time scale.
+class ShineBurst : public engine::Behaviour {
+  public:
+    engine::Ref<engine::GameObject> showWith;
+    float degreesPerSecond = 24;
+    float fadeSeconds = 0.35f;
+    float maxAlpha = 0.9f;
+    SoundClip appearSound;
+    float alpha = 0;
+
+    void LateUpdate() override;
+
+  private:
+    bool wasShown_ = false;
+};
+
 void RegisterResultsTypes();
 
 }  // namespace windshot

@@ -21,6 +21,11 @@ class GameplayE2E : public ::testing::Test {
         return {"--headless", "--automation", "--data-dir", data.path(),
                 "--seed",     "11",           "--scene",    "GameScene1"};
     }
+    // Level 1's one-time controls page would pause the scripted play.
+    void SkipTutorial(GameProcess& game) {
+        game.AskJson(
+            {{"cmd", "prefs"}, {"op", "set"}, {"key", "hasSeenTutorial_Controls"}, {"value", 1}});
+    }
     std::string StderrFile() const { return work.path() + "/stderr.txt"; }
     TempDir data;
     TempDir work;
@@ -68,19 +73,9 @@ void WaitForNextArrow(GameProcess& game, int arrowNumber) {
     ADD_FAILURE() << "arrow " << arrowNumber << " never came to rest";
 }
 
-int CountLogLines(GameProcess& game, const std::string& needle) {
-    Json lines = Ok(game, {{"cmd", "log"}})["lines"];
-    int n = 0;
-    for (const Json& line : lines) {
-        const std::string text =
-            line.is_object() ? line.value("text", "") : line.get<std::string>();
-        if (text.find(needle) != std::string::npos) ++n;
-    }
-    return n;
-}
-
 TEST_F(GameplayE2E, LevelOnePlayedWithThreeShotsEndsInAWinWithTheScoresInTheLabels) {
     GameProcess game(Args(), StderrFile());
+    SkipTutorial(game);
     Step(game, 3);
     EXPECT_EQ(Ok(game, {{"cmd", "get"}, {"static", "LevelManager.levelNo"}})["value"], 1);
     EXPECT_EQ(Label(game, "LevelNumber/Text"), "LVL 1");
@@ -109,7 +104,12 @@ TEST_F(GameplayE2E, LevelOnePlayedWithThreeShotsEndsInAWinWithTheScoresInTheLabe
     EXPECT_EQ(Controller(game, "gameState"), "gameOver");
     EXPECT_EQ(Ok(game, {{"cmd", "get"}, {"static", "GameEventManager.state"}})["value"],
               "GameStateGameOverWin");
-    EXPECT_EQ(CountLogLines(game, "StandaloneLevelStarter::OnLevelWon level 1 "), 1);
+    // The level screen hands the total to the results dialog.
+    EXPECT_EQ(Ok(game, {{"cmd", "get"},
+                        {"path", "ResultsDialog"},
+                        {"component", "EndLevelDialogController"},
+                        {"field", "score"}})["value"],
+              total);
     Ok(game, {{"cmd", "quit"}});
     EXPECT_EQ(game.Wait(), 0);
 }
@@ -131,13 +131,9 @@ Json FindOne(GameProcess& game, const std::string& path) {
 // is moved by how far the previous one landed from the centre, and the third reaches it.
 TEST_F(GameplayE2E, AScriptedShotReachesTheCentreOfEveryLevelsMainTarget) {
     GameProcess game(Args(), StderrFile());
+    SkipTutorial(game);
     Step(game, 3);
-    // Levels are started here, one after the other, not by the scene's own level flow.
-    Ok(game, {{"cmd", "set"},
-              {"path", "GameController"},
-              {"component", "StandaloneLevelStarter"},
-              {"field", "advanceToNextLevel"},
-              {"value", false}});
+    // Levels are started here, one after the other, not through the results' Continue.
     for (int level = 1; level <= 10; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         Ok(game, {{"cmd", "set"}, {"static", "LevelManager.levelNo"}, {"value", level}});

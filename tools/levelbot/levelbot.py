@@ -17,6 +17,11 @@ random source seeded per level, so a run repeats exactly.
 
     python3 tools/levelbot/levelbot.py --game build/release/app/windshot [--levels 1-70]
 
+It plays the game's own flow: a place's first level starts from its scene load (the level
+screen starts it), a tutorial that opens is closed with Escape, and after the results have
+counted the bot reads the stars they give and presses Continue for the next level of the
+scene.
+
 Exits 1 if a level earns no star (or the game does not answer), 0 otherwise.
 """
 import argparse
@@ -33,6 +38,7 @@ import time
 FRAME = 1.0 / 30
 ARROW_SPEED = 60.0  # the arrow leaves the bow at 60 m/s
 SPACE = 32
+ESCAPE = 27
 POINTS_PER_STAR = 15
 LEARNING = 0.7  # how much of the last hit's error the next aim takes back
 
@@ -101,6 +107,7 @@ class Player:
         self.rng = random.Random(seed)
         self.stick = (0.0, 0.0)
         self.sensitivity = 1.0
+        self.ads_closed = 0
 
     # ---- what the player looks at ----
 
@@ -222,18 +229,65 @@ class Player:
 
     # ---- one level ----
 
-    def play_level(self, level):
+    def active(self, path):
+        found = self.game.find(path=path, includeInactive=True)
+        return bool(found) and found[0].get("activeInHierarchy", False)
+
+    def dialog_up(self):
+        return self.game.ask(cmd="get", static="GenericDialogController.isDialogVisible")["value"]
+
+    def close_ad(self):
+        """A full-screen ad: wait for its close button, then close it (Escape), as a player
+        does."""
+        g = self.game
+        if not g.ask(cmd="call", static="AdNetwork", method="IsFullScreenOpen")["value"]:
+            return
+        for _ in range(900):
+            if g.ask(cmd="call", static="AdNetwork", method="CloseCountdown")["value"] <= 0:
+                break
+            g.step()
+        g.ask(cmd="key", code=ESCAPE, state="tap")
+        g.step(2)
+        self.ads_closed += 1
+
+    def attend(self, frames=0):
+        """Looks up for a moment (a tutorial may open), closes an ad or a dialog that came up,
+        and waits until the game plays on."""
+        g = self.game
+        for _ in range(frames):
+            g.step()
+            if self.dialog_up():
+                break
+        self.close_ad()
+        for _ in range(10):
+            if not self.dialog_up():
+                break
+            g.ask(cmd="key", code=ESCAPE, state="tap")
+            g.step(3)
+        for _ in range(60):
+            if not self.dialog_up() and not g.controller("isPaused"):
+                return
+            g.step()
+        raise GameError("the game stays paused")
+
+    def play_level(self, level, continued=False):
+        """Plays one level: from the scene load, or already started by the results' Continue.
+        Answers the arrows' scores and the stars the results gave (None without results)."""
         g = self.game
         self.rng = random.Random(self.seed * 1000 + level)
         self.wind_judgement = 1 + self.rng.gauss(0, 0.1)
-        g.ask(cmd="set", static="LevelManager.levelNo", value=level)
-        g.ask(cmd="load", scene=f"GameScene{(level + 9) // 10}")
+        if not continued:
+            g.ask(cmd="set", static="LevelManager.levelNo", value=level)
+            g.ask(cmd="load", scene=f"GameScene{(level + 9) // 10}")
         for _ in range(60):
             g.step()
             if g.controller("currentArrowNumber") == 1 and not g.controller("isShooting"):
                 break
         else:
             raise GameError(f"level {level} never started")
+        if g.ask(cmd="get", static="LevelManager.levelNo")["value"] != level:
+            raise GameError(f"level {level} was asked for, another started")
+        self.attend(30)
         self.sensitivity = g.get("AimCamera", "MouseLookArrow", "sensitivityX")
         arrows = g.get(f"Level{level}", "LevelData", "numberOfArrows")
         weather = self.game.find(path="LevelNumber/WindStat/WeatherText")[0].get("text", "")
@@ -250,6 +304,7 @@ class Player:
         correction = [0.0, 0.0]
         last_offset = g.get(face, "TargetHitHandler", "lastImpactOffset")
         for arrow in range(1, arrows + 1):
+            self.attend()
             centre = motion["place"] if motion else self.position(target)
             self.shoot(target, camera, wind, gravity, correction, motion)
             self.wait_for_rest(arrow, centre[2])
@@ -270,7 +325,22 @@ class Player:
                 break
             g.step(5)
         scores = g.controller("scores")
-        return scores
+        # The results count up, then show their buttons and the stars earned.
+        for _ in range(200):
+            self.close_ad()
+            if self.active("ResultsDialog/RestartButton"):
+                stars = g.get("ResultsDialog", "EndLevelDialogController", "numOfStarsEarned")
+                return scores, stars
+            g.step(5)
+        return scores, None
+
+    def continue_to(self, level):
+        """Presses Continue on the results; true when it started `level` in place."""
+        if not self.active("ResultsDialog/ContinueButton"):
+            return False
+        self.game.ask(cmd="click", path="ResultsDialog/ContinueButton")
+        self.game.step(3)
+        return self.game.ask(cmd="get", static="LevelManager.levelNo")["value"] == level
 
     def correct_from_miss(self, centre, correction):
         """A careful player watches a miss go by: where it crossed the target's distance, or
@@ -327,8 +397,10 @@ class Player:
         g = self.game
         self.crossing = self.landed = None
         before = self.flying_arrow()
-        for _ in range(3000):
+        for frame in range(3000):
             g.step()
+            if frame % 30 == 29:
+                self.close_ad()
             if self.crossing is None:
                 now = self.flying_arrow()
                 if now is not None:
@@ -369,12 +441,22 @@ def main():
     failed = []
     by_place = {}
     try:
-        for level in parse_levels(args.levels):
-            scores = player.play_level(level)
+        levels = parse_levels(args.levels)
+        continued = False
+        for i, level in enumerate(levels):
+            how = "continued" if continued else "loaded"
+            scores, stars = player.play_level(level, continued)
             total = sum(scores)
-            stars = min(3, total // POINTS_PER_STAR)
+            if stars is None:
+                stars = min(3, total // POINTS_PER_STAR)
+            # The next level of the same scene starts from the results' Continue, as a player
+            # goes on; another scene's first level is loaded as the level buttons do.
+            nxt = levels[i + 1] if i + 1 < len(levels) else None
+            continued = (nxt == level + 1 and (nxt - 1) // 10 == (level - 1) // 10
+                         and player.continue_to(nxt))
             by_place.setdefault((level + 9) // 10, []).append((total, len(scores)))
-            print(f"level {level:2d}  stars {stars}  score {total:3d}  arrows {scores}", flush=True)
+            print(f"level {level:2d}  stars {stars}  score {total:3d}  arrows {scores}  ({how})",
+                  flush=True)
             if stars == 0:
                 failed.append(level)
     except GameError as e:
@@ -388,7 +470,7 @@ def main():
               f"{points / sum(n for _, n in results):.1f} points an arrow, "
               f"over {len(results)} levels")
     print(f"played {sum(len(t) for t in by_place.values())} levels in "
-          f"{time.monotonic() - started:.1f} s")
+          f"{time.monotonic() - started:.1f} s, closing {player.ads_closed} full-screen ad(s)")
     if failed:
         print(f"levelbot: no star in level(s) {', '.join(map(str, failed))}", file=sys.stderr)
         return 1

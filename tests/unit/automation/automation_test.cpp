@@ -13,6 +13,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/data/scene_system.h"
+#include "engine/platform/screen.h"
 #include "engine/prefs/prefs.h"
 
 using namespace engine;
@@ -193,6 +194,9 @@ TEST_F(AutomationTest, BadRequestsAreAnsweredAndTheSessionGoesOn) {
         {R"({"cmd": "step", "frames": "two"})", "whole number"},
         {R"({"cmd": "step", "frames": -1})", "between"},
         {R"({"cmd": "config", "dt": 0})", "more than 0"},
+        {R"({"cmd": "config", "screen": [0, 720]})", "both more than 0"},
+        {R"({"cmd": "config", "screen": [1280.5, 720]})", "whole pixels"},
+        {R"({"cmd": "config", "safeArea": [0, 0, 100]})", "[x, y, width, height]"},
         {R"({"cmd": "key", "code": "Return"})", "whole number"},
         {R"({"cmd": "key", "code": 9999})", "no key has code"},
         {R"({"cmd": "key", "code": 13, "state": "pressed"})", "down, up or tap"},
@@ -345,6 +349,18 @@ TEST_F(AutomationTest, CallsOperationsAndStatics) {
     EXPECT_EQ(Paths(Ok(R"({"cmd": "find", "component": "InputProbe"})")),
               std::vector<std::string>{"Canvas/Probe"});
     Error(R"({"cmd": "call", "static": "World.CreateObject", "args": ["X", "Nowhere"]})");
+}
+
+// A resize (a window dragged, a phone turned) and a cut-out, as the next frame sees them.
+TEST_F(AutomationTest, ConfigResizesTheScreenAndItsSafeArea) {
+    Value c = Ok(R"({"cmd": "config", "screen": [2340, 1080], "safeArea": [90, 0, 2160, 1080]})");
+    EXPECT_EQ(c["screen"], Value::parse("[2340, 1080]"));
+    EXPECT_EQ(c["safeArea"], Value::parse("[90.0, 0.0, 2160.0, 1080.0]"));
+    EXPECT_EQ(Screen::width(), 2340);
+    EXPECT_EQ(Screen::height(), 1080);
+    EXPECT_EQ(Screen::safeArea().x, 90);
+    Screen::OverrideSize(0, 0);
+    Screen::OverrideSafeArea({});
 }
 
 TEST_F(AutomationTest, StepAdvancesByTheConfiguredFrameStep) {

@@ -18,11 +18,12 @@
 #include "game/game_event_manager.h"
 #include "game/hud_text.h"
 #include "game/level_data.h"
-#include "game/level_starter.h"
 #include "game/target_face.h"
 #include "game/target_hit_handler.h"
 #include "progress/level_manager.h"
+#include "screens/level_dialogs.h"
 #include "screens/loading_screen_controller.h"
+#include "ui/generic_button.h"
 
 using namespace windshot;
 using engine::GameObject;
@@ -38,10 +39,9 @@ class Controller : public gameplay_test::GameplayWorld {
     void SetUp() override {
         GameplayWorld::SetUp();
         LoadScene("GameScene1");
-        Frame(2);  // the scene's starter raises GameStart and GameInitialize
+        Frame(2);  // the level screen raises GameStart and GameInitialize
         controller = GameController::Find();
         ASSERT_NE(controller, nullptr);
-        world->FindObjectOfType<StandaloneLevelStarter>()->advanceToNextLevel = false;
         GameEventManager::GameOverWin.Add(GameEvent::Of(nullptr, "count", [this] { ++wins; }));
     }
     void Start(int level) {
@@ -234,6 +234,7 @@ TEST_F(Controller, ALevelOfTheNextSceneGoesThroughTheLoadingScene) {
 }
 
 TEST_F(Controller, PauseIgnoresInputUntilShortlyAfterTheUnpause) {
+    FrameSeconds(0.3f);  // the resume the level screen's start-up raises has run its course
     GameEventManager::TriggerGamePause();
     EXPECT_TRUE(controller->isPaused);
     Hold(10);
@@ -267,23 +268,34 @@ TEST_F(Controller, ArrowsLeftFromEarlierLevelsAreClearedWhenALevelStarts) {
     EXPECT_TRUE(controller->arrowPrefab && controller->arrowPrefabCopy) << "the templates stay";
 }
 
-TEST_F(Controller, OnItsOwnTheSceneMovesOnToItsNextLevelAfterAWin) {
-    auto* starter = world->FindObjectOfType<StandaloneLevelStarter>();
-    starter->advanceToNextLevel = true;
+// A win shows the results; their Continue starts the next level in place, and past the
+// scene's last one asks for the loading scene (missing here, so the level stays).
+TEST_F(Controller, ContinueOnTheResultsStartsTheNextLevelOfTheScene) {
+    auto* results = world->FindObjectOfType<EndLevelDialogController>();
+    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(results->mContinueButton);
+    auto* next = results->mContinueButton->GetComponent<GenericButton>();
+    ASSERT_NE(next, nullptr);
     struct Case {
         int level, next;
-    } cases[] = {{1, 2}, {9, 10}, {10, 1}};
+        bool inPlace;
+    } cases[] = {{1, 2, true}, {9, 10, true}, {10, 11, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
         Start(c.level);
         controller->scores = {4, 5, 6};
-        starter->OnLevelWon();
+        GameEventManager::TriggerGameOverWin();
         EXPECT_EQ(LevelManager::GetBestScore(c.level), 15);
-        EXPECT_EQ(GetObjectText(world->FindIncludingInactive("Hud/WaveMessage/Text")), "TOTAL 15");
-        FrameSeconds(2.5f);
-        EXPECT_EQ(LevelManager::levelNo, c.level) << "the result stays on screen a while";
-        FrameSeconds(1);
+        EXPECT_TRUE(results->IsVisible());
+        FrameSeconds(4);
+        ASSERT_TRUE(results->mContinueButton->activeSelf()) << "15 passes";
+        results->HandleButtonClick(next);
+        Frame();
         EXPECT_EQ(LevelManager::levelNo, c.next);
-        EXPECT_EQ(controller->currentLevelData.get(), controller->levelData[c.next - 1].get());
+        EXPECT_FALSE(results->IsVisible());
+        EXPECT_EQ(GameEventManager::state, GameEventManager::GameStatePlaying);
+        const int shown = c.inPlace ? c.next : c.level;
+        EXPECT_EQ(controller->currentLevelData.get(), controller->levelData[shown - 1].get());
     }
 }
 

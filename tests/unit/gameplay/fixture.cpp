@@ -3,6 +3,8 @@
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
 
+#include "ads/admob_controller.h"
+#include "engine/ads/ads.h"
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -10,8 +12,10 @@
 #include "engine/core/reflect.h"
 #include "engine/data/project.h"
 #include "engine/data/scene_system.h"
+#include "engine/gui/dev_widgets.h"
 #include "engine/input/input.h"
 #include "engine/joystick/joystick.h"
+#include "engine/net/deployment.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/screen.h"
@@ -20,6 +24,8 @@
 #include "game/gameplay_types.h"
 #include "game/spine_types.h"
 #include "progress/level_manager.h"
+#include "screens/game_screen_controller.h"
+#include "ui/dialog.h"
 
 namespace gameplay_test {
 
@@ -35,7 +41,16 @@ void GameplayWorld::SetUp() {
     engine::RegisterRenderTypes();
     windshot::RegisterGameSpineTypes();
     windshot::RegisterGameplayTypes();
+    // The scene carries the level screen, its dialogs and the ad holders.
+    engine::RegisterNetTypes();
+    engine::RegisterAdsTypes();
+    engine::RegisterGuiTypes();
+    windshot::RegisterAdsGameTypes();
+    windshot::RegisterGameScreenTypes();
     engine::Prefs::DeleteAll();
+    // Level 1's one-time controls page would pause the play these tests script.
+    engine::Prefs::SetInt("hasSeenTutorial_Controls", 1);
+    windshot::GenericDialogController::ClearVisibleDialogRecord();
     engine::Physics::ResetSettings();
     engine::Input::Reset();
     engine::Random::Seed(5);

@@ -11,7 +11,6 @@
 #include "game/aiming.h"
 #include "game/game_controller.h"
 #include "game/level_data.h"
-#include "game/level_starter.h"
 #include "progress/level_manager.h"
 
 using namespace windshot;
@@ -29,7 +28,6 @@ class LevelScenes : public gameplay_test::GameplayWorld {
         Frame(2);
         controller = GameController::Find();
         ASSERT_NE(controller, nullptr);
-        world->FindObjectOfType<StandaloneLevelStarter>()->advanceToNextLevel = false;
     }
     void Start(int level) {
         LevelManager::levelNo = level;

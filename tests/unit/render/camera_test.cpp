@@ -171,6 +171,36 @@ TEST_F(CameraTest, PointerRayComesFromTheTopCameraUnderThePointer) {
     EXPECT_TRUE(CameraRaysThrough({700, 300}).empty());  // right half: no camera there
 }
 
+// An interface behind the aiming camera (which draws every layer) is found through the
+// interface camera that holds it in its clip range; something in front of the main camera
+// through the main camera; something no camera holds is behind them.
+TEST_F(CameraTest, AScreenPointComesFromTheCameraWhoseClipRangeHoldsTheObject) {
+    Camera* aim = Make(false, {0, 2, 0}, {0, 0, 0});
+    aim->gameObject()->tag = "MainCamera";
+    aim->farClipPlane = 1000;
+    Camera* gui = Make(true, {0, 0, -510}, {0, 0, 0});
+    gui->depth = 10;
+    gui->farClipPlane = 30;
+    struct Case {
+        Vector3 at;
+        Camera* through;
+    } cases[] = {{{1, 0.5f, -500}, gui}, {{1, 2, 20}, aim}, {{0, 0, -2000}, nullptr}};
+    for (const Case& c : cases) {
+        GameObject* o = world.CreateGameObject("Thing");
+        o->transform().SetPosition(c.at);
+        Vector2 point{-1, -1};
+        const std::string error = ScreenPointOf(*o, point);
+        if (!c.through) {
+            EXPECT_EQ(error, "Thing is behind the camera");
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        const Vector3 expected = c.through->WorldToScreenPoint(c.at);
+        EXPECT_NEAR(point.x, expected.x, 1e-3f);
+        EXPECT_NEAR(point.y, expected.y, 1e-3f);
+    }
+}
+
 TEST_F(CameraTest, NullRendererRunsFramesWithoutGl) {
     windshot::ModuleOptions headless;
     windshot::InstallModules(world, headless);

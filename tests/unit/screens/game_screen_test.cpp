@@ -307,6 +307,32 @@ TEST_F(GameScreen, TheOptionsSwitchesActAtOnceAreStoredAndCloseTheDialog) {
     EXPECT_EQ(Prefs::GetString(SoundFxManager::SOUND_IS_ON_KEY), "true");
 }
 
+// The switches act themselves and report their press and release to the dialog: it stays
+// open and the game paused. Only the named buttons close it.
+TEST_F(GameScreen, OnlyTheNamedButtonsCloseTheOptionsNotTheSwitches) {
+    MakeScreen();
+    struct Case {
+        const char* name;
+        bool closes;
+    } cases[] = {{"SoundToggle", false},  {"MusicToggle", false}, {"VibrationToggle", false},
+                 {"KeypadToggle", false}, {"CloseButton", true},  {"TurnOffMusicButton", true},
+                 {"RestartButton", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.BeginCreation();
+        GenericButton* b = world.CreateGameObject(c.name)->AddComponent<GenericButton>();
+        world.EndCreation();
+        options->Show(true);
+        options->HandleButtonClick(b);
+        options->HandleButtonClick(b);  // a switch reports its release too
+        EXPECT_EQ(options->IsVisible(), !c.closes);
+        EXPECT_FLOAT_EQ(Time::timeScale(), c.closes ? 1 : 0);
+        options->Show(false);
+        world.Destroy(b->gameObject());
+        Frame();
+    }
+}
+
 TEST_F(GameScreen, TheMusicSwitchActsAtOnceAndHoldsAfterTheSceneIsLoadedAgain) {
     MusicManager::ResetForTesting();
     world.BeginCreation();

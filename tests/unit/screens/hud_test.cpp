@@ -14,6 +14,7 @@
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
+#include "game/hud_text.h"
 #include "screens/game_screen_controller.h"
 #include "screens/hud.h"
 #include "screens/stars.h"
@@ -161,6 +162,67 @@ TEST_F(Hud, GameUIPinsScoreLeftLevelCentreAndOptionsRightAndLaysOutAgainOnAResiz
     EXPECT_EQ(ui->lastScreenWidth, 2340);
     const float top2 = camera->ScreenToWorldPoint({1170, 1000, 0}).y;
     EXPECT_NEAR(score->transform().position().y, top2 - 2.3f, 1e-4);
+}
+
+// The top bar's options button keeps inside the safe area's left edge (all of it on screen,
+// clear of a cut-out) and the bar moves below a top banner, laid out again when either changes.
+TEST_F(Hud, TheTopBarKeepsInsideTheSafeAreaAndBelowATopBanner) {
+    Screen::SetSize(2340, 1080);
+    Screen::SetSafeArea({0, 0, 2340, 1080});
+    HudLayout::topInsetPixels = 0;
+    world.BeginCreation();
+    GameObject* cam = world.CreateGameObject("GUICamera");
+    cam->transform().SetPosition({0, 0, -10});
+    Camera* camera = cam->AddComponent<Camera>();
+    camera->orthographic = true;
+    camera->orthographicSize = 5;
+    GameObject* bar = world.CreateGameObject("TopBar");
+    bar->AddComponent<BoxCollider2D>()->size = {0.1f, 1};
+    bar->AddComponent<TopBar>();
+    GameObject* options = world.CreateGameObject("OptionsButton", &bar->transform());
+    options->AddComponent<BoxCollider2D>()->size = {1.2f, 1.2f};
+    options->transform().SetLocalPosition({0, 3.6f, 1});
+    world.EndCreation();
+    Frame();
+    struct Case {
+        Rect safe;
+        float inset;
+    } cases[] = {{{0, 0, 2340, 1080}, 0}, {{120, 0, 2100, 1080}, 0}, {{120, 0, 2100, 1080}, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.safe.x + c.inset);
+        Screen::SetSafeArea(c.safe);
+        HudLayout::topInsetPixels = c.inset;
+        Frame();
+        const Vector3 edge = camera->ScreenToWorldPoint({c.safe.x, 1080 - c.inset, 0});
+        const Vector3 p = options->transform().position();
+        EXPECT_GE(p.x - 0.6f, edge.x) << "the whole button is inside the safe area";
+        EXPECT_LT(p.x - 0.6f, edge.x + 0.5f) << "and close to its edge";
+        const float top = camera->ScreenToWorldPoint({1170, 1080 - c.inset, 0}).y;
+        EXPECT_NEAR(bar->transform().position().y, top - 0.4f - 3.85f, 1e-4);
+        EXPECT_LT(p.y + 0.6f, top) << "below the banner";
+    }
+    HudLayout::topInsetPixels = 0;
+}
+
+// The HUD's screen labels keep their place in what the banner leaves of the safe area.
+TEST_F(Hud, TheHudLabelsMoveBelowATopBannerAndBackWhenItGoes) {
+    Screen::SetSize(1280, 720);
+    Screen::SetSafeArea({0, 0, 1280, 720});
+    HudLayout::topInsetPixels = 0;
+    world.BeginCreation();
+    GameObject* hud = world.CreateGameObject("Hud");
+    hud->AddComponent<HudLayout>();
+    TextLabel* label = world.CreateGameObject("Text", &hud->transform())->AddComponent<TextLabel>();
+    label->position = {0.5f, 1.0f};
+    world.EndCreation();
+    Frame();
+    EXPECT_NEAR(label->position.y, 1.0f, 1e-5);
+    HudLayout::topInsetPixels = 72;
+    Frame();
+    EXPECT_NEAR(label->position.y * 720, 720 - 72, 1e-3);
+    HudLayout::topInsetPixels = 0;
+    Frame();
+    EXPECT_NEAR(label->position.y, 1.0f, 1e-5);
 }
 
 }  // namespace

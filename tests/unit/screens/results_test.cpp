@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
@@ -185,6 +186,63 @@ TEST_F(Results, ContinueOnTheLastLevelLoadsTheWonScene) {
     for (auto& line : Log::Since(since))
         loaded |= line.text.find("GameWonScene") != std::string::npos;
     EXPECT_TRUE(loaded);
+}
+
+}  // namespace
+
+namespace {
+
+// The next play under the same screen starts clean: the dialog no longer counts as visible
+// (so the game can be paused and the keys of the screen behind work) and the game plays.
+TEST_F(Results, ContinueAndRestartClearTheVisibleFlagsAndPlayAgain) {
+    for (int button : {0, 1}) {
+        SCOPED_TRACE(buttons[button]->name());
+        LevelManager::levelNo = 1;
+        GameEventManager::TriggerGameOverWin();
+        Play(40, 0, 2);
+        ASSERT_TRUE(dialog->IsVisible());
+        ASSERT_EQ(GenericDialogController::currentlyVisibleDialog.get(), dialog);
+        Advance(1.0 + 1.6 + 0.25 + 1.3);
+        dialog->HandleButtonClick(buttons[button]);
+        EXPECT_FALSE(dialog->IsVisible());
+        EXPECT_FALSE(GenericDialogController::isDialogVisible);
+        EXPECT_EQ(GenericDialogController::currentlyVisibleDialog.get(), nullptr);
+        EXPECT_EQ(GameEventManager::state, GameEventManager::GameStatePlaying);
+        EXPECT_EQ(LevelManager::levelNo, button == 0 ? 2 : 1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The burst behind the stars follows its star: hidden with it, fading in once it is drawn (on
+// the real clock, so also while the game is paused) and turning, then out again.
+TEST_F(Results, TheShineFadesInWithItsStarTurnsAndFadesOutWhenTheStarIsHidden) {
+    world.BeginCreation();
+    GameObject* star = world.CreateGameObject("Star");
+    SpriteRenderer* starSprite = star->AddComponent<SpriteRenderer>();
+    GameObject* shineObject = world.CreateGameObject("Shine");
+    SpriteRenderer* shineSprite = shineObject->AddComponent<SpriteRenderer>();
+    ShineBurst* shine = shineObject->AddComponent<ShineBurst>();
+    shine->showWith = star;
+    world.EndCreation();
+    starSprite->SetEnabled(false);
+    Advance(0.5);
+    EXPECT_EQ(shine->alpha, 0);
+    EXPECT_FALSE(shineSprite->enabled());
+    starSprite->SetEnabled(true);
+    Time::SetTimeScale(0);
+    Advance(0.5);
+    EXPECT_EQ(shine->alpha, 1);
+    EXPECT_TRUE(shineSprite->enabled());
+    EXPECT_NEAR(shineSprite->color.a, shine->maxAlpha, 1e-5);
+    EXPECT_GT(shineObject->transform().eulerAngles().z, 5);
+    Time::SetTimeScale(1);
+    starSprite->SetEnabled(false);
+    Advance(0.5);
+    EXPECT_EQ(shine->alpha, 0);
+    EXPECT_FALSE(shineSprite->enabled());
 }
 
 }  // namespace
