@@ -74,7 +74,11 @@ with the configuration at index (n - 1) mod 10.
 ## The bot
 
 `python3 tools/levelbot/levelbot.py --game build/release/app/windshot [--levels 1-70]
-[--steadiness 0.1] [--seed 7] [--verbose]` plays as a careful player would. It reads what a
+[--steadiness 0.1] [--seed 7] [--verbose]` plays as a careful player would, through the
+game's own flow: a place's first level starts from its scene load (the level screen starts
+it through the started-objects barrier), a tutorial that opens is closed with Escape, a
+full-screen ad is closed when its close button appears, the stars are read from the results
+dialog once it has counted, and Continue starts the next level of the scene. It reads what a
 player sees: the main target, the wind shown on the HUD, and the weather line (it guesses
 gravity from "HEAVY" or "THIN AIR" there). It aims only through the aim axes and draws and
 releases with a held Space key; it holds over for the drop and into the wind, corrects each

@@ -125,6 +125,17 @@ class LevelCheck(unittest.TestCase):
                 self.assertTrue(any(expected in p for p in problems),
                                 f"expected {expected!r} among {problems}")
 
+    def test_the_scenes_and_clips_are_what_the_generator_writes(self):
+        import generate
+        root = tempfile.mkdtemp(prefix="levels-generated-")
+        self.addCleanup(shutil.rmtree, root)
+        os.makedirs(os.path.join(root, "scenes"))
+        for path in generate.generate(out_root=root):
+            rel = os.path.relpath(path, root)
+            with open(path) as f, open(os.path.join(ASSETS, rel)) as g:
+                self.assertEqual(f.read(), g.read(),
+                                 f"{rel} differs from the generator's: run tools/levelgen/generate.py")
+
     def test_a_missing_clip_and_an_oversized_scene_are_caught(self):
         root = self.copy()
         os.remove(os.path.join(root, "anim", "levels", "Level66.yaml"))
