@@ -433,6 +433,9 @@ def main():
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--steadiness", type=float, default=0.1,
                     help="the spread of the aim, degrees (0: a perfect hand)")
+    ap.add_argument("--expect-curve", action="store_true",
+                    help="also fail unless the last place played scores fewer points an arrow "
+                         "than the first")
     ap.add_argument("--verbose", action="store_true", help="every arrow on standard error")
     args = ap.parse_args()
     game = Game(args.game, args.assets, args.seed)
@@ -474,6 +477,13 @@ def main():
     if failed:
         print(f"levelbot: no star in level(s) {', '.join(map(str, failed))}", file=sys.stderr)
         return 1
+    if args.expect_curve and len(by_place) > 1:
+        def per_arrow(results):
+            return sum(t for t, _ in results) / sum(n for _, n in results)
+        first, last = by_place[min(by_place)], by_place[max(by_place)]
+        if per_arrow(last) >= per_arrow(first):
+            print("levelbot: the last place scores as well as the first: no curve", file=sys.stderr)
+            return 1
     return 0
 
 
