@@ -2,7 +2,7 @@
 from places.common import props, terrain_ground
 
 TITLE = "A winter field"
-ENVIRONMENT = dict(skyTopColor=[0.55, 0.64, 0.76], skyHorizonColor=[0.88, 0.9, 0.94],
+ENVIRONMENT = dict(skyTopColor=[0.36, 0.47, 0.64], skyHorizonColor=[0.88, 0.9, 0.94],
                    skyGroundColor=[0.8, 0.82, 0.86], ambientSkyColor=[0.7, 0.76, 0.88],
                    ambientGroundColor=[0.6, 0.62, 0.66], ambientIntensity=0.95, fog=True,
                    fogColor=[0.86, 0.88, 0.92], fogDensity=0.007, sunSize=0.5)
