@@ -67,7 +67,9 @@ with the configuration at index (n - 1) mod 10.
   aside). `tools/levelgen/test_check.py` (ctest `levels_table_check_catches_changes`) makes
   twenty single changes to scenes, clips and the table and expects the check to name each.
 - `tools/levelbot/levelbot.py` (ctest `levels_bot`) plays all seventy from a fresh data
-  folder and fails if a level earns no star.
+  folder and fails if a level earns no star, or if the last place scores as many points an
+  arrow as the first. `tools/levelbot/test_levelbot.py` (ctest `levels_bot_learns_motion`):
+  what it learns from watching slides, bobs and swings, from any phase.
 - `tests/unit/gameplay/level_scenes_test.cpp`: each place's own sky and the defaults after
   it, a score shown per arrow, every moving target moving, a miss into the lake splashing.
 
