@@ -203,6 +203,12 @@ def check(assets):
     check_table(levels, problems)
     if len(levels) != 70:
         return problems
+    # A clip left from a level that no longer moves would be dead weight in the game's files.
+    moving = {f"Level{L['level']}.yaml" for L in levels if L.get("motion")}
+    clips = os.path.join(assets, "anim", "levels")
+    for name in sorted(os.listdir(clips)) if os.path.isdir(clips) else []:
+        if name not in moving:
+            problems.append(f"anim/levels/{name}: no moving level uses it")
     with open(os.path.join(assets, "prefabs", "Gameplay", "Hud.yaml")) as f:
         hud = yaml.safe_load(f)
     slots = [c for c in hud.get("children", []) if c.get("name", "").startswith("Score")

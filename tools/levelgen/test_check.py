@@ -136,13 +136,16 @@ class LevelCheck(unittest.TestCase):
                 self.assertEqual(f.read(), g.read(),
                                  f"{rel} differs from the generator's: run tools/levelgen/generate.py")
 
-    def test_a_missing_clip_and_an_oversized_scene_are_caught(self):
+    def test_a_missing_clip_a_stray_clip_and_an_oversized_scene_are_caught(self):
         root = self.copy()
         os.remove(os.path.join(root, "anim", "levels", "Level66.yaml"))
         with open(os.path.join(root, "scenes", "GameScene2.yaml"), "a") as f:
             f.write("#" + "x" * check.SCENE_LIMIT + "\n")
+        with open(os.path.join(root, "anim", "levels", "Level1.yaml"), "w") as f:
+            f.write("name: Level1\n")
         problems = check.check(root)
         self.assertTrue(any("Level66: its clip Level66.yaml is missing" in p for p in problems), problems)
+        self.assertIn("anim/levels/Level1.yaml: no moving level uses it", problems)
         self.assertTrue(any(p.startswith("GameScene2: ") and "bytes, over" in p for p in problems), problems)
 
 
