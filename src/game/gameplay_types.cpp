@@ -299,7 +299,8 @@ void RegisterGameplayTypes() {
         Class<ArrowScoreSlot, Behaviour>("ArrowScoreSlot").Field("arrow", &ArrowScoreSlot::arrow);
         Class<HudLayout, Behaviour>("HudLayout")
             .Field("referenceHeight", &HudLayout::referenceHeight)
-            .StaticField("topInsetPixels", &HudLayout::topInsetPixels);
+            .StaticField("topInsetPixels", &HudLayout::topInsetPixels)
+            .StaticField("sideInsetPixels", &HudLayout::sideInsetPixels);
         Class<ScaleSignArrow, Behaviour>("ScaleSignArrow")
             .Field("leftText", &ScaleSignArrow::leftText)
             .Field("rightText", &ScaleSignArrow::rightText);

@@ -52,7 +52,8 @@ void HudLayout::LateUpdate() {
     const engine::Rect safe = engine::Screen::safeArea();
     if (engine::Screen::height() != appliedHeight_ || safe.x != appliedFor_.x ||
         safe.y != appliedFor_.y || safe.width != appliedFor_.width ||
-        safe.height != appliedFor_.height || topInsetPixels != appliedInset_)
+        safe.height != appliedFor_.height || topInsetPixels != appliedInset_ ||
+        sideInsetPixels != appliedSideInset_)
         Apply();
 }
 
@@ -64,7 +65,11 @@ void HudLayout::Apply() {
     appliedFor_ = safe;
     appliedHeight_ = engine::Screen::height();
     appliedInset_ = topInsetPixels;
+    appliedSideInset_ = sideInsetPixels;
     safe.height = std::max(1.0f, safe.height - std::max(0.0f, topInsetPixels));
+    const float side = std::clamp(sideInsetPixels, 0.0f, 0.25f * safe.width);
+    safe.x += side;
+    safe.width -= 2 * side;
     if (w <= 0 || h <= 0) return;
     const float scale = referenceHeight > 0 ? h / referenceHeight : 1;
     for (const Base& b : bases_) {

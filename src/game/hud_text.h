@@ -26,6 +26,9 @@ class HudLayout : public engine::Behaviour {
     // Pixels at the top of the safe area taken by something drawn over the game (a top
     // banner); the labels keep below it. The level screen keeps it up to date.
     static inline float topInsetPixels = 0;
+    // Pixels kept free at each side of the safe area (a TV's overscan, where the level
+    // screen's options button sits further in).
+    static inline float sideInsetPixels = 0;
     void Start() override;
     void LateUpdate() override;
     void Apply();
@@ -41,6 +44,7 @@ class HudLayout : public engine::Behaviour {
     engine::Rect appliedFor_{-1, -1, -1, -1};
     int appliedHeight_ = -1;
     float appliedInset_ = -1;
+    float appliedSideInset_ = -1;
 };
 
 // Shows the level's running total ("TOTAL 27") on its own label.

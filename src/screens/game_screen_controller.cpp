@@ -182,6 +182,15 @@ float GameScreenController::TopBannerInsetPixels() {
 
 void GameScreenController::LateUpdate() {
     HudLayout::topInsetPixels = TopBannerInsetPixels();
+    // On a TV the HUD keeps the overscan margin the top bar's button keeps.
+    float side = 0;
+    if (Util::isTV()) {
+        GameObject* gui = gameObject()->world().FindIncludingInactive("GUICamera");
+        Camera* camera = gui ? gui->GetComponent<Camera>() : nullptr;
+        if (camera && camera->orthographicSize > 0)
+            side = TopBar::kTvOffset * Screen::height() / (2 * camera->orthographicSize);
+    }
+    HudLayout::sideInsetPixels = side;
     TextLabel::allHidden = IsAnyDialogVisible();
 }
 
@@ -200,6 +209,7 @@ void GameScreenController::OnDestroy() {
     GEM::RemoveAllDelegates();
     TextLabel::allHidden = false;
     HudLayout::topInsetPixels = 0;
+    HudLayout::sideInsetPixels = 0;
     if (instance.get() == this) instance = nullptr;
 }
 

@@ -116,7 +116,7 @@ void TopBar::AdjustPosition() {
     lastScreenHeight = Screen::height();
     lastTopInset_ = HudLayout::topInsetPixels;
     lastSafeArea_ = Screen::safeArea();
-    const float tvOffset = Util::isTV() ? 1.5f : 0.0f;
+    const float tvOffset = Util::isTV() ? kTvOffset : 0.0f;
     GameObject* guiCamera = world.FindIncludingInactive("GUICamera");
     Camera* camera = guiCamera ? guiCamera->GetComponent<Camera>() : nullptr;
     if (!topBar) topBar = world.FindIncludingInactive("TopBar");

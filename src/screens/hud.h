@@ -95,6 +95,9 @@ class TopBar : public engine::Behaviour {
     void SetTime(float) {}
     void ZoomInScore() {}
     void ZoomOutScore() {}
+    // How far in from the left edge a TV's overscan puts the options button, in the interface
+    // camera's units; the HUD's labels keep the same margin (HudLayout::sideInsetPixels).
+    static constexpr float kTvOffset = 1.5f;
 
   private:
     static constexpr float kEdgeMargin = 0.3f;

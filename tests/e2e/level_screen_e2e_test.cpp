@@ -13,6 +13,7 @@ namespace e2e {
 namespace {
 
 constexpr int kEscape = 27, kReturn = 13, kMenu = 319, kPadB = 331;
+constexpr int kUp = 273, kDown = 274, kRight = 275, kLeft = 276;
 
 class LevelScreenE2E : public ::testing::Test {
   protected:
@@ -99,9 +100,14 @@ TEST_F(LevelScreenE2E, AWeakPlayShowsWhatItTakesOffersNoContinueAndRestartsByKey
               "YOU MUST SCORE\n15 OR MORE\nTO CONTINUE");
     EXPECT_FALSE(IsActive(game, "ResultsDialog/ContinueButton"));
     EXPECT_NE(ActiveResultsButton(game).find("RestartButton"), std::string::npos);
-    // Escape does nothing over the results.
+    // Escape does nothing over the results; arrows that lead nowhere keep the focus in sight.
     Key(game, kEscape);
     EXPECT_FALSE(OptionsVisible(game));
+    for (int arrow : {kRight, kUp, kDown}) {
+        Key(game, arrow);
+        EXPECT_NE(ActiveResultsButton(game).find("RestartButton"), std::string::npos) << arrow;
+        EXPECT_TRUE(IsActive(game, "ResultsDialog/RestartButton/Highlighter")) << arrow;
+    }
     // Enter presses the focused Restart: the same level from its first arrow.
     Key(game, kReturn);
     EXPECT_EQ(StaticOf(game, "LevelManager.levelNo"), 1);
@@ -196,6 +202,40 @@ TEST_F(LevelScreenE2E, TheControlsPageShowsOnceAndItsEscapeDoesNotOpenTheOptions
         AskOk(game,
               {{"cmd", "prefs"}, {"op", "get"}, {"key", "hasSeenTutorial_Controls"}})["value"],
         1);
+    Quit(game);
+}
+
+// A TV box played with its remote: the remote's captions, Back closing the page, Menu opening
+// the options with Resume focused, the arrows moving the focus and OK pressing it; the HUD
+// keeps the overscan margin the top bar's button keeps.
+TEST_F(LevelScreenE2E, OnATvBoxTheRemotePlaysTheWholeScreen) {
+    std::vector<std::string> args = Args();
+    args.insert(args.end(), {"--device-model", "AFTB", "--screen", "1920x1080"});
+    GameProcess game(args, StderrFile());
+    StepFrames(game, 40);
+    ASSERT_TRUE(FieldOf(game, "TutorialDialog", "TutorialDialogsController", "isVisible"));
+    EXPECT_TRUE(IsActive(game, "TutorialDialog/Controls/TV"));
+    EXPECT_FALSE(IsActive(game, "TutorialDialog/Controls/NonTV"));
+    EXPECT_GT(StaticOf(game, "HudLayout.sideInsetPixels").get<double>(), 0);
+    Key(game, kEscape);
+    EXPECT_FALSE(FieldOf(game, "TutorialDialog", "TutorialDialogsController", "isVisible"));
+    Key(game, kMenu);
+    ASSERT_TRUE(OptionsVisible(game));
+    auto focus = [&] {
+        Json b = FieldOf(game, "OptionsDialog", "ButtonController", "activeButton");
+        return b.is_string() ? b.get<std::string>() : b.dump();
+    };
+    EXPECT_EQ(focus(), "OptionsDialog/CloseButton");
+    Key(game, kLeft);
+    EXPECT_EQ(focus(), "OptionsDialog/RestartButton");
+    Key(game, kUp);
+    EXPECT_EQ(focus(), "OptionsDialog/MusicToggle");
+    Key(game, kDown);
+    Key(game, kRight);
+    EXPECT_EQ(focus(), "OptionsDialog/CloseButton");
+    Key(game, kReturn);
+    EXPECT_FALSE(OptionsVisible(game));
+    EXPECT_EQ(TimeScale(game), 1.0);
     Quit(game);
 }
 

@@ -204,25 +204,31 @@ TEST_F(Hud, TheTopBarKeepsInsideTheSafeAreaAndBelowATopBanner) {
     HudLayout::topInsetPixels = 0;
 }
 
-// The HUD's screen labels keep their place in what the banner leaves of the safe area.
-TEST_F(Hud, TheHudLabelsMoveBelowATopBannerAndBackWhenItGoes) {
+// The HUD's screen labels keep their place in what a top banner and a TV's overscan margin
+// leave of the safe area, and go back when they go.
+TEST_F(Hud, TheHudLabelsMoveBelowATopBannerAndInsideATvsMarginAndBack) {
     Screen::SetSize(1280, 720);
     Screen::SetSafeArea({0, 0, 1280, 720});
     HudLayout::topInsetPixels = 0;
+    HudLayout::sideInsetPixels = 0;
     world.BeginCreation();
     GameObject* hud = world.CreateGameObject("Hud");
     hud->AddComponent<HudLayout>();
     TextLabel* label = world.CreateGameObject("Text", &hud->transform())->AddComponent<TextLabel>();
-    label->position = {0.5f, 1.0f};
+    label->position = {0, 1};  // the top-left corner of the safe area
     world.EndCreation();
-    Frame();
-    EXPECT_NEAR(label->position.y, 1.0f, 1e-5);
-    HudLayout::topInsetPixels = 72;
-    Frame();
-    EXPECT_NEAR(label->position.y * 720, 720 - 72, 1e-3);
-    HudLayout::topInsetPixels = 0;
-    Frame();
-    EXPECT_NEAR(label->position.y, 1.0f, 1e-5);
+    struct Case {
+        float top, side;
+        float x, y;  // pixels
+    } cases[] = {{0, 0, 0, 720}, {72, 0, 0, 648}, {72, 160, 160, 648}, {0, 0, 0, 720}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top + c.side);
+        HudLayout::topInsetPixels = c.top;
+        HudLayout::sideInsetPixels = c.side;
+        Frame();
+        EXPECT_NEAR(label->position.x * 1280, c.x, 1e-3);
+        EXPECT_NEAR(label->position.y * 720, c.y, 1e-3);
+    }
 }
 
 }  // namespace
