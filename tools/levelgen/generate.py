@@ -179,12 +179,14 @@ def main_target(L, place):
         track_pos = [x, y, z]
         amp = float(m["amplitude"])
         if hang == "float":
+            # The float rides with the target (the clip moves the whole stand), sitting in the
+            # water at rest and never under it.
+            depth = y - (0.12 + 0.5 * amp)
             children = ("  children:\n" + indent(mesh("Float", "builtin/cylinder",
-                        [0, -(y - 0.1) / s, 0.1], [1.2, 0.18 / s, 0.9],
+                        [0, -depth / s, 0.1], [1.2, 0.18 / s, 0.9],
                         "materials/places/red_paint.yaml"), 4) + "\n" + indent(
-                        box("Mast", [0, -(y - 0.1) / s / 2 - 0.5, 0.12],
-                            [0.08, (y - 0.1) / s - 1, 0.08], "materials/wood.yaml"), 4))
-            # The float rides with the target; its clip moves the whole stand.
+                        box("Mast", [0, -depth / s / 2 - 0.5, 0.12],
+                            [0.08, depth / s - 1, 0.08], "materials/wood.yaml"), 4))
         else:
             beam = amp + 1.6 * s + 0.4
             m["beam"] = beam
