@@ -55,7 +55,7 @@ def scenery():
       transform: {position: [0, 18, 0], scale: [40, 36, 30]}
       components:
         MeshFilter: {mesh: builtin/sphere}
-        MeshRenderer: {material: materials/places/cliff_face.yaml, castShadows: false}
+        MeshRenderer: {material: materials/places/rock.yaml, castShadows: false}
     - name: Tower
       transform: {position: [0, 44, 0], scale: [4, 8, 4]}
       components:
@@ -76,10 +76,4 @@ def scenery():
       components:
         MeshFilter: {mesh: builtin/cone}
         MeshRenderer: {material: materials/places/red_paint.yaml, castShadows: false}""")
-    # A windsock on a pole by the bow: it shows there is always wind here.
-    out.append("""- name: Windsock
-  transform: {position: [-8, 0, 12]}
-  children:
-    - {name: Pole, transform: {position: [0, 2, 0], scale: [0.1, 2, 0.1]}, components: {MeshFilter: {mesh: builtin/cylinder}, MeshRenderer: {material: materials/places/white_paint.yaml}}}
-    - {name: Sock, transform: {position: [0.7, 3.8, 0], rotation: [0, 0, -80], scale: [0.5, 1.4, 0.5]}, components: {MeshFilter: {mesh: builtin/cone}, MeshRenderer: {material: materials/places/red_paint.yaml}}}""")
     return "\n".join(out)
