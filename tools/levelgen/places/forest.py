@@ -23,7 +23,6 @@ def scenery():
            props("Gameplay/Tree", "Oak", far)]
     out.append(props("Places/Rock", "Rock", [(-6, 9), (7, 24), (-7, 38)], lambda i: 0.7 + 0.2 * i))
     out.append(props("Places/Log", "Fallen", [(-5.5, 30), (6, 45)], lambda i: 1.0))
-    out.append(props("Places/Bush", "Bush", [(-6.5, 3), (6.5, 8), (-7, 16), (7.5, 19), (-6, 25),
-                                             (6.8, 33), (-7.2, 44), (7, 55), (-4, 62), (5, 64)],
-                     lambda i: 0.8 + 0.1 * (i % 4)))
+    out.append(props("Places/Bush", "Bush", [(-6.5, 3), (6.5, 8), (7.5, 19), (-6, 25), (6.8, 33),
+                                             (-7.2, 44)], lambda i: 0.8 + 0.1 * (i % 4)))
     return "\n".join(out)
