@@ -70,5 +70,14 @@ def scenery():
   components:
     MeshFilter: {{mesh: builtin/quad}}
     MeshRenderer: {{material: materials/places/banner_{mat}.yaml, castShadows: false}}""")
+    # The gate in the far wall: two wooden leaves under a round arch, with iron bands.
+    out.append("""- name: Gate
+  transform: {position: [0, 0, 67.1]}
+  children:
+    - {name: Leaves, transform: {position: [0, 2.6, 0], scale: [4.4, 5.2, 0.3]}, components: {MeshFilter: {mesh: builtin/box}, MeshRenderer: {material: materials/places/boat.yaml}}}
+    - {name: Arch, transform: {position: [0, 5.2, 0], rotation: [90, 0, 0], scale: [4.4, 0.15, 4.4]}, components: {MeshFilter: {mesh: builtin/cylinder}, MeshRenderer: {material: materials/places/boat.yaml}}}
+    - {name: Band Low, transform: {position: [0, 1.4, -0.17], scale: [4.5, 0.15, 0.05]}, components: {MeshFilter: {mesh: builtin/box}, MeshRenderer: {material: materials/places/iron.yaml}}}
+    - {name: Band High, transform: {position: [0, 3.8, -0.17], scale: [4.5, 0.15, 0.05]}, components: {MeshFilter: {mesh: builtin/box}, MeshRenderer: {material: materials/places/iron.yaml}}}
+    - {name: Seam, transform: {position: [0, 3.4, -0.17], scale: [0.06, 6.8, 0.05]}, components: {MeshFilter: {mesh: builtin/box}, MeshRenderer: {material: materials/places/iron.yaml}}}""")
     out.append(props("Places/Barrels", "Barrels", [(-11, 8), (11, 16), (-11, 50)], lambda i: 1.0))
     return "\n".join(out)
