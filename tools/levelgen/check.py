@@ -230,6 +230,10 @@ def check(assets):
         want_refs = [{"ref": f"Level{10 * k + i}"} for i in range(1, 11)]
         if ctrl.get("levelData") != want_refs:
             problems.append(f"{scene}: GameController.levelData is not Level{10 * k + 1} ... Level{10 * k + 10} in order")
+        prefabs = {o.get("prefab") for o in doc.get("objects", [])}
+        for piece in ("Level/LevelScreen", "Level/ResultsDialog", "Gameplay/Hud"):
+            if piece not in prefabs:
+                problems.append(f"{scene}: no {piece} (every level scene carries the level screen)")
         if "RenderEnvironment" not in ((roots.get("Environment") or {}).get("components") or {}):
             problems.append(f"{scene}: no Environment with its own sky, fog and ambient light")
         for L in levels[10 * k:10 * k + 10]:

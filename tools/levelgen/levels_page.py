@@ -60,12 +60,12 @@ with the configuration at index (n - 1) mod 10.
 
 - `tools/levelgen/check.py` (ctest `levels_table`) reads every scene and compares each level
   with the table: its `LevelData`, the main target's place, face and motion clip (the cycle,
-  the amplitude, the rope), the loose board and the props, the HUD's score slots and each
-  scene's size (under 150 KB); and the table with the curve's rules (distances, faces, arrows,
+  the amplitude, the rope), the loose board and the props, the HUD's score slots, the level
+  screen every scene carries and each scene's size (under 150 KB); and the table with the curve's rules (distances, faces, arrows,
   winds and gravities in range, a weather line that tells of a changed gravity, the means of
   distance and wind rising and of the face shrinking from place to place, the windy cliff
   aside). `tools/levelgen/test_check.py` (ctest `levels_table_check_catches_changes`) makes
-  twenty single changes to scenes, clips and the table and expects the check to name each.
+  twenty-one single changes to scenes, clips and the table and expects the check to name each.
 - `tools/levelbot/levelbot.py` (ctest `levels_bot`) plays all seventy from a fresh data
   folder and fails if a level earns no star, or if the last place scores as many points an
   arrow as the first. `tools/levelbot/test_levelbot.py` (ctest `levels_bot_learns_motion`):

@@ -76,6 +76,8 @@ CASES = [
      "GameScene7: GameController.levelData is not Level61"),
     ("scenes/GameScene6.yaml", plain("RenderEnvironment:", "FrameStatsWindow:"),
      "GameScene6: no Environment"),
+    ("scenes/GameScene5.yaml", plain("  - prefab: Level/LevelScreen\n", ""),
+     "GameScene5: no Level/LevelScreen"),
     ("anim/levels/Level18.yaml", plain("length: 3\n", "length: 2.5\n"),
      "Level18: the clip's cycle is not 6"),
     ("anim/levels/Level28.yaml", plain("[0, 0, -22]", "[0, 0, -30]"),
