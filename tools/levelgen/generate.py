@@ -105,11 +105,11 @@ def motion_clip(L, hang):
     elif kind == "bob":
         curves.append(("", "localPosition", "smooth", [(0, [0, -amp, 0]), (half, [0, amp, 0])]))
         if hang == "rope":
-            # The rope runs from the face's top (local y 1) up to the beam, hang["top"] metres
-            # above the rest point.
+            # The rope runs from the face's top (local y 1) up to the beam, beam_height(L)
+            # metres above the rest point.
             keys_p, keys_s = [], []
             for t, dy in ((0, -amp), (half, amp)):
-                length = max(0.05, (m["beam"] - dy) / s - 1)
+                length = max(0.05, (beam_height(L) - dy) / s - 1)
                 keys_p.append((t, [0, 1 + length / 2, 0.12]))
                 keys_s.append((t, [0.05, length, 0.05]))
             curves.append(("Rope", "localPosition", "smooth", keys_p))
@@ -138,6 +138,11 @@ def motion_clip(L, hang):
 
 
 LEGS = ["Leg Left", "Leg Right", "Leg Back"]
+
+
+def beam_height(L):
+    """How far above a bobbing target's rest point the beam it hangs from runs."""
+    return float(L["motion"]["amplitude"]) + 1.6 * float(L["target"]["face"]) + 0.4
 
 
 def hanging_frame(x, top, z, half_width, material="materials/wood.yaml"):
@@ -188,9 +193,7 @@ def main_target(L, place):
                         box("Mast", [0, -depth / s / 2 - 0.5, 0.12],
                             [0.08, depth / s - 1, 0.08], "materials/wood.yaml"), 4))
         else:
-            beam = amp + 1.6 * s + 0.4
-            m["beam"] = beam
-            frame = hanging_frame(x, y + beam, z, s + 1.2)
+            frame = hanging_frame(x, y + beam_height(L), z, s + 1.2)
             children = "  children:\n" + indent(box("Rope", [0, 1.5, 0.12], [0.05, 1, 0.05],
                                                     "materials/places/rope.yaml"), 4)
     else:  # swing
@@ -205,7 +208,6 @@ def main_target(L, place):
     stand = prefab("MainTarget", "Gameplay/TargetStand", None, scale=s,
                    extra="  components:\n    " + comps + ("\n" + overrides if overrides else "")
                    + ("\n" + children if children else ""))
-    stand = stand.replace("transform: {scale", "transform: {scale")
     track = f"- name: Track\n  transform: {transform(track_pos)}\n  children:\n" + indent(stand, 4)
     clip = motion_clip(L, hang)
     return track + ("\n" + frame if frame else ""), clip
