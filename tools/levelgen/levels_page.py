@@ -121,7 +121,8 @@ def page(levels, tail):
     for k, name in enumerate(generate.PLACES):
         place = generate.place_module(name)
         out.append(f"## {TITLES[name]}\n")
-        out.append(f"{place.__doc__.split(':', 1)[1].strip()}\n")
+        about = place.__doc__.split(":", 1)[1].strip()
+        out.append(f"{about[0].upper()}{about[1:]}\n")
         out.append(f"![level {SHOTS[name]}](images/levels-{name}.jpg)\n")
         out.append("| level | distance | face | wind | weather | arrows | also | challenge |")
         out.append("|---|---|---|---|---|---|---|---|")
