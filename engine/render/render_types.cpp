@@ -281,6 +281,19 @@ void RegisterRenderTypes() {
             .StaticField("sunSize", &RenderSettings::sunSize)
             .StaticField("shadowDistance", &RenderSettings::shadowDistance);
 
+        Class<RenderEnvironment, Behaviour>("RenderEnvironment")
+            .Field("skyTopColor", &RenderEnvironment::skyTopColor)
+            .Field("skyHorizonColor", &RenderEnvironment::skyHorizonColor)
+            .Field("skyGroundColor", &RenderEnvironment::skyGroundColor)
+            .Field("ambientSkyColor", &RenderEnvironment::ambientSkyColor)
+            .Field("ambientGroundColor", &RenderEnvironment::ambientGroundColor)
+            .Field("ambientIntensity", &RenderEnvironment::ambientIntensity)
+            .Field("fog", &RenderEnvironment::fog)
+            .Field("fogColor", &RenderEnvironment::fogColor)
+            .Field("fogDensity", &RenderEnvironment::fogDensity)
+            .Field("sunSize", &RenderEnvironment::sunSize)
+            .Method("Apply", &RenderEnvironment::Apply);
+
         // Colour tweens and clips reach a mesh's colour through its own material copy.
         Animated::RegisterColorTarget(
             "MeshRenderer",

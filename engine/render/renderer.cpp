@@ -1469,8 +1469,15 @@ bool Renderer::SaveScreenshot(const std::string& path, std::string& error) {
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;
     if (!ReadPixels(rgba, w, h, error)) return false;
-    stbi_flip_vertically_on_write(1);  // GL rows run bottom-up, PNG rows top-down
-    int ok = stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4);
+    stbi_flip_vertically_on_write(1);  // GL rows run bottom-up, image rows top-down
+    // A .jpg name gives a JPEG at quality 80: small enough for pictures in the docs.
+    auto ends = [&](const char* tail) {
+        const std::string t = tail;
+        return path.size() >= t.size() && path.compare(path.size() - t.size(), t.size(), t) == 0;
+    };
+    int ok = ends(".jpg") || ends(".jpeg")
+                 ? stbi_write_jpg(path.c_str(), w, h, 4, rgba.data(), 80)
+                 : stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4);
     stbi_flip_vertically_on_write(0);
     if (!ok) {
         error = "cannot write " + path;

@@ -403,6 +403,31 @@ void RenderSettings::Reset() {
     shadowDistance = 60;
 }
 
+void RenderEnvironment::Awake() {
+    Apply();
+}
+
+void RenderEnvironment::Apply() {
+    using R = RenderSettings;
+    applied_ = this;
+    R::skyTopColor = skyTopColor;
+    R::skyHorizonColor = skyHorizonColor;
+    R::skyGroundColor = skyGroundColor;
+    R::ambientSkyColor = ambientSkyColor;
+    R::ambientGroundColor = ambientGroundColor;
+    R::ambientIntensity = ambientIntensity;
+    R::fog = fog;
+    R::fogColor = fogColor;
+    R::fogDensity = fogDensity;
+    R::sunSize = sunSize;
+}
+
+void RenderEnvironment::OnDestroy() {
+    if (applied_ != this) return;
+    applied_ = nullptr;
+    RenderSettings::Reset();
+}
+
 namespace {
 [[maybe_unused]] const bool kSettingsReady = (RenderSettings::Reset(), true);
 }

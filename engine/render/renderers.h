@@ -233,6 +233,29 @@ struct RenderSettings {
     static void Reset();
 };
 
+// A scene's own sky, ambient light and fog: copied into RenderSettings when the object is
+// created, and the defaults come back when it goes, so the next scene starts from them (unless
+// another environment has been applied since: the next scene's may wake before this one goes).
+class RenderEnvironment : public Behaviour {
+  public:
+    Color skyTopColor{0.22f, 0.45f, 0.82f, 1};
+    Color skyHorizonColor{0.76f, 0.85f, 0.94f, 1};
+    Color skyGroundColor{0.42f, 0.45f, 0.42f, 1};
+    Color ambientSkyColor{0.55f, 0.64f, 0.78f, 1};
+    Color ambientGroundColor{0.32f, 0.30f, 0.24f, 1};
+    float ambientIntensity = 1;
+    bool fog = true;
+    Color fogColor{0.74f, 0.82f, 0.90f, 1};
+    float fogDensity = 0.006f;
+    float sunSize = 1;
+    void Awake() override;
+    void Apply();
+    void OnDestroy() override;
+
+  private:
+    static inline const RenderEnvironment* applied_ = nullptr;
+};
+
 // A burst of time at which `count` particles are emitted, once per loop.
 struct ParticleBurst {
     float time = 0;

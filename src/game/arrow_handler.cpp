@@ -1,5 +1,7 @@
 #include "game/arrow_handler.h"
 
+#include "engine/render/renderers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/render/renderers.h"
 #include "game/game_controller.h"
 #include "progress/util.h"
 
@@ -266,6 +269,15 @@ void GroundHitHandler::OnCollisionEnter(const engine::Collision& collision) {
     for (const auto& contact : collision.contacts) {
         Debug2::DrawRay(contact.point, contact.normal, engine::Color::White(), 0, true);
         Log::Info(Str("GroundHitHandler::OnCollisionEnter ", engine::ToString(contact.point)));
+    }
+    GameObject* other = collision.gameObject.get();
+    if (!splash || !other || collision.contacts.empty() ||
+        ClassifyArrowContact(other->tag) != ArrowContact::Ignore)
+        return;
+    splash->transform().SetPosition(collision.contacts.front().point);
+    if (auto* particles = splash->GetComponent<engine::ParticleSystem>()) {
+        particles->Clear();
+        particles->Play();
     }
 }
 

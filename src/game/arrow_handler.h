@@ -93,8 +93,11 @@ class DontGoThroughThings : public engine::Behaviour {
 };
 
 // On the ground: shows and logs each contact; affects nothing.
+// Logs what lands on the ground; on water, `splash` (a particle system of the scene) bursts
+// where an arrow comes down.
 class GroundHitHandler : public engine::Behaviour {
   public:
+    engine::Ref<engine::GameObject> splash;
     void OnCollisionEnter(const engine::Collision& collision) override;
 };
 

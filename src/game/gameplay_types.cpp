@@ -155,7 +155,8 @@ void RegisterGameplayTypes() {
             .Field("previousPosition", &DontGoThroughThings::previousPosition)
             .Field("myRigidbody", &DontGoThroughThings::myRigidbody);
 
-        Class<GroundHitHandler, Behaviour>("GroundHitHandler");
+        Class<GroundHitHandler, Behaviour>("GroundHitHandler")
+            .Field("splash", &GroundHitHandler::splash);
 
         using F = CameraFollowArrow;
         Class<CameraFollowArrow, Behaviour>("CameraFollowArrow")
@@ -295,6 +296,7 @@ void RegisterGameplayTypes() {
             .Field("prefix", &TotalScoreLabel::prefix);
         Class<ArrowCountLabel, Behaviour>("ArrowCountLabel")
             .Field("prefix", &ArrowCountLabel::prefix);
+        Class<ArrowScoreSlot, Behaviour>("ArrowScoreSlot").Field("arrow", &ArrowScoreSlot::arrow);
         Class<HudLayout, Behaviour>("HudLayout")
             .Field("referenceHeight", &HudLayout::referenceHeight)
             .StaticField("topInsetPixels", &HudLayout::topInsetPixels)

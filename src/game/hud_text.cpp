@@ -96,4 +96,11 @@ void ArrowCountLabel::LateUpdate() {
                   now >= 1 && now <= n ? engine::Str(prefix, now, "/", n) : std::string());
 }
 
+void ArrowScoreSlot::LateUpdate() {
+    GameController* c = GameController::Find();
+    const bool shown = c && c->currentLevelData && c->currentLevelData->numberOfArrows >= arrow;
+    if (auto* label = GetComponent<engine::TextLabel>()) label->SetEnabled(shown);
+    if (auto* mesh = GetComponent<engine::TextMesh>()) mesh->SetEnabled(shown);
+}
+
 }  // namespace windshot

@@ -61,4 +61,12 @@ class ArrowCountLabel : public engine::Behaviour {
     void LateUpdate() override;
 };
 
+// Shows its label only while the level in play has at least `arrow` arrows, so a HUD can hold
+// score slots for the longest level and a three-arrow level shows three.
+class ArrowScoreSlot : public engine::Behaviour {
+  public:
+    int arrow = 1;
+    void LateUpdate() override;
+};
+
 }  // namespace windshot

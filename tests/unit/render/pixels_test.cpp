@@ -1,6 +1,7 @@
 // Small offscreen renders read back pixel by pixel.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include <stb_image.h>
 
@@ -296,24 +297,34 @@ TEST_F(PixelsTest, TextMeshDrawsInTheWorldUntilDisabled) {
     EXPECT_EQ(count(), 0);
 }
 
-TEST_F(PixelsTest, ScreenshotIsAPngOfTheFrame) {
+TEST_F(PixelsTest, ScreenshotIsAPngOrAJpegOfTheFrame) {
     AddCamera({0, 0, -4});
     AddBox({0, 0, 0}, Color(1, 0, 0, 1));
     renderer->RenderFrame();
-    auto path = std::filesystem::temp_directory_path() / "windshot_render_shot.png";
+    for (const char* name : {"windshot_render_shot.png", "windshot_render_shot.jpg"}) {
+        SCOPED_TRACE(name);
+        auto path = std::filesystem::temp_directory_path() / name;
+        std::string error;
+        ASSERT_TRUE(renderer->SaveScreenshot(path.string(), error)) << error;
+        std::ifstream file(path, std::ios::binary);
+        unsigned char magic[2] = {};
+        file.read(reinterpret_cast<char*>(magic), 2);
+        const bool jpeg = std::string(name).ends_with(".jpg");
+        EXPECT_EQ(magic[0], jpeg ? 0xFF : 0x89);
+        EXPECT_EQ(magic[1], jpeg ? 0xD8 : 'P');
+        int w = 0, h = 0, n = 0;
+        unsigned char* data = stbi_load(path.string().c_str(), &w, &h, &n, 4);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(w, kWidth);
+        EXPECT_EQ(h, kHeight);
+        auto at = [&](int x, int yFromTop) { return data + (yFromTop * w + x) * 4; };
+        EXPECT_GT(at(w / 2, h / 2)[0], 200);
+        EXPECT_LT(at(w / 2, h / 2)[2], 60);
+        EXPECT_GT(at(1, 1)[2], 200);  // the top-left corner is background
+        stbi_image_free(data);
+        std::filesystem::remove(path);
+    }
     std::string error;
-    ASSERT_TRUE(renderer->SaveScreenshot(path.string(), error)) << error;
-    int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load(path.string().c_str(), &w, &h, &n, 4);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(w, kWidth);
-    EXPECT_EQ(h, kHeight);
-    auto at = [&](int x, int yFromTop) { return data + (yFromTop * w + x) * 4; };
-    EXPECT_GT(at(w / 2, h / 2)[0], 200);
-    EXPECT_LT(at(w / 2, h / 2)[2], 60);
-    EXPECT_GT(at(1, 1)[2], 200);  // the top-left corner is background
-    stbi_image_free(data);
-    std::filesystem::remove(path);
     EXPECT_FALSE(renderer->SaveScreenshot("/nonexistent-dir/x.png", error));
 }
 

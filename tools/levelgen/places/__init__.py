@@ -1,0 +1,1 @@
+"""One module per place: its title, sky and light, ground and scenery (see generate.py)."""

@@ -1,0 +1,25 @@
+"""Pieces the places share: a terrain ground that arrows land in, rows of props."""
+
+
+def terrain_ground(material, scale=(2.5, 1.4, 2.5), y=0):
+    return f"""- name: Ground
+  components:
+    BoxCollider: {{center: [0, -0.5, 0], size: [600, 1, 600]}}
+    GroundHitHandler: {{}}
+  children:
+    - name: Surface
+      transform: {{position: [0, {y}, 0], scale: [{scale[0]}, {scale[1]}, {scale[2]}]}}
+      components:
+        MeshFilter: {{mesh: builtin/terrain}}
+        MeshRenderer: {{material: {material}, castShadows: false}}"""
+
+
+def props(prefab_name, base, spots, scale_of=None):
+    """Instances of a prefab at (x, z) spots, turned and sized a little differently each."""
+    out = []
+    for i, (x, z) in enumerate(spots):
+        s = scale_of(i) if scale_of else 0.85 + 0.1 * ((i * 7) % 4)
+        out.append(f"""- prefab: {prefab_name}
+  name: {base}{i + 1}
+  transform: {{position: [{x}, 0, {z}], rotation: [0, {i * 37 % 360}, 0], scale: {s:.2f}}}""")
+    return "\n".join(out)
