@@ -1,7 +1,5 @@
 #include "engine/automation/automation.h"
 
-#include "engine/platform/screen.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -191,13 +191,6 @@ constexpr std::pair<ImGuiKey_, KeyCode> kKeyMap[] = {
     {ImGuiKey_Y, KeyCode::Y},
     {ImGuiKey_Z, KeyCode::Z},
 };
-constexpr KeyCode kEditKeys[] = {
-    KeyCode::Backspace, KeyCode::Return,    KeyCode::KeypadEnter, KeyCode::Delete,
-    KeyCode::Insert,    KeyCode::LeftArrow, KeyCode::RightArrow,  KeyCode::UpArrow,
-    KeyCode::DownArrow, KeyCode::Home,      KeyCode::End,         KeyCode::A,
-    KeyCode::C,         KeyCode::V,         KeyCode::X,           KeyCode::Y,
-    KeyCode::Z,
-};
 
 void FeedInput(float dt) {
     ImGuiIO& io = ImGui::GetIO();
@@ -218,8 +211,8 @@ void FeedInput(float dt) {
     if (touching) io.MouseDown[0] = true;
     for (int k = 0; k < 512; ++k)
         io.KeysDown[k] = false;
-    for (KeyCode k : kEditKeys)
-        io.KeysDown[static_cast<int>(k)] = Input::GetKey(k);
+    for (auto [key, code] : kKeyMap)
+        io.KeysDown[static_cast<int>(code)] = Input::GetKey(code);
     io.KeyCtrl = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
     io.KeyShift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
     io.KeyAlt = false;

@@ -757,12 +757,19 @@ struct Renderer::Gl {
         return cacheStillCasters && shadowFrame - m.lastMoved >= kStillFrames;
     }
 
-    // Draws an item's triangles (all of its mesh, or its range); returns how many indices.
-    static int DrawRange(const DrawItem& it) {
+    // The run of an item's mesh indices it draws (all of them, or its range), kept in bounds.
+    struct IndexRun {
+        std::uint32_t first, count;
+    };
+    static IndexRun IndicesOf(const DrawItem& it) {
         const auto total = static_cast<std::uint32_t>(it.mesh->indices.size());
         std::uint32_t first = std::min(it.firstIndex, total);
-        std::uint32_t count =
-            it.indexCount ? std::min(it.indexCount, total - first) : total - first;
+        return {first, it.indexCount ? std::min(it.indexCount, total - first) : total - first};
+    }
+
+    // Draws an item's triangles (all of its mesh, or its range); returns how many indices.
+    static int DrawRange(const DrawItem& it) {
+        const auto [first, count] = IndicesOf(it);
         glBindVertexArray(it.mesh->gpuVao);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * 4));
@@ -1081,9 +1088,7 @@ struct Renderer::Gl {
             std::memcpy(out + 16, &normalMat[0][0], 9 * sizeof(float));
         }
         const DrawItem& it = *items[first];
-        const auto total = static_cast<std::uint32_t>(it.mesh->indices.size());
-        std::uint32_t start = std::min(it.firstIndex, total);
-        std::uint32_t n = it.indexCount ? std::min(it.indexCount, total - start) : total - start;
+        const auto [start, n] = IndicesOf(it);
         glBindVertexArray(it.mesh->gpuVao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
@@ -1471,11 +1476,7 @@ bool Renderer::SaveScreenshot(const std::string& path, std::string& error) {
     if (!ReadPixels(rgba, w, h, error)) return false;
     stbi_flip_vertically_on_write(1);  // GL rows run bottom-up, image rows top-down
     // A .jpg name gives a JPEG at quality 80: small enough for pictures in the docs.
-    auto ends = [&](const char* tail) {
-        const std::string t = tail;
-        return path.size() >= t.size() && path.compare(path.size() - t.size(), t.size(), t) == 0;
-    };
-    int ok = ends(".jpg") || ends(".jpeg")
+    int ok = path.ends_with(".jpg") || path.ends_with(".jpeg")
                  ? stbi_write_jpg(path.c_str(), w, h, 4, rgba.data(), 80)
                  : stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4);
     stbi_flip_vertically_on_write(0);

@@ -127,21 +127,15 @@ void FitCameraWidth::LateUpdate() {
     cam->fieldOfView = std::max(baseFieldOfView, needed);
 }
 
-void StageLighting::Awake() {
-    using R = engine::RenderSettings;
-    R::skyTopColor = skyTopColor;
-    R::skyHorizonColor = skyHorizonColor;
-    R::skyGroundColor = skyGroundColor;
-    R::ambientSkyColor = ambientSkyColor;
-    R::ambientGroundColor = ambientGroundColor;
-    R::ambientIntensity = ambientIntensity;
-    R::fog = fog;
-    R::fogColor = fogColor;
-    R::fogDensity = fogDensity;
-}
-
-void StageLighting::OnDestroy() {
-    engine::RenderSettings::Reset();
+StageLighting::StageLighting() {
+    skyTopColor = engine::Color(0.35f, 0.6f, 0.92f, 1);
+    skyHorizonColor = engine::Color(0.85f, 0.92f, 1, 1);
+    skyGroundColor = engine::Color(0.4f, 0.42f, 0.4f, 1);
+    ambientSkyColor = engine::Color(0.6f, 0.7f, 0.85f, 1);
+    ambientGroundColor = engine::Color(0.35f, 0.3f, 0.25f, 1);
+    fog = false;
+    fogColor = engine::Color(0.5f, 0.5f, 0.55f, 1);
+    fogDensity = 0.01f;
 }
 
 }  // namespace windshot

@@ -6,6 +6,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/math/math.h"
+#include "engine/render/renderers.h"
 
 namespace windshot {
 
@@ -95,20 +96,10 @@ class FitCameraWidth : public engine::Behaviour {
 };
 
 // The sky, ambient light and fog of a stage (evening and night versions of a place); the
-// defaults come back when the stage goes.
-class StageLighting : public engine::Behaviour {
+// defaults come back when the stage goes. The engine's environment with a stage's defaults.
+class StageLighting : public engine::RenderEnvironment {
   public:
-    engine::Color skyTopColor{0.35f, 0.6f, 0.92f, 1};
-    engine::Color skyHorizonColor{0.85f, 0.92f, 1, 1};
-    engine::Color skyGroundColor{0.4f, 0.42f, 0.4f, 1};
-    engine::Color ambientSkyColor{0.6f, 0.7f, 0.85f, 1};
-    engine::Color ambientGroundColor{0.35f, 0.3f, 0.25f, 1};
-    float ambientIntensity = 1;
-    bool fog = false;
-    engine::Color fogColor{0.5f, 0.5f, 0.55f, 1};
-    float fogDensity = 0.01f;
-    void Awake() override;
-    void OnDestroy() override;
+    StageLighting();
 };
 
 }  // namespace windshot

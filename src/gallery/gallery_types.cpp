@@ -288,17 +288,7 @@ void RegisterGalleryTypes() {
             .Field("width", &FitCameraWidth::width)
             .Field("distance", &FitCameraWidth::distance)
             .Field("baseFieldOfView", &FitCameraWidth::baseFieldOfView);
-        using SL = StageLighting;
-        Class<StageLighting, Behaviour>("StageLighting")
-            .Field("skyTopColor", &SL::skyTopColor)
-            .Field("skyHorizonColor", &SL::skyHorizonColor)
-            .Field("skyGroundColor", &SL::skyGroundColor)
-            .Field("ambientSkyColor", &SL::ambientSkyColor)
-            .Field("ambientGroundColor", &SL::ambientGroundColor)
-            .Field("ambientIntensity", &SL::ambientIntensity)
-            .Field("fog", &SL::fog)
-            .Field("fogColor", &SL::fogColor)
-            .Field("fogDensity", &SL::fogDensity);
+        Class<StageLighting, engine::RenderEnvironment>("StageLighting");
     });
 }
 
