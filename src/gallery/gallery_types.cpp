@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/reflect.h"
+#include "engine/gui/dev_widgets.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
 #include "gallery/decor.h"
@@ -20,18 +21,9 @@ void RegisterAnimation();  // animation_util.cpp
 }
 
 namespace {
-// Text styles and ray hits are engine types the gallery keeps in fields; declare them here
-// unless the engine already does.
+// Ray hits are an engine type the gallery keeps in fields; declare it here unless the engine
+// already does. (Text styles come with the GUI's own types.)
 void RegisterEngineRecords() {
-    using engine::GuiStyle;
-    if (!engine::Types().FindRecordType(std::type_index(typeid(GuiStyle))))
-        engine::Record<GuiStyle>("GuiStyle")
-            .Field("fontSize", &GuiStyle::fontSize)
-            .Field("textColor", &GuiStyle::textColor)
-            .Field("alignment", &GuiStyle::alignment)
-            .Field("wordWrap", &GuiStyle::wordWrap)
-            .Field("background", &GuiStyle::background)
-            .Field("backgroundColor", &GuiStyle::backgroundColor);
     using engine::RaycastHit;
     if (!engine::Types().FindRecordType(std::type_index(typeid(RaycastHit))))
         engine::Record<RaycastHit>("RaycastHit")
@@ -51,6 +43,7 @@ void RegisterGalleryTypes() {
         engine::RegisterRenderTypes();
         engine::RegisterPhysicsTypes();
         engine::RegisterAudioTypes();
+        engine::RegisterGuiTypes();
         gallery::RegisterAnimation();
         RegisterEngineRecords();
 
