@@ -1,4 +1,4 @@
-"""Pieces the places share: a terrain ground that arrows land in, rows of props."""
+"""Pieces the places share: a terrain ground that arrows land in, rows of props, fences and hay."""
 
 
 def terrain_ground(material, scale=(2.5, 1.4, 2.5), y=0):
@@ -23,3 +23,18 @@ def props(prefab_name, base, spots, scale_of=None):
   name: {base}{i + 1}
   transform: {{position: [{x}, 0, {z}], rotation: [0, {i * 37 % 360}, 0], scale: {s:.2f}}}""")
     return "\n".join(out)
+
+
+def fence_row(z, count=7):
+    """A row of fence pieces across the range, 4 apart and centred."""
+    return "\n".join(f"""- prefab: Gameplay/Fence
+  name: Fence{i + 1}
+  transform: {{position: [{-12 + 4 * i}, 0, {z}]}}""" for i in range(count))
+
+
+def hay_bales(spots):
+    """Hay bales lying on their side at (x, z, turn) spots."""
+    return "\n".join(f"""- prefab: Gameplay/HayBale
+  name: Hay{i + 1}
+  transform: {{position: [{x}, 0.45, {z}], rotation: [0, {r}, 0], scale: [1.6, 0.9, 0.9]}}"""
+                     for i, (x, z, r) in enumerate(spots))
