@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ads/admob_controller.h"
+#include "bench/offscreen_window.h"
 #include "engine/ads/ads.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
@@ -132,16 +133,8 @@ BENCHMARK(LevelFrameHeadless)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 void LevelFrameOffscreen(benchmark::State& state) {
     RegisterEverything();
     Log::SetEcho(false);
-    auto window = std::make_unique<Window>();
-    WindowOptions o;
-    o.offscreen = true;
-    o.width = 1280;
-    o.height = 720;
-    std::string error;
-    if (!window->Open(o, error)) {
-        state.SkipWithError(("no offscreen GL: " + error).c_str());
-        return;
-    }
+    auto window = bench::OpenOffscreenWindow(state);
+    if (!window) return;
     World world;
     Renderer& renderer = InstallRenderer(world, window.get());
     renderer.presentEnabled = false;
