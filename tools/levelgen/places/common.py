@@ -1,17 +1,31 @@
 """Pieces the places share: a terrain ground that arrows land in, rows of props, fences and hay."""
 
 
-def terrain_ground(material, scale=(2.5, 1.4, 2.5), y=0):
-    return f"""- name: Ground
+def nest(text, spaces):
+    """A block of objects moved in under a `children:` key."""
+    return "\n".join(" " * spaces + line for line in text.splitlines())
+
+
+def part(name, mesh, material, position=None, rotation=None, scale=None, shadows=False):
+    """One built-in mesh with its material; numbers are written as given."""
+    def field(v):
+        return "[" + ", ".join(str(x) for x in v) + "]" if isinstance(v, (list, tuple)) else str(v)
+    moves = [f"{key}: {field(v)}" for key, v in (("position", position), ("rotation", rotation),
+                                                 ("scale", scale)) if v is not None]
+    return f"""- name: {name}
+  transform: {{{", ".join(moves)}}}
   components:
-    BoxCollider: {{center: [0, -0.5, 0], size: [600, 1, 600]}}
-    GroundHitHandler: {{}}
+    MeshFilter: {{mesh: builtin/{mesh}}}
+    MeshRenderer: {{material: {material}{"" if shadows else ", castShadows: false"}}}"""
+
+
+def terrain_ground(material, scale=(2.5, 1.4, 2.5), y=0):
+    return """- name: Ground
+  components:
+    BoxCollider: {center: [0, -0.5, 0], size: [600, 1, 600]}
+    GroundHitHandler: {}
   children:
-    - name: Surface
-      transform: {{position: [0, {y}, 0], scale: [{scale[0]}, {scale[1]}, {scale[2]}]}}
-      components:
-        MeshFilter: {{mesh: builtin/terrain}}
-        MeshRenderer: {{material: {material}, castShadows: false}}"""
+""" + nest(part("Surface", "terrain", material, position=(0, y, 0), scale=scale), 4)
 
 
 def props(prefab_name, base, spots, scale_of=None):
