@@ -19,10 +19,10 @@ FLAT_LAYER = 1
 GUI_MASK = -1 ^ (1 << FLAT_LAYER) ^ (1 << 9) ^ (1 << BACKDROP_LAYER)
 
 
-def text(name, s, pos, size, color=INK, extra=""):
+def text(name, s, pos, size, color=INK, extra="", anchor="MiddleCenter", alignment="Center"):
     return (f"- name: {name}\n  transform: {{position: [{pos[0]}, {pos[1]}, {pos[2]}]}}\n"
             f"  components:\n    TextMesh: {{text: \"{s}\", fontSize: 10, characterSize: {size}, "
-            f"anchor: MiddleCenter, alignment: Center, color: {color}, font: {FONT}{extra}}}\n")
+            f"anchor: {anchor}, alignment: {alignment}, color: {color}, font: {FONT}{extra}}}\n")
 
 
 def indent(block, n):
