@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "ads/admob_controller.h"
-#include "engine/ads/ads.h"
+#include "app/modules.h"
+#include "bench/offscreen_window.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
@@ -21,10 +21,8 @@
 #include "engine/core/world.h"
 #include "engine/data/project.h"
 #include "engine/data/scene_system.h"
-#include "engine/gui/dev_widgets.h"
 #include "engine/input/input.h"
 #include "engine/joystick/joystick.h"
-#include "engine/net/deployment.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/screen.h"
@@ -33,10 +31,7 @@
 #include "engine/render/window.h"
 #include "engine/tween/tween.h"
 #include "game/game_controller.h"
-#include "game/gameplay_types.h"
-#include "game/spine_types.h"
 #include "progress/level_manager.h"
-#include "screens/game_screen_controller.h"
 
 using namespace engine;
 
@@ -47,22 +42,8 @@ constexpr int kShotCycle = 150;  // frames from one press to the next
 
 void RegisterEverything() {
     Log::SetEcho(false);
-    RegisterCoreTypes();
-    RegisterDataTypes();
-    RegisterAudioTypes();
-    RegisterPhysicsTypes();
-    RegisterTweenTypes();
-    RegisterAnimTypes();
-    RegisterJoystickTypes();
-    RegisterRenderTypes();
-    windshot::RegisterGameSpineTypes();
-    windshot::RegisterGameplayTypes();
-    // The scene carries the level screen, its dialogs and the ad holders.
-    RegisterNetTypes();
-    RegisterAdsTypes();
-    RegisterGuiTypes();
-    windshot::RegisterAdsGameTypes();
-    windshot::RegisterGameScreenTypes();
+    // The scene carries the level screen, its dialogs and the ad holders: every type the game has.
+    windshot::RegisterAllTypes();
     Application::SetAssetsPath(WINDSHOT_ASSETS_DIR);
     Application::ClearAssetRoots();
     Application::AddAssetRoot(WINDSHOT_GENERATED_DIR);
@@ -132,16 +113,8 @@ BENCHMARK(LevelFrameHeadless)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 void LevelFrameOffscreen(benchmark::State& state) {
     RegisterEverything();
     Log::SetEcho(false);
-    auto window = std::make_unique<Window>();
-    WindowOptions o;
-    o.offscreen = true;
-    o.width = 1280;
-    o.height = 720;
-    std::string error;
-    if (!window->Open(o, error)) {
-        state.SkipWithError(("no offscreen GL: " + error).c_str());
-        return;
-    }
+    auto window = bench::OpenOffscreenWindow(state);
+    if (!window) return;
     World world;
     Renderer& renderer = InstallRenderer(world, window.get());
     renderer.presentEnabled = false;

@@ -13,6 +13,7 @@
 
 #include "app/asset_folders.h"
 #include "app/modules.h"
+#include "bench/offscreen_window.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/scene_system.h"
@@ -30,17 +31,7 @@ void LevelSceneLoad(benchmark::State& state) {
     const int scene = static_cast<int>(state.range(0));
     const bool picture = state.range(1) != 0;
     std::unique_ptr<Window> window;
-    if (picture) {
-        window = std::make_unique<Window>();
-        WindowOptions o;
-        o.offscreen = true;
-        o.width = 1280;
-        o.height = 720;
-        if (std::string error; !window->Open(o, error)) {
-            state.SkipWithError(("no offscreen GL: " + error).c_str());
-            return;
-        }
-    }
+    if (picture && !(window = bench::OpenOffscreenWindow(state))) return;
     windshot::RegisterAllTypes();
     if (std::string error; !windshot::UseAssetFolders(WINDSHOT_ASSETS_DIR, error)) {
         state.SkipWithError(error.c_str());

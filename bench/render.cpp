@@ -11,6 +11,7 @@
 
 #include "app/asset_folders.h"
 #include "app/modules.h"
+#include "bench/offscreen_window.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -24,21 +25,6 @@
 using namespace engine;
 
 namespace {
-
-std::unique_ptr<Window> OpenWindow(benchmark::State& state, int w, int h) {
-    Log::SetEcho(false);
-    auto window = std::make_unique<Window>();
-    WindowOptions o;
-    o.offscreen = true;
-    o.width = w;
-    o.height = h;
-    std::string error;
-    if (!window->Open(o, error)) {
-        state.SkipWithError(("no offscreen GL: " + error).c_str());
-        return nullptr;
-    }
-    return window;
-}
 
 // The timed frames, then ten more with each pass timed (waiting for the GPU after each pass,
 // so they are not part of the frame time): draws, triangles and milliseconds per pass.
@@ -81,7 +67,8 @@ void SetLevel(Renderer& renderer, std::int64_t level) {
 }
 
 void LitObjects(benchmark::State& state) {
-    auto window = OpenWindow(state, 1280, 720);
+    Log::SetEcho(false);
+    auto window = bench::OpenOffscreenWindow(state);
     if (!window) return;
     World world;
     Renderer* renderer = &InstallRenderer(world, window.get());
@@ -133,7 +120,8 @@ BENCHMARK(LitObjects)
     ->UseRealTime();
 
 void SandboxScene(benchmark::State& state) {
-    auto window = OpenWindow(state, 1280, 720);
+    Log::SetEcho(false);
+    auto window = bench::OpenOffscreenWindow(state);
     if (!window) return;
     // Every type the scene names (sounds, the sandbox's bow and camera), and the assets the
     // game finds (the baked textures and generated sounds among them).

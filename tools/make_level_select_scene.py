@@ -4,6 +4,10 @@
 
 Run it again after changing the layout here; the scene is plain YAML and can be read as is."""
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "menugen"))
+from make_scenes import INK, WHITE, indent, text  # noqa: E402
 
 LEVELS, PER_ROW = 70, 10
 PITCH_X, ROW_PITCH = 1.25, 2.0
@@ -11,9 +15,15 @@ TOP_PAD, BOTTOM_PAD = 0.35, 0.9
 ROWS = LEVELS // PER_ROW
 HEIGHT = TOP_PAD + ROWS * ROW_PITCH + BOTTOM_PAD
 
-FONT = "fonts/LeagueSpartan-Bold.otf"
 out = []
 w = out.append
+
+
+def label(*args, **kwargs):
+    """A text label among the list's children, as the menu scenes write them."""
+    w(indent(text(*args, **kwargs), 6).rstrip("\n"))
+
+
 w("# All seventy levels, ten to a row (one row per game scene), in a list that scrolls between")
 w("# a top and a bottom bar. Drag or flick to scroll; arrows, a remote or a pad move the focus")
 w("# and the list follows it; Enter or pad A plays the focused level; Escape, pad B, Home or")
@@ -38,8 +48,7 @@ w("    children:")
 w("      - prefab: ui/IconButton\n        name: BackButton\n        transform: {position: [-5.9, -0.8, -0.1], scale: 0.78}")
 w("        components:\n          SpriteRenderer: {texture: ui/button_round_orange.png}\n          GenericButton: {}")
 w("        overrides:\n          Icon: {components: {SpriteRenderer: {texture: ui/icon_next.png, flipX: true}}}")
-w("      - name: Title\n        transform: {position: [0, -0.78, -0.1]}\n        components:")
-w(f"          TextMesh: {{text: \"Choose a level\", fontSize: 10, characterSize: 0.62, anchor: MiddleCenter, alignment: Center, color: \"#3A2A22\", font: {FONT}}}")
+label("Title", "Choose a level", (0, -0.78, -0.1), 0.62, INK)
 # The list.
 w(f"  - name: LevelScrollingPlane\n    id: list\n    transform: {{position: [0, 0, 0]}}\n    components:")
 w(f"      BoxCollider: {{size: [13.2, {HEIGHT:.2f}, 0.1], center: [0, 0, 0.05]}}")
@@ -49,8 +58,8 @@ top = HEIGHT / 2
 for row in range(ROWS):
     header_y = top - TOP_PAD - row * ROW_PITCH - 0.2
     first, last = row * PER_ROW + 1, (row + 1) * PER_ROW
-    w(f"      - name: Row{row + 1}\n        transform: {{position: [-6.2, {header_y:.2f}, 0]}}\n        components:")
-    w(f"          TextMesh: {{text: \"Levels {first}-{last}\", fontSize: 10, characterSize: 0.34, anchor: MiddleLeft, alignment: Left, color: \"#FFFFFF\", font: {FONT}}}")
+    label(f"Row{row + 1}", f"Levels {first}-{last}", (-6.2, f"{header_y:.2f}", 0), 0.34, WHITE,
+          anchor="MiddleLeft", alignment="Left")
     y = header_y - 0.9
     for col in range(PER_ROW):
         n = row * PER_ROW + col + 1
@@ -62,8 +71,7 @@ w("  - prefab: SelectScreens/Bar\n    name: LevelScrollingPlaneBottomBar\n    tr
 w("    components:\n      BoxCollider2D: {size: [40, 1.2]}")
 w("    overrides:\n      Band: {transform: {scale: [1.6, 0.6667, 1]}}")
 w("    children:")
-w("      - name: Hint\n        transform: {position: [0, 0.02, -0.1]}\n        components:")
-w(f"          TextMesh: {{text: \"Drag to scroll  -  arrows or a pad to choose\", fontSize: 10, characterSize: 0.3, anchor: MiddleCenter, alignment: Center, color: \"#8A7462\", font: {FONT}}}")
+label("Hint", "Drag to scroll  -  arrows or a pad to choose", (0, 0.02, -0.1), 0.3, '"#8A7462"')
 w("  - prefab: ui/Dialog\n    name: CantPlayLevelDialog\n    transform: {position: [0, 0, -3]}\n    components:")
 w("      GenericDialogController:\n        dialogClosedFunction: {functionName: DialogClosed, targetTag: GameController}")
 w("    overrides:")

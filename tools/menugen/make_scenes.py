@@ -19,10 +19,10 @@ FLAT_LAYER = 1
 GUI_MASK = -1 ^ (1 << FLAT_LAYER) ^ (1 << 9) ^ (1 << BACKDROP_LAYER)
 
 
-def text(name, s, pos, size, color=INK, extra=""):
+def text(name, s, pos, size, color=INK, extra="", anchor="MiddleCenter", alignment="Center"):
     return (f"- name: {name}\n  transform: {{position: [{pos[0]}, {pos[1]}, {pos[2]}]}}\n"
             f"  components:\n    TextMesh: {{text: \"{s}\", fontSize: 10, characterSize: {size}, "
-            f"anchor: MiddleCenter, alignment: Center, color: {color}, font: {FONT}{extra}}}\n")
+            f"anchor: {anchor}, alignment: {alignment}, color: {color}, font: {FONT}{extra}}}\n")
 
 
 def indent(block, n):
@@ -259,7 +259,6 @@ def title_scene():
     plane += button("GalleryButton", "Button", (0, -3.0), S, "Target gallery", "button_blue",
                     None, 0.95, {"up": ["PlayButton"], "down": ["GDPRButton"], "left": ["HelpIcon"],
                                       "right": ["QuitIcon"]})
-    plane = plane.replace("      mLabel: \"Target gallery\"\n", "      mLabel: \"Target gallery\"\n", 1)
     plane += "  overrides:\n    Text: {components: {TextMesh: {characterSize: 0.46}}}\n"
     plane += text("GalleryLine", "A second mode: moving targets, 15 stages", (0, -3.78, 0), 0.3, WHITE)
     buttons = "- name: ButtonsPlane\n  id: ButtonsPlane\n  transform: {position: [0, 2.5, 0]}\n  children:\n" + indent(plane, 4)

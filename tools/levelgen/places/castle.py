@@ -1,6 +1,6 @@
 """GameScene4: the courtyard of a castle: a stone floor, high walls with battlements down both
 sides, towers at the far corners and banners."""
-from places.common import props
+from places.common import nest, part, props
 
 TITLE = "A castle courtyard"
 ENVIRONMENT = dict(skyTopColor=[0.32, 0.42, 0.6], skyHorizonColor=[0.75, 0.78, 0.82],
@@ -38,22 +38,15 @@ def wall(name, x, z, length, height, along_z=True):
   transform: {{position: [{x}, {height / 2}, {z}]}}
   components:
     BoxCollider: {{size: [{size[0]}, {size[1]}, {size[2]}]}}
-  children:
-    - name: Stones
-      transform: {{scale: [{size[0]}, {size[1]}, {size[2]}]}}
-      components:
-        MeshFilter: {{mesh: builtin/box}}
-        MeshRenderer: {{material: {WALL}}}"""]
+  children:""", nest(part("Stones", "box", WALL, scale=size, shadows=True), 4)]
     # Merlons along the top.
     count = int(length // 3)
     for i in range(count):
         off = -length / 2 + 1.5 + 3 * i
         pos = [0, height / 2 + 0.45, off] if along_z else [off, height / 2 + 0.45, 0]
-        out.append(f"""    - name: Merlon{i + 1}
-      transform: {{position: [{pos[0]}, {pos[1]}, {pos[2]}], scale: [{1.6 if along_z else 1.5}, 0.9, {1.5 if along_z else 1.6}]}}
-      components:
-        MeshFilter: {{mesh: builtin/box}}
-        MeshRenderer: {{material: {WALL}}}""")
+        scale = [1.6, 0.9, 1.5] if along_z else [1.5, 0.9, 1.6]
+        out.append(nest(part(f"Merlon{i + 1}", "box", WALL, position=pos, scale=scale,
+                             shadows=True), 4))
     return "\n".join(out)
 
 
@@ -65,11 +58,8 @@ def scenery():
     for i, (x, z, mat) in enumerate([(-13.1, 12, "red"), (-13.1, 36, "blue"), (13.1, 20, "blue"),
                                     (13.1, 44, "red"), (-6, 67.1, "red"), (6, 67.1, "blue")]):
         rot = 90 if abs(x) > 10 else 0
-        out.append(f"""- name: Banner{i + 1}
-  transform: {{position: [{x}, 6, {z}], rotation: [0, {rot}, 0], scale: [1.6, 4, 1]}}
-  components:
-    MeshFilter: {{mesh: builtin/quad}}
-    MeshRenderer: {{material: materials/places/banner_{mat}.yaml, castShadows: false}}""")
+        out.append(part(f"Banner{i + 1}", "quad", f"materials/places/banner_{mat}.yaml",
+                        position=[x, 6, z], rotation=[0, rot, 0], scale=[1.6, 4, 1]))
     # The gate in the far wall: two wooden leaves under a round arch, with iron bands.
     out.append("""- name: Gate
   transform: {position: [0, 0, 67.1]}

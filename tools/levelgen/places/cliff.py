@@ -1,6 +1,6 @@
 """GameScene5: a grassy cliff top above the sea, always windy; the edge drops away to the left,
 where a miss falls to the waves, and a lighthouse stands on the far headland."""
-from places.common import props
+from places.common import nest, part, props
 
 TITLE = "A windy cliff over the sea"
 ENVIRONMENT = dict(skyTopColor=[0.18, 0.4, 0.8], skyHorizonColor=[0.82, 0.88, 0.94],
@@ -48,32 +48,12 @@ def scenery():
     out.append(props("Gameplay/Tree", "WindTree", [(16, 10), (20, 30), (18, 54), (28, 70)],
                      lambda i: 0.8 + 0.1 * i))
     # A headland with a lighthouse far ahead to the left.
-    out.append("""- name: Headland
-  transform: {position: [-60, -40, 150]}
-  children:
-    - name: Rock
-      transform: {position: [0, 18, 0], scale: [40, 36, 30]}
-      components:
-        MeshFilter: {mesh: builtin/sphere}
-        MeshRenderer: {material: materials/places/rock.yaml, castShadows: false}
-    - name: Tower
-      transform: {position: [0, 44, 0], scale: [4, 8, 4]}
-      components:
-        MeshFilter: {mesh: builtin/cylinder}
-        MeshRenderer: {material: materials/places/white_paint.yaml, castShadows: false}
-    - name: Band
-      transform: {position: [0, 46, 0], scale: [4.1, 1.6, 4.1]}
-      components:
-        MeshFilter: {mesh: builtin/cylinder}
-        MeshRenderer: {material: materials/places/red_paint.yaml, castShadows: false}
-    - name: Lamp
-      transform: {position: [0, 53, 0], scale: [3, 2, 3]}
-      components:
-        MeshFilter: {mesh: builtin/cylinder}
-        MeshRenderer: {material: materials/places/lamp_glass.yaml, castShadows: false}
-    - name: Roof
-      transform: {position: [0, 55, 0], scale: [4.6, 3, 4.6]}
-      components:
-        MeshFilter: {mesh: builtin/cone}
-        MeshRenderer: {material: materials/places/red_paint.yaml, castShadows: false}""")
+    lighthouse = [("Rock", "sphere", "rock", 18, [40, 36, 30]),
+                  ("Tower", "cylinder", "white_paint", 44, [4, 8, 4]),
+                  ("Band", "cylinder", "red_paint", 46, [4.1, 1.6, 4.1]),
+                  ("Lamp", "cylinder", "lamp_glass", 53, [3, 2, 3]),
+                  ("Roof", "cone", "red_paint", 55, [4.6, 3, 4.6])]
+    out.append("- name: Headland\n  transform: {position: [-60, -40, 150]}\n  children:\n" + nest(
+        "\n".join(part(name, mesh, f"materials/places/{mat}.yaml", position=[0, y, 0], scale=s)
+                  for name, mesh, mat, y, s in lighthouse), 4))
     return "\n".join(out)

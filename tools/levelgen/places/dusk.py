@@ -1,6 +1,6 @@
 """GameScene7: the range at dusk: a low orange sun, a darkening sky and torches along the lanes
 (point lights), fences and hay in the half-light."""
-from places.common import props, terrain_ground
+from places.common import fence_row, hay_bales, props, terrain_ground
 
 TITLE = "A dusk range lit by torches"
 ENVIRONMENT = dict(skyTopColor=[0.1, 0.12, 0.32], skyHorizonColor=[0.95, 0.52, 0.3],
@@ -20,16 +20,10 @@ def scenery():
     for z in (6, 18, 30, 42, 54, 63):
         torches += [(-4.5, z), (4.5, z)]
     out = [props("Places/Torch", "Torch", torches, lambda i: 1.0)]
-    for i in range(7):
-        out.append(f"""- prefab: Gameplay/Fence
-  name: Fence{i + 1}
-  transform: {{position: [{-12 + 4 * i}, 0, 68]}}""")
+    out.append(fence_row(68))
     out.append(props("Gameplay/Tree", "Tree", [(-14, 14), (-18, 34), (-13, 52), (15, 18), (19, 40),
                                                (14, 58), (-8, 80), (10, 84)]))
-    for i, (x, z, r) in enumerate([(-7, 10, 15), (7.5, 24, -20), (-8, 40, 5)]):
-        out.append(f"""- prefab: Gameplay/HayBale
-  name: Hay{i + 1}
-  transform: {{position: [{x}, 0.45, {z}], rotation: [0, {r}, 0], scale: [1.6, 0.9, 0.9]}}""")
+    out.append(hay_bales([(-7, 10, 15), (7.5, 24, -20), (-8, 40, 5)]))
     return "\n".join(out)
 
 

@@ -1,6 +1,6 @@
 """GameScene3: a lake seen from the end of a wooden pier; a miss splashes into the water (the
 water is the ground the arrow lands in), hills and trees on the far shore."""
-from places.common import props
+from places.common import part, props
 
 TITLE = "A lakeside with a pier"
 BOB_STYLE = "float"  # a bobbing target rides a float on the waves
@@ -66,11 +66,8 @@ def scenery():
         MeshRenderer: {material: materials/places/planks.yaml}"""]
     for i, (x, z) in enumerate([(-1.2, 2.6), (1.2, 2.6), (-1.2, -1.5), (1.2, -1.5), (-1.2, -6),
                                 (1.2, -6)]):
-        out.append(f"""- name: PierPost{i + 1}
-  transform: {{position: [{x}, 0.2, {z}], scale: [0.22, 0.6, 0.22]}}
-  components:
-    MeshFilter: {{mesh: builtin/cylinder}}
-    MeshRenderer: {{material: materials/places/log.yaml}}""")
+        out.append(part(f"PierPost{i + 1}", "cylinder", "materials/places/log.yaml",
+                        position=[x, 0.2, z], scale=[0.22, 0.6, 0.22], shadows=True))
     out.append(props("Places/Post", "Mooring", [(-4, 10), (4.5, 13), (-6, 30), (7, 34)],
                      lambda i: 1.0))
     out.append(props("Places/Boat", "Boat", [(-7, 18), (9, 40)], lambda i: 1.0))

@@ -1,5 +1,5 @@
 """GameScene1: a bright outdoor range in a meadow, trees around, a fence and hay bales."""
-from places.common import props, terrain_ground
+from places.common import fence_row, hay_bales, props, terrain_ground
 
 TITLE = "A bright meadow range"
 ENVIRONMENT = dict(skyTopColor=[0.22, 0.45, 0.82], skyHorizonColor=[0.76, 0.85, 0.94],
@@ -17,12 +17,6 @@ def scenery():
     trees = [(-14, 14), (-18, 30), (-12, 44), (-22, 55), (15, 12), (19, 28), (13, 42), (24, 58),
              (-6, 70), (8, 74), (-30, 20), (32, 36)]
     out = [props("Gameplay/Tree", "Tree", trees)]
-    for i in range(7):
-        out.append(f"""- prefab: Gameplay/Fence
-  name: Fence{i + 1}
-  transform: {{position: [{-12 + 4 * i}, 0, 46]}}""")
-    for i, (x, z, r) in enumerate([(-6, 6, 15), (6.5, 8, -20), (-8, 30, 5), (9, 36, 30)]):
-        out.append(f"""- prefab: Gameplay/HayBale
-  name: Hay{i + 1}
-  transform: {{position: [{x}, 0.45, {z}], rotation: [0, {r}, 0], scale: [1.6, 0.9, 0.9]}}""")
+    out.append(fence_row(46))
+    out.append(hay_bales([(-6, 6, 15), (6.5, 8, -20), (-8, 30, 5), (9, 36, 30)]))
     return "\n".join(out)
