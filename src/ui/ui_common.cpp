@@ -4,6 +4,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "progress/util.h"
 
 namespace windshot {
 
@@ -47,6 +48,11 @@ GameObject* DirectChild(GameObject* object, std::string_view name) {
     for (Transform* c : object->transform().children())
         if (c->gameObject()->name == name) return c->gameObject();
     return nullptr;
+}
+
+void ShowInputHint(GameObject* bar) {
+    if (GameObject* tv = DirectChild(bar, "TV")) tv->SetActive(!Util::isTouchDetected);
+    if (GameObject* touch = DirectChild(bar, "NonTV")) touch->SetActive(Util::isTouchDetected);
 }
 
 }  // namespace windshot

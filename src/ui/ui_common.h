@@ -37,4 +37,8 @@ bool ActivationKeyDown();
 // The direct child of `object` called `name`, or nullptr.
 engine::GameObject* DirectChild(engine::GameObject* object, std::string_view name);
 
+// Shows the bar's "TV" child (keys, a remote or a pad) or its "NonTV" child (touch), whichever
+// way the player last played.
+void ShowInputHint(engine::GameObject* bar);
+
 }  // namespace windshot

@@ -251,9 +251,7 @@ void WorldSelectScreenController::LayOut() {
     if (!bottomBar_) bottomBar_ = World::Current().Find("WorldScrollingPlaneBottomBar");
     if (GameObject* bottom = bottomBar_.get()) {
         SetY(bottom, bottomPosition.y + BoxHeight(bottom) / 2);
-        if (GameObject* tv = DirectChild(bottom, "TV")) tv->SetActive(!Util::isTouchDetected);
-        if (GameObject* nonTv = DirectChild(bottom, "NonTV"))
-            nonTv->SetActive(Util::isTouchDetected);
+        ShowInputHint(bottom);
     }
     float t = 0;
     if (GameObject* bar = worldScrollingPanelTopBar.get()) {
@@ -335,11 +333,7 @@ void WorldSelectScreenController::Update() {
     ScreenController::Update();
     if (std::fabs(BannerHeight() - laidOutBanner_) > 0.01f) LayOut();
     // The hint follows the way the player last played: keys or touch.
-    if (GameObject* bottom = bottomBar_.get()) {
-        if (GameObject* tv = DirectChild(bottom, "TV")) tv->SetActive(!Util::isTouchDetected);
-        if (GameObject* nonTv = DirectChild(bottom, "NonTV"))
-            nonTv->SetActive(Util::isTouchDetected);
-    }
+    ShowInputHint(bottomBar_.get());
     if (GameObject* header = headerText.get()) {
         bool show = true;
         if (ScrollingPlane* s = worldScrollingPanel.get())
