@@ -630,6 +630,9 @@ void LevelSelectBoardController::Start() {
     if (!screenController) screenController = w.FindObjectOfType<TitleScreenController>(true);
     if (!headerText) headerText = FindNamed(w, "HeaderText");
     GameObject* plane = FindNamed(w, "WorldScrollingPlane");
+    plane_ = plane;
+    if (Transform* bar = transform().Find("WorldScrollingPlaneBottomBar"))
+        bottomBar_ = bar->gameObject();
     if (!worldScrollingPanel && plane) worldScrollingPanel = plane->GetComponent<ScrollingPlane>();
     WorldButton::cantPlayLevelDialog = cantPlayLevelDialog;
     // The keys reach the home button and every level button; home first.
@@ -644,7 +647,7 @@ void LevelSelectBoardController::Start() {
 
 bool LevelSelectBoardController::TabIntoPage(GenericButton* button, const std::string& direction) {
     if (!button || button->name() != "HomeButton") return false;
-    GameObject* plane = FindNamed(gameObject()->world(), "WorldScrollingPlane");
+    GameObject* plane = plane_.get();
     auto* row = plane ? plane->GetComponent<WorldSelectSwipingPlane>() : nullptr;
     auto* keys = GetComponent<ButtonController>();
     if (!row || !keys) return false;
@@ -689,8 +692,7 @@ void LevelSelectBoardController::AdjustPositions() {
     World& w = gameObject()->world();
     if (GameObject* bar = FindNamed(w, "WorldScrollingPlaneBottomBar")) {
         SetXY(bar, bar->transform().position().x, bottomPosition.y + HalfExtents(bar).y);
-        if (GameObject* tv = DirectChild(bar, "TV")) tv->SetActive(!Util::isTouchDetected);
-        if (GameObject* touch = DirectChild(bar, "NonTV")) touch->SetActive(Util::isTouchDetected);
+        ShowInputHint(bar);
     }
     float t = 0;
     if (GameObject* top = FindNamed(w, "WorldScrollingPlaneTopBar")) {
@@ -708,15 +710,9 @@ void LevelSelectBoardController::AdjustPositions() {
 void LevelSelectBoardController::Update() {
     SectionController::Update();
     // The hint follows the way the player last played: keys or touch.
-    if (Transform* bar = transform().Find("WorldScrollingPlaneBottomBar")) {
-        GameObject* tv = DirectChild(bar->gameObject(), "TV");
-        GameObject* touch = DirectChild(bar->gameObject(), "NonTV");
-        if (tv && tv->activeSelf() == Util::isTouchDetected) tv->SetActive(!Util::isTouchDetected);
-        if (touch && touch->activeSelf() != Util::isTouchDetected)
-            touch->SetActive(Util::isTouchDetected);
-    }
+    ShowInputHint(bottomBar_.get());
     if (GameObject* header = headerText.get()) {
-        if (GameObject* plane = FindNamed(gameObject()->world(), "WorldScrollingPlane"))
+        if (GameObject* plane = plane_.get())
             header->SetActive(plane->transform().position().y <= topPosition.y + 0.5f);
     }
     TitleScreenController* screen = screenController.get();
