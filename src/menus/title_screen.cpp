@@ -38,9 +38,6 @@ GameObject* FindNamed(World& world, std::string_view name) {
     return world.FindIncludingInactive(name);
 }
 
-bool BackKey() {
-    return Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::JoystickButton1);
-}
 bool HomeOrMenuKey() {
     return Input::GetKeyDown(KeyCode::Home) || Input::GetKeyDown(KeyCode::Menu);
 }
@@ -181,7 +178,7 @@ void TitleScreenController::Update() {
                 keys->SetActiveButton(keys->activeButton.get());
         }
     }
-    if (!BackKey()) return;
+    if (!BackKeyCloser::BackKeyDown()) return;
     // A dialog closed by this same press (its closer runs first) still counts as up.
     if (IsBackKeyTaken()) return;
     if (BoardActive(levelSelectBoardController) || BoardActive(helpBoardController)) {
@@ -570,7 +567,7 @@ void HelpBoardController::Update() {
     SectionController::Update();
     TitleScreenController* screen = screenController.get();
     if (!screen || screen->IsBackKeyTaken()) return;
-    if (BackKey()) {
+    if (BackKeyCloser::BackKeyDown()) {
         PlayInterfaceSound(&SoundFxManager::buttonClickSound);
         screen->GotoMainMenu();
     }
@@ -717,7 +714,7 @@ void LevelSelectBoardController::Update() {
     }
     TitleScreenController* screen = screenController.get();
     if (!screen || screen->IsBackKeyTaken()) return;
-    if (BackKey()) screen->GotoMainMenu();
+    if (BackKeyCloser::BackKeyDown()) screen->GotoMainMenu();
     if (HomeOrMenuKey()) screen->GotoMainMenu();
 }
 
