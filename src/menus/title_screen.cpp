@@ -64,19 +64,6 @@ void OpenStudioLink(const std::string& url) {
 
 }  // namespace
 
-Vector3 HalfExtents(GameObject* object) {
-    if (!object) return Vector3(0);
-    if (auto* box = object->GetComponent<BoxCollider2D>()) {
-        Vector3 s = object->transform().lossyScale();
-        return {0.5f * box->size.x * std::abs(s.x), 0.5f * box->size.y * std::abs(s.y), 0};
-    }
-    if (auto* box = object->GetComponent<BoxCollider>()) {
-        Vector3 s = object->transform().lossyScale();
-        return 0.5f * box->size * glm::abs(s);
-    }
-    return Vector3(0);
-}
-
 // ---- Fader ----
 
 void SpriteFaderScript::Awake() {

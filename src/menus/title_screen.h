@@ -174,8 +174,4 @@ class LevelSelectBoardController : public ScreenController {
     engine::Ref<engine::GameObject> bottomBar_;
 };
 
-// The whole side of a world box collider (2D or 3D), as the layout reads it: half its size in
-// world units; zero without a collider.
-engine::Vector3 HalfExtents(engine::GameObject* object);
-
 }  // namespace windshot

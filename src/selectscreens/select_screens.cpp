@@ -165,13 +165,13 @@ void HelpScreenController::AdjustPositions() {
     layout::Edges e = layout::ScreenEdges();
     float barHeight = 0;
     if (GameObject* title = FindObject("TitlePlane")) {
-        barHeight = layout::HalfHeight(title);
-        layout::SetWorldY(title, e.top - barHeight * 0.5f);
+        barHeight = HalfExtents(title).y;
+        SetWorldY(title, e.top - barHeight * 0.5f);
     }
     if (GameObject* bottom = FindObject("ScrollingPlaneBottomBar"))
-        layout::SetWorldY(bottom, e.bottom + layout::HalfHeight(bottom));
+        SetWorldY(bottom, e.bottom + HalfExtents(bottom).y);
     if (GameObject* plane = FindObject("HelpScrollingPlane"))
-        layout::SetWorldY(plane, e.top - (layout::HalfHeight(plane) + barHeight));
+        SetWorldY(plane, e.top - (HalfExtents(plane).y + barHeight));
     layout::ParkInMiddle(thanksDialog.get());
 }
 
@@ -266,8 +266,8 @@ void LevelSelectScreenController::KeepFocusInView() {
     GameObject* top = FindObject("LevelScrollingPlaneTopBar");
     GameObject* bottom = FindObject("LevelScrollingPlaneBottomBar");
     layout::Edges e = layout::ScreenEdges();
-    const float windowTop = e.top - layout::HalfHeight(top);
-    const float windowBottom = e.bottom + 2 * layout::HalfHeight(bottom);
+    const float windowTop = e.top - HalfExtents(top).y;
+    const float windowBottom = e.bottom + 2 * HalfExtents(bottom).y;
     const float y = focus->transform().position().y;
     const float margin = 1.0f;
     float dy = 0;
@@ -408,7 +408,7 @@ void WinGameScreenController::AdjustPositions() {
     SectionController::AdjustPositions();
     layout::Edges e = layout::ScreenEdges();
     if (GameObject* bottom = FindObject("ScrollingPlaneBottomBar"))
-        layout::SetWorldY(bottom, e.bottom + layout::HalfHeight(bottom));
+        SetWorldY(bottom, e.bottom + HalfExtents(bottom).y);
 }
 
 void WinGameScreenController::Update() {
@@ -467,8 +467,7 @@ void GameWonScreenController::AdjustPositions() {
     SectionController::AdjustPositions();
     Util::FitAspectRatio(14, 10);
     layout::Edges e = layout::ScreenEdges();
-    if (GameObject* bar = FindObject("ButtonBar"))
-        layout::SetWorldY(bar, e.bottom + layout::HalfHeight(bar));
+    if (GameObject* bar = FindObject("ButtonBar")) SetWorldY(bar, e.bottom + HalfExtents(bar).y);
 }
 
 void GameWonScreenController::Update() {

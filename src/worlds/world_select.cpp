@@ -34,21 +34,6 @@ void LeaveToTitle() {
     SceneManager::LoadScene("LoadingScene");
 }
 
-float BoxHeight(GameObject* o) {
-    if (!o) return 0;
-    if (auto* box = o->GetComponent<BoxCollider2D>())
-        return box->size.y * o->transform().lossyScale().y;
-    if (auto* box = o->GetComponent<BoxCollider>()) return box->bounds().size().y;
-    return 0;
-}
-
-void SetY(GameObject* o, float y) {
-    if (!o) return;
-    Vector3 p = o->transform().position();
-    p.y = y;
-    o->transform().SetPosition(p);
-}
-
 }  // namespace
 
 // ---- WorldSelectSwipingPlane ----
@@ -250,13 +235,13 @@ void WorldSelectScreenController::LayOut() {
     float top = topPosition.y - laidOutBanner_;
     if (!bottomBar_) bottomBar_ = World::Current().Find("WorldScrollingPlaneBottomBar");
     if (GameObject* bottom = bottomBar_.get()) {
-        SetY(bottom, bottomPosition.y + BoxHeight(bottom) / 2);
+        SetWorldY(bottom, bottomPosition.y + HalfExtents(bottom).y);
         ShowInputHint(bottom);
     }
     float t = 0;
     if (GameObject* bar = worldScrollingPanelTopBar.get()) {
-        SetY(bar, top);
-        t = BoxHeight(bar);
+        SetWorldY(bar, top);
+        t = 2 * HalfExtents(bar).y;
         // Home and the carrots sit at the safe area's sides, so a wide phone keeps them
         // under the thumbs rather than in the middle.
         if (camera) {
@@ -274,7 +259,7 @@ void WorldSelectScreenController::LayOut() {
         }
     }
     if (GameObject* plane = World::Current().Find("WorldScrollingPlane")) {
-        SetY(plane, top - t);
+        SetWorldY(plane, top - t);
         originalScrollYPos = plane->transform().position().y;
         if (ScrollingPlane* s = worldScrollingPanel.get())
             s->v3TopPos = plane->transform().localPosition();

@@ -30,6 +30,7 @@
 #include "ui/dialog.h"
 #include "ui/generic_button.h"
 #include "ui/modal.h"
+#include "ui/ui_common.h"
 #include "worlds/world_select.h"
 
 namespace {
