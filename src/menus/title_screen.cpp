@@ -668,11 +668,7 @@ void LevelSelectBoardController::AdjustPositions() {
     if (GameObject* gui = gameObject()->world().Find("GUICamera"))
         camera = gui->GetComponent<Camera>();
     Util::FitAspectRatio(14, 10, camera);
-    if (camera) {
-        Rect safe = Screen::safeArea();
-        bottomPosition = camera->ScreenToWorldPoint({0, safe.y, 0});
-        topPosition = camera->ScreenToWorldPoint({0, safe.y + safe.height, 0});
-    }
+    MeasureSafeEdges(camera);
     World& w = gameObject()->world();
     if (GameObject* bar = FindNamed(w, "WorldScrollingPlaneBottomBar")) {
         SetXY(bar, bar->transform().position().x, bottomPosition.y + HalfExtents(bar).y);

@@ -226,11 +226,7 @@ float WorldSelectScreenController::BannerHeight() const {
 
 void WorldSelectScreenController::LayOut() {
     Camera* camera = MainCameraForCreation();
-    if (camera) {
-        Rect safe = Screen::safeArea();
-        bottomPosition = camera->ScreenToWorldPoint({0, safe.y, 0});
-        topPosition = camera->ScreenToWorldPoint({0, safe.yMax(), 0});
-    }
+    MeasureSafeEdges(camera);
     laidOutBanner_ = BannerHeight();
     float top = topPosition.y - laidOutBanner_;
     if (!bottomBar_) bottomBar_ = World::Current().Find("WorldScrollingPlaneBottomBar");
