@@ -43,7 +43,13 @@ void LoadThroughLoadingScreen(const std::string& destination) {
 
 namespace {
 
+// Made once: the screens ask for them every frame.
 const BackKeyScenes kToTitle{"TitleScene", "TitleScene", "TitleScene", "TitleScene"};
+// The card sets go back to the worlds, Home or Menu to the title.
+const BackKeyScenes kCardSetBack{"WorldSelectScene", "WorldSelectScene", "WorldSelectScene",
+                                 "TitleScene"};
+// The win screen has no way back through the "BButton" input.
+const BackKeyScenes kWinGameBack{"TitleScene", "TitleScene", "", "TitleScene"};
 
 GameObject* FindObject(std::string_view name) {
     return World::Current().FindIncludingInactive(name);
@@ -300,8 +306,7 @@ void LevelSelectScreenController::Update() {
             }
     }
     if (!Util::isTouchDetected) KeepFocusInView();
-    BackKeyScenes keys = kToTitle;
-    std::string to = layout::BackKeyScene(keys);
+    std::string to = layout::BackKeyScene(kToTitle);
     if (!to.empty()) LoadThroughLoadingScreen(to);
 }
 
@@ -371,8 +376,7 @@ void CardSetSelectScreenController::Update() {
         Prefs::SetInt("shouldDoRandomAlgorithm", t->IsOn() ? 1 : 0);
         Prefs::Save();
     }
-    std::string to = layout::BackKeyScene(
-        {"WorldSelectScene", "WorldSelectScene", "WorldSelectScene", "TitleScene"});
+    std::string to = layout::BackKeyScene(kCardSetBack);
     if (!to.empty()) LoadThroughLoadingScreen(to);
 }
 
@@ -413,7 +417,7 @@ void WinGameScreenController::AdjustPositions() {
 
 void WinGameScreenController::Update() {
     ScreenController::Update();
-    std::string to = layout::BackKeyScene({"TitleScene", "TitleScene", "", "TitleScene"});
+    std::string to = layout::BackKeyScene(kWinGameBack);
     if (!to.empty()) LoadThroughLoadingScreen(to);
 }
 
