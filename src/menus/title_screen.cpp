@@ -38,9 +38,6 @@ GameObject* FindNamed(World& world, std::string_view name) {
     return world.FindIncludingInactive(name);
 }
 
-bool BackKey() {
-    return Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::JoystickButton1);
-}
 bool HomeOrMenuKey() {
     return Input::GetKeyDown(KeyCode::Home) || Input::GetKeyDown(KeyCode::Menu);
 }
@@ -66,19 +63,6 @@ void OpenStudioLink(const std::string& url) {
 }
 
 }  // namespace
-
-Vector3 HalfExtents(GameObject* object) {
-    if (!object) return Vector3(0);
-    if (auto* box = object->GetComponent<BoxCollider2D>()) {
-        Vector3 s = object->transform().lossyScale();
-        return {0.5f * box->size.x * std::abs(s.x), 0.5f * box->size.y * std::abs(s.y), 0};
-    }
-    if (auto* box = object->GetComponent<BoxCollider>()) {
-        Vector3 s = object->transform().lossyScale();
-        return 0.5f * box->size * glm::abs(s);
-    }
-    return Vector3(0);
-}
 
 // ---- Fader ----
 
@@ -181,7 +165,7 @@ void TitleScreenController::Update() {
                 keys->SetActiveButton(keys->activeButton.get());
         }
     }
-    if (!BackKey()) return;
+    if (!BackKeyCloser::BackKeyDown()) return;
     // A dialog closed by this same press (its closer runs first) still counts as up.
     if (IsBackKeyTaken()) return;
     if (BoardActive(levelSelectBoardController) || BoardActive(helpBoardController)) {
@@ -570,7 +554,7 @@ void HelpBoardController::Update() {
     SectionController::Update();
     TitleScreenController* screen = screenController.get();
     if (!screen || screen->IsBackKeyTaken()) return;
-    if (BackKey()) {
+    if (BackKeyCloser::BackKeyDown()) {
         PlayInterfaceSound(&SoundFxManager::buttonClickSound);
         screen->GotoMainMenu();
     }
@@ -630,6 +614,9 @@ void LevelSelectBoardController::Start() {
     if (!screenController) screenController = w.FindObjectOfType<TitleScreenController>(true);
     if (!headerText) headerText = FindNamed(w, "HeaderText");
     GameObject* plane = FindNamed(w, "WorldScrollingPlane");
+    plane_ = plane;
+    if (Transform* bar = transform().Find("WorldScrollingPlaneBottomBar"))
+        bottomBar_ = bar->gameObject();
     if (!worldScrollingPanel && plane) worldScrollingPanel = plane->GetComponent<ScrollingPlane>();
     WorldButton::cantPlayLevelDialog = cantPlayLevelDialog;
     // The keys reach the home button and every level button; home first.
@@ -644,7 +631,7 @@ void LevelSelectBoardController::Start() {
 
 bool LevelSelectBoardController::TabIntoPage(GenericButton* button, const std::string& direction) {
     if (!button || button->name() != "HomeButton") return false;
-    GameObject* plane = FindNamed(gameObject()->world(), "WorldScrollingPlane");
+    GameObject* plane = plane_.get();
     auto* row = plane ? plane->GetComponent<WorldSelectSwipingPlane>() : nullptr;
     auto* keys = GetComponent<ButtonController>();
     if (!row || !keys) return false;
@@ -681,16 +668,11 @@ void LevelSelectBoardController::AdjustPositions() {
     if (GameObject* gui = gameObject()->world().Find("GUICamera"))
         camera = gui->GetComponent<Camera>();
     Util::FitAspectRatio(14, 10, camera);
-    if (camera) {
-        Rect safe = Screen::safeArea();
-        bottomPosition = camera->ScreenToWorldPoint({0, safe.y, 0});
-        topPosition = camera->ScreenToWorldPoint({0, safe.y + safe.height, 0});
-    }
+    MeasureSafeEdges(camera);
     World& w = gameObject()->world();
     if (GameObject* bar = FindNamed(w, "WorldScrollingPlaneBottomBar")) {
         SetXY(bar, bar->transform().position().x, bottomPosition.y + HalfExtents(bar).y);
-        if (GameObject* tv = DirectChild(bar, "TV")) tv->SetActive(!Util::isTouchDetected);
-        if (GameObject* touch = DirectChild(bar, "NonTV")) touch->SetActive(Util::isTouchDetected);
+        ShowInputHint(bar);
     }
     float t = 0;
     if (GameObject* top = FindNamed(w, "WorldScrollingPlaneTopBar")) {
@@ -708,20 +690,14 @@ void LevelSelectBoardController::AdjustPositions() {
 void LevelSelectBoardController::Update() {
     SectionController::Update();
     // The hint follows the way the player last played: keys or touch.
-    if (Transform* bar = transform().Find("WorldScrollingPlaneBottomBar")) {
-        GameObject* tv = DirectChild(bar->gameObject(), "TV");
-        GameObject* touch = DirectChild(bar->gameObject(), "NonTV");
-        if (tv && tv->activeSelf() == Util::isTouchDetected) tv->SetActive(!Util::isTouchDetected);
-        if (touch && touch->activeSelf() != Util::isTouchDetected)
-            touch->SetActive(Util::isTouchDetected);
-    }
+    ShowInputHint(bottomBar_.get());
     if (GameObject* header = headerText.get()) {
-        if (GameObject* plane = FindNamed(gameObject()->world(), "WorldScrollingPlane"))
+        if (GameObject* plane = plane_.get())
             header->SetActive(plane->transform().position().y <= topPosition.y + 0.5f);
     }
     TitleScreenController* screen = screenController.get();
     if (!screen || screen->IsBackKeyTaken()) return;
-    if (BackKey()) screen->GotoMainMenu();
+    if (BackKeyCloser::BackKeyDown()) screen->GotoMainMenu();
     if (HomeOrMenuKey()) screen->GotoMainMenu();
 }
 

@@ -169,10 +169,9 @@ class LevelSelectBoardController : public ScreenController {
 
   private:
     bool TabIntoPage(GenericButton* button, const std::string& direction);
+    // Found once when the board starts, not searched for every frame.
+    engine::Ref<engine::GameObject> plane_;
+    engine::Ref<engine::GameObject> bottomBar_;
 };
-
-// The whole side of a world box collider (2D or 3D), as the layout reads it: half its size in
-// world units; zero without a collider.
-engine::Vector3 HalfExtents(engine::GameObject* object);
 
 }  // namespace windshot

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "engine/input/input.h"
-#include "engine/physics/physics.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "selectscreens/select_screens.h"
@@ -27,25 +26,11 @@ Edges ScreenEdges() {
     return e;
 }
 
-float HalfHeight(GameObject* object) {
-    if (!object) return 0;
-    if (auto* box = object->GetComponent<BoxCollider>()) return box->bounds().extents.y;
-    if (auto* box = object->GetComponent<BoxCollider2D>()) return box->bounds().extents.y;
-    return 0;
-}
-
-void SetWorldY(GameObject* object, float y) {
-    if (!object) return;
-    Vector3 p = object->transform().position();
-    p.y = y;
-    object->transform().SetPosition(p);
-}
-
 void LayOutAgainstEdges(GameObject* bottomBar, GameObject* topBar, GameObject* plane) {
     Edges e = ScreenEdges();
-    SetWorldY(bottomBar, e.bottom + HalfHeight(bottomBar));
+    SetWorldY(bottomBar, e.bottom + HalfExtents(bottomBar).y);
     SetWorldY(topBar, e.top);
-    SetWorldY(plane, e.top - (HalfHeight(topBar) + HalfHeight(plane)));
+    SetWorldY(plane, e.top - (HalfExtents(topBar).y + HalfExtents(plane).y));
 }
 
 void ParkInMiddle(GameObject* dialog) {

@@ -23,10 +23,6 @@ struct Edges {
 };
 Edges ScreenEdges();
 
-// Half the y extent of the object's box collider (3D or 2D); 0 without one.
-float HalfHeight(engine::GameObject* object);
-void SetWorldY(engine::GameObject* object, float y);
-
 // A bottom bar rests on the bottom edge, a top bar's middle on the top edge, the plane hangs
 // just under the top bar. Any of them may be missing.
 void LayOutAgainstEdges(engine::GameObject* bottomBar, engine::GameObject* topBar,

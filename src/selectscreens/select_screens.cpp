@@ -43,7 +43,13 @@ void LoadThroughLoadingScreen(const std::string& destination) {
 
 namespace {
 
+// Made once: the screens ask for them every frame.
 const BackKeyScenes kToTitle{"TitleScene", "TitleScene", "TitleScene", "TitleScene"};
+// The card sets go back to the worlds, Home or Menu to the title.
+const BackKeyScenes kCardSetBack{"WorldSelectScene", "WorldSelectScene", "WorldSelectScene",
+                                 "TitleScene"};
+// The win screen has no way back through the "BButton" input.
+const BackKeyScenes kWinGameBack{"TitleScene", "TitleScene", "", "TitleScene"};
 
 GameObject* FindObject(std::string_view name) {
     return World::Current().FindIncludingInactive(name);
@@ -165,13 +171,13 @@ void HelpScreenController::AdjustPositions() {
     layout::Edges e = layout::ScreenEdges();
     float barHeight = 0;
     if (GameObject* title = FindObject("TitlePlane")) {
-        barHeight = layout::HalfHeight(title);
-        layout::SetWorldY(title, e.top - barHeight * 0.5f);
+        barHeight = HalfExtents(title).y;
+        SetWorldY(title, e.top - barHeight * 0.5f);
     }
     if (GameObject* bottom = FindObject("ScrollingPlaneBottomBar"))
-        layout::SetWorldY(bottom, e.bottom + layout::HalfHeight(bottom));
+        SetWorldY(bottom, e.bottom + HalfExtents(bottom).y);
     if (GameObject* plane = FindObject("HelpScrollingPlane"))
-        layout::SetWorldY(plane, e.top - (layout::HalfHeight(plane) + barHeight));
+        SetWorldY(plane, e.top - (HalfExtents(plane).y + barHeight));
     layout::ParkInMiddle(thanksDialog.get());
 }
 
@@ -266,8 +272,8 @@ void LevelSelectScreenController::KeepFocusInView() {
     GameObject* top = FindObject("LevelScrollingPlaneTopBar");
     GameObject* bottom = FindObject("LevelScrollingPlaneBottomBar");
     layout::Edges e = layout::ScreenEdges();
-    const float windowTop = e.top - layout::HalfHeight(top);
-    const float windowBottom = e.bottom + 2 * layout::HalfHeight(bottom);
+    const float windowTop = e.top - HalfExtents(top).y;
+    const float windowBottom = e.bottom + 2 * HalfExtents(bottom).y;
     const float y = focus->transform().position().y;
     const float margin = 1.0f;
     float dy = 0;
@@ -300,8 +306,7 @@ void LevelSelectScreenController::Update() {
             }
     }
     if (!Util::isTouchDetected) KeepFocusInView();
-    BackKeyScenes keys = kToTitle;
-    std::string to = layout::BackKeyScene(keys);
+    std::string to = layout::BackKeyScene(kToTitle);
     if (!to.empty()) LoadThroughLoadingScreen(to);
 }
 
@@ -371,8 +376,7 @@ void CardSetSelectScreenController::Update() {
         Prefs::SetInt("shouldDoRandomAlgorithm", t->IsOn() ? 1 : 0);
         Prefs::Save();
     }
-    std::string to = layout::BackKeyScene(
-        {"WorldSelectScene", "WorldSelectScene", "WorldSelectScene", "TitleScene"});
+    std::string to = layout::BackKeyScene(kCardSetBack);
     if (!to.empty()) LoadThroughLoadingScreen(to);
 }
 
@@ -408,12 +412,12 @@ void WinGameScreenController::AdjustPositions() {
     SectionController::AdjustPositions();
     layout::Edges e = layout::ScreenEdges();
     if (GameObject* bottom = FindObject("ScrollingPlaneBottomBar"))
-        layout::SetWorldY(bottom, e.bottom + layout::HalfHeight(bottom));
+        SetWorldY(bottom, e.bottom + HalfExtents(bottom).y);
 }
 
 void WinGameScreenController::Update() {
     ScreenController::Update();
-    std::string to = layout::BackKeyScene({"TitleScene", "TitleScene", "", "TitleScene"});
+    std::string to = layout::BackKeyScene(kWinGameBack);
     if (!to.empty()) LoadThroughLoadingScreen(to);
 }
 
@@ -467,8 +471,7 @@ void GameWonScreenController::AdjustPositions() {
     SectionController::AdjustPositions();
     Util::FitAspectRatio(14, 10);
     layout::Edges e = layout::ScreenEdges();
-    if (GameObject* bar = FindObject("ButtonBar"))
-        layout::SetWorldY(bar, e.bottom + layout::HalfHeight(bar));
+    if (GameObject* bar = FindObject("ButtonBar")) SetWorldY(bar, e.bottom + HalfExtents(bar).y);
 }
 
 void GameWonScreenController::Update() {

@@ -31,10 +31,13 @@ AdRouting& CurrentAdRouting() {
 void ScreenController::Awake() {
     Camera* camera = MainCameraForCreation();
     Util::FitAspectRatio(14, 10, camera);
+    MeasureSafeEdges(camera);
+}
+
+void ScreenController::MeasureSafeEdges(Camera* camera) {
     if (!camera) return;
     Rect safe = Screen::safeArea();
     bottomPosition = camera->ScreenToWorldPoint({0, safe.y, 0});
-    safe = Screen::safeArea();
     topPosition = camera->ScreenToWorldPoint({0, safe.yMax(), 0});
 }
 

@@ -11,6 +11,10 @@
 #include "engine/net/web_request.h"
 #include "ui/button_handler.h"
 
+namespace engine {
+class Camera;
+}
+
 namespace windshot {
 
 class ScreenController;
@@ -107,6 +111,9 @@ class ScreenController : public SectionController {
     void DisposeAllAds();
 
   protected:
+    // bottomPosition and topPosition: the safe area's lower and upper edge through `camera`
+    // (nothing without one).
+    void MeasureSafeEdges(engine::Camera* camera);
     // The window's content, in window coordinates.
     void ShowSignupGUI(int windowID);
 

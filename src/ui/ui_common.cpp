@@ -3,7 +3,9 @@
 #include "audio/sound_fx_manager.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "progress/util.h"
 
 namespace windshot {
 
@@ -47,6 +49,31 @@ GameObject* DirectChild(GameObject* object, std::string_view name) {
     for (Transform* c : object->transform().children())
         if (c->gameObject()->name == name) return c->gameObject();
     return nullptr;
+}
+
+Vector3 HalfExtents(GameObject* object) {
+    if (!object) return Vector3(0);
+    if (auto* box = object->GetComponent<BoxCollider2D>()) {
+        Vector3 s = object->transform().lossyScale();
+        return {0.5f * box->size.x * std::abs(s.x), 0.5f * box->size.y * std::abs(s.y), 0};
+    }
+    if (auto* box = object->GetComponent<BoxCollider>()) {
+        Vector3 s = object->transform().lossyScale();
+        return 0.5f * box->size * glm::abs(s);
+    }
+    return Vector3(0);
+}
+
+void SetWorldY(GameObject* object, float y) {
+    if (!object) return;
+    Vector3 p = object->transform().position();
+    p.y = y;
+    object->transform().SetPosition(p);
+}
+
+void ShowInputHint(GameObject* bar) {
+    if (GameObject* tv = DirectChild(bar, "TV")) tv->SetActive(!Util::isTouchDetected);
+    if (GameObject* touch = DirectChild(bar, "NonTV")) touch->SetActive(Util::isTouchDetected);
 }
 
 }  // namespace windshot

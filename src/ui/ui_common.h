@@ -37,4 +37,14 @@ bool ActivationKeyDown();
 // The direct child of `object` called `name`, or nullptr.
 engine::GameObject* DirectChild(engine::GameObject* object, std::string_view name);
 
+// Half the size of the object's box collider (2D or 3D) in world units, as a layout reads it;
+// zero without a collider.
+engine::Vector3 HalfExtents(engine::GameObject* object);
+// Moves the object to world height `y`, keeping its x and z.
+void SetWorldY(engine::GameObject* object, float y);
+
+// Shows the bar's "TV" child (keys, a remote or a pad) or its "NonTV" child (touch), whichever
+// way the player last played.
+void ShowInputHint(engine::GameObject* bar);
+
 }  // namespace windshot

@@ -34,21 +34,6 @@ void LeaveToTitle() {
     SceneManager::LoadScene("LoadingScene");
 }
 
-float BoxHeight(GameObject* o) {
-    if (!o) return 0;
-    if (auto* box = o->GetComponent<BoxCollider2D>())
-        return box->size.y * o->transform().lossyScale().y;
-    if (auto* box = o->GetComponent<BoxCollider>()) return box->bounds().size().y;
-    return 0;
-}
-
-void SetY(GameObject* o, float y) {
-    if (!o) return;
-    Vector3 p = o->transform().position();
-    p.y = y;
-    o->transform().SetPosition(p);
-}
-
 }  // namespace
 
 // ---- WorldSelectSwipingPlane ----
@@ -241,24 +226,18 @@ float WorldSelectScreenController::BannerHeight() const {
 
 void WorldSelectScreenController::LayOut() {
     Camera* camera = MainCameraForCreation();
-    if (camera) {
-        Rect safe = Screen::safeArea();
-        bottomPosition = camera->ScreenToWorldPoint({0, safe.y, 0});
-        topPosition = camera->ScreenToWorldPoint({0, safe.yMax(), 0});
-    }
+    MeasureSafeEdges(camera);
     laidOutBanner_ = BannerHeight();
     float top = topPosition.y - laidOutBanner_;
     if (!bottomBar_) bottomBar_ = World::Current().Find("WorldScrollingPlaneBottomBar");
     if (GameObject* bottom = bottomBar_.get()) {
-        SetY(bottom, bottomPosition.y + BoxHeight(bottom) / 2);
-        if (GameObject* tv = DirectChild(bottom, "TV")) tv->SetActive(!Util::isTouchDetected);
-        if (GameObject* nonTv = DirectChild(bottom, "NonTV"))
-            nonTv->SetActive(Util::isTouchDetected);
+        SetWorldY(bottom, bottomPosition.y + HalfExtents(bottom).y);
+        ShowInputHint(bottom);
     }
     float t = 0;
     if (GameObject* bar = worldScrollingPanelTopBar.get()) {
-        SetY(bar, top);
-        t = BoxHeight(bar);
+        SetWorldY(bar, top);
+        t = 2 * HalfExtents(bar).y;
         // Home and the carrots sit at the safe area's sides, so a wide phone keeps them
         // under the thumbs rather than in the middle.
         if (camera) {
@@ -276,7 +255,7 @@ void WorldSelectScreenController::LayOut() {
         }
     }
     if (GameObject* plane = World::Current().Find("WorldScrollingPlane")) {
-        SetY(plane, top - t);
+        SetWorldY(plane, top - t);
         originalScrollYPos = plane->transform().position().y;
         if (ScrollingPlane* s = worldScrollingPanel.get())
             s->v3TopPos = plane->transform().localPosition();
@@ -335,11 +314,7 @@ void WorldSelectScreenController::Update() {
     ScreenController::Update();
     if (std::fabs(BannerHeight() - laidOutBanner_) > 0.01f) LayOut();
     // The hint follows the way the player last played: keys or touch.
-    if (GameObject* bottom = bottomBar_.get()) {
-        if (GameObject* tv = DirectChild(bottom, "TV")) tv->SetActive(!Util::isTouchDetected);
-        if (GameObject* nonTv = DirectChild(bottom, "NonTV"))
-            nonTv->SetActive(Util::isTouchDetected);
-    }
+    ShowInputHint(bottomBar_.get());
     if (GameObject* header = headerText.get()) {
         bool show = true;
         if (ScrollingPlane* s = worldScrollingPanel.get())

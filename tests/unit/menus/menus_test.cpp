@@ -30,6 +30,8 @@
 #include "ui/dialog.h"
 #include "ui/generic_button.h"
 #include "ui/modal.h"
+#include "ui/ui_common.h"
+#include "unit/screen_fixture.h"
 #include "worlds/world_select.h"
 
 namespace {
@@ -37,15 +39,7 @@ namespace {
 using namespace engine;
 using namespace windshot;
 
-// Records what the screens ask of the ads; an interstitial is "open" while `open` is set.
-struct RecordingRouting : AdRouting {
-    std::vector<bool> interstitials;  // the ignore-pacing flag of each request
-    bool open = false;
-    void ShowInterstitial(ScreenController&, bool ignore) override {
-        interstitials.push_back(ignore);
-    }
-    bool IsInterstitialOpen(ScreenController&) override { return open; }
-};
+using screentest::RecordingRouting;
 
 class Menus : public ::testing::Test {
   protected:
@@ -93,22 +87,11 @@ class Menus : public ::testing::Test {
     void Load(const std::string& scene) {
         std::vector<LoadError> errors;
         ASSERT_TRUE(world->GetSystem<SceneManagerSystem>()->LoadSceneNow(scene, &errors));
-        for (const LoadError& e : errors)
-            ADD_FAILURE() << e.ToString();
+        screentest::ReportLoadErrors(errors);
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            world->Frame(1.0 / 30);
-            Input::NewFrame();
-        }
-    }
+    void Frames(int n) { screentest::StepFrames(*world, n); }
     void Seconds(float s) { Frames(int(s * 30 + 0.5f)); }
-    void TapKey(KeyCode key) {
-        Input::FeedKey(key, true);
-        Frames(1);
-        Input::FeedKey(key, false);
-        Frames(1);
-    }
+    void TapKey(KeyCode key) { screentest::TapKey(*world, key); }
     std::string Scene() const { return world->GetSystem<SceneManagerSystem>()->activeSceneName(); }
     template <class T>
     T* Find() const {

@@ -34,20 +34,14 @@
 #include "ui/planes.h"
 #include "ui/screen_controller.h"
 #include "ui/toggle_button.h"
+#include "unit/screen_fixture.h"
 
 namespace {
 
 using namespace engine;
 using namespace windshot;
 
-// Counts the screens' interstitial requests and whether each ignored the pacing.
-class RecordingAds : public AdRouting {
-  public:
-    std::vector<bool> interstitials;
-    void ShowInterstitial(ScreenController&, bool ignore) override {
-        interstitials.push_back(ignore);
-    }
-};
+using RecordingAds = screentest::RecordingRouting;
 
 class SelectScreens : public ::testing::Test {
   protected:
@@ -91,23 +85,12 @@ class SelectScreens : public ::testing::Test {
     void Load(const std::string& name) {
         std::vector<LoadError> errors;
         bool ok = InstallSceneManager(world).LoadSceneNow(name, &errors);
-        for (auto& e : errors)
-            ADD_FAILURE() << e.ToString();
+        screentest::ReportLoadErrors(errors);
         ASSERT_TRUE(ok) << name;
         Frames(2);
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            world.Frame(1.0 / 30);
-            Input::NewFrame();
-        }
-    }
-    void Tap(KeyCode key) {
-        Input::FeedKey(key, true);
-        Frames(1);
-        Input::FeedKey(key, false);
-        Frames(1);
-    }
+    void Frames(int n) { screentest::StepFrames(world, n); }
+    void Tap(KeyCode key) { screentest::TapKey(world, key); }
     template <class T>
     T* Find(const std::string& path) {
         GameObject* o = world.FindIncludingInactive(path);

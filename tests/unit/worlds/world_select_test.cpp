@@ -30,6 +30,7 @@
 #include "screens/loading_screen_controller.h"
 #include "ui/button_controller.h"
 #include "ui/dialog.h"
+#include "unit/screen_fixture.h"
 #include "worlds/world_select.h"
 
 namespace {
@@ -90,28 +91,19 @@ class WorldSelect : public ::testing::Test {
         if (firstVisit) WorldSelectScreenController::numberOfTimesThisScreenHasBeenVisited = 0;
         std::vector<LoadError> errors;
         bool ok = world.GetSystem<SceneManagerSystem>()->LoadSceneNow("WorldSelectScene", &errors);
-        for (auto& e : errors)
-            ADD_FAILURE() << e.ToString();
+        screentest::ReportLoadErrors(errors);
         ASSERT_TRUE(ok);
         Advance(0.1);
         screen = world.Find("ScreenController")->GetComponent<WorldSelectScreenController>();
         plane = world.Find("WorldScrollingPlane")->GetComponent<WorldSelectSwipingPlane>();
         ASSERT_TRUE(screen && plane);
     }
-    void Frame() {
-        world.Frame(1.0 / 30);
-        Input::NewFrame();
-    }
+    void Frame() { screentest::StepFrames(world, 1); }
     void Advance(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += 1.0 / 30)
             Frame();
     }
-    void TapKey(KeyCode key) {
-        Input::FeedKey(key, true);
-        Frame();
-        Input::FeedKey(key, false);
-        Frame();
-    }
+    void TapKey(KeyCode key) { screentest::TapKey(world, key); }
     // A click of the mouse on a world point, held for one frame.
     void ClickAt(const Vector3& at) {
         Camera* camera = Camera::main();
