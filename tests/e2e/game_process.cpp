@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +171,34 @@ std::string ReadFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+Json AskOk(GameProcess& game, const Json& request) {
+    Json answer = game.AskJson(request);
+    EXPECT_TRUE(answer.is_object() && answer.value("ok", false))
+        << request.dump() << " -> " << answer.dump();
+    return answer;
+}
+
+void StepFrames(GameProcess& game, int frames) {
+    AskOk(game, {{"cmd", "step"}, {"frames", frames}});
+}
+
+Json FieldOf(GameProcess& game, const std::string& path, const std::string& component,
+             const std::string& field) {
+    return AskOk(
+        game,
+        {{"cmd", "get"}, {"path", path}, {"component", component}, {"field", field}})["value"];
+}
+
+Json StaticOf(GameProcess& game, const std::string& name) {
+    return AskOk(game, {{"cmd", "get"}, {"static", name}})["value"];
+}
+
+bool IsActive(GameProcess& game, const std::string& path) {
+    Json found =
+        AskOk(game, {{"cmd", "find"}, {"path", path}, {"includeInactive", true}})["objects"];
+    return !found.empty() && found[0].value("activeInHierarchy", false);
 }
 
 }  // namespace e2e

@@ -60,4 +60,15 @@ int RunToEnd(const std::vector<std::string>& args, std::string* output,
 
 std::string ReadFile(const std::string& path);
 
+// Protocol helpers shared by the suites.
+// Sends a request and expects ok (the test fails otherwise); the answer.
+Json AskOk(GameProcess& game, const Json& request);
+void StepFrames(GameProcess& game, int frames);
+// A field of a component of the object at `path`.
+Json FieldOf(GameProcess& game, const std::string& path, const std::string& component,
+             const std::string& field);
+Json StaticOf(GameProcess& game, const std::string& name);
+// Whether the object at `path` is active in the hierarchy (false when there is none).
+bool IsActive(GameProcess& game, const std::string& path);
+
 }  // namespace e2e

@@ -10,15 +10,6 @@
 
 namespace e2e {
 
-// Sends a request and expects ok (the test fails otherwise); the answer.
-Json AskOk(GameProcess& game, const Json& request);
-void StepFrames(GameProcess& game, int frames);
-// A field of a component of the object at `path`.
-Json FieldOf(GameProcess& game, const std::string& path, const std::string& component,
-             const std::string& field);
-Json StaticOf(GameProcess& game, const std::string& name);
-// Whether the object at `path` is active in the hierarchy (false when there is none).
-bool IsActive(GameProcess& game, const std::string& path);
 // Marks level 1's one-time controls page as seen, so a scripted play is not paused by it.
 void SkipTutorial(GameProcess& game);
 
