@@ -195,6 +195,12 @@ Json StaticOf(GameProcess& game, const std::string& name) {
     return AskOk(game, {{"cmd", "get"}, {"static", name}})["value"];
 }
 
+Json FindOne(GameProcess& game, const std::string& path) {
+    Json found = AskOk(game, {{"cmd", "find"}, {"path", path}})["objects"];
+    EXPECT_EQ(found.size(), 1u) << path;
+    return found.empty() ? Json::object() : found[0];
+}
+
 bool IsActive(GameProcess& game, const std::string& path) {
     Json found =
         AskOk(game, {{"cmd", "find"}, {"path", path}, {"includeInactive", true}})["objects"];

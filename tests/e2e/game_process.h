@@ -68,6 +68,8 @@ void StepFrames(GameProcess& game, int frames);
 Json FieldOf(GameProcess& game, const std::string& path, const std::string& component,
              const std::string& field);
 Json StaticOf(GameProcess& game, const std::string& name);
+// The one active object at `path` (the test fails when there is not exactly one).
+Json FindOne(GameProcess& game, const std::string& path);
 // Whether the object at `path` is active in the hierarchy (false when there is none).
 bool IsActive(GameProcess& game, const std::string& path);
 

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "game_process.h"
+#include "level_play.h"
 
 namespace e2e {
 namespace {
-
-constexpr int kHoldFrames = 35;  // a little over the one second a draw must last
 
 class GameplayE2E : public ::testing::Test {
   protected:
@@ -31,30 +30,8 @@ class GameplayE2E : public ::testing::Test {
     TempDir work;
 };
 
-Json Controller(GameProcess& game, const std::string& field) {
-    return FieldOf(game, "GameController", "GameController", field);
-}
-
 std::string Label(GameProcess& game, const std::string& path) {
     return FieldOf(game, path, "TextLabel", "text");
-}
-
-// Presses, holds and releases the pointer in the lower half of the screen, away from the stick.
-void Shoot(GameProcess& game) {
-    AskOk(game, {{"cmd", "pointer"}, {"state", "down"}, {"x", 700}, {"y", 260}});
-    StepFrames(game, kHoldFrames);
-    AskOk(game, {{"cmd", "pointer"}, {"state", "up"}, {"x", 700}, {"y", 260}});
-    StepFrames(game, 1);
-}
-
-// Steps until the controller is ready for the next arrow (or the level is over).
-void WaitForNextArrow(GameProcess& game, int arrowNumber) {
-    for (int i = 0; i < 400; ++i) {
-        StepFrames(game, 5);
-        if (Controller(game, "currentArrowNumber").get<int>() > arrowNumber) return;
-        if (Controller(game, "gameState").get<std::string>() == "gameOver") return;
-    }
-    ADD_FAILURE() << "arrow " << arrowNumber << " never came to rest";
 }
 
 TEST_F(GameplayE2E, LevelOnePlayedWithThreeShotsEndsInAWinWithTheScoresInTheLabels) {
@@ -103,12 +80,6 @@ struct Vec {
 };
 Vec ToVec(const Json& j) {
     return {j[0].get<double>(), j[1].get<double>(), j[2].get<double>()};
-}
-
-Json FindOne(GameProcess& game, const std::string& path) {
-    Json found = AskOk(game, {{"cmd", "find"}, {"path", path}})["objects"];
-    EXPECT_EQ(found.size(), 1u) << path;
-    return found.empty() ? Json::object() : found[0];
 }
 
 // Every level of the scene can be won: starting from a plain ballistic guess, each arrow's aim

@@ -7,20 +7,13 @@
 namespace e2e {
 
 namespace {
-constexpr int kHoldFrames = 35;  // a little over the one second a draw must last
-
 struct Vec {
     double x = 0, y = 0, z = 0;
 };
 Vec ToVec(const Json& j) {
     return {j[0].get<double>(), j[1].get<double>(), j[2].get<double>()};
 }
-
-Json FindOne(GameProcess& game, const std::string& path) {
-    Json found = AskOk(game, {{"cmd", "find"}, {"path", path}})["objects"];
-    EXPECT_EQ(found.size(), 1u) << path;
-    return found.empty() ? Json::object() : found[0];
-}
+}  // namespace
 
 Json Controller(GameProcess& game, const std::string& field) {
     return FieldOf(game, "GameController", "GameController", field);
@@ -41,7 +34,6 @@ void WaitForNextArrow(GameProcess& game, int arrowNumber) {
     }
     ADD_FAILURE() << "arrow " << arrowNumber << " never came to rest";
 }
-}  // namespace
 
 void SkipTutorial(GameProcess& game) {
     AskOk(game,
