@@ -184,6 +184,16 @@ void StepFrames(GameProcess& game, int frames) {
     AskOk(game, {{"cmd", "step"}, {"frames", frames}});
 }
 
+void PressKey(GameProcess& game, int code, int frames) {
+    AskOk(game, {{"cmd", "key"}, {"code", code}});
+    StepFrames(game, frames);
+}
+
+void ClickOn(GameProcess& game, const std::string& path, int frames) {
+    AskOk(game, {{"cmd", "click"}, {"path", path}});
+    StepFrames(game, frames);
+}
+
 Json FieldOf(GameProcess& game, const std::string& path, const std::string& component,
              const std::string& field) {
     return AskOk(

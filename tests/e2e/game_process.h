@@ -64,6 +64,9 @@ std::string ReadFile(const std::string& path);
 // Sends a request and expects ok (the test fails otherwise); the answer.
 Json AskOk(GameProcess& game, const Json& request);
 void StepFrames(GameProcess& game, int frames);
+// Presses the key with that code, or clicks the object at `path`, then steps `frames` frames.
+void PressKey(GameProcess& game, int code, int frames);
+void ClickOn(GameProcess& game, const std::string& path, int frames);
 // A field of a component of the object at `path`.
 Json FieldOf(GameProcess& game, const std::string& path, const std::string& component,
              const std::string& field);

@@ -33,12 +33,10 @@ double TimeScale(GameProcess& game) {
     return AskOk(game, {{"cmd", "time"}})["timeScale"].get<double>();
 }
 void Key(GameProcess& game, int code) {
-    AskOk(game, {{"cmd", "key"}, {"code", code}});
-    StepFrames(game, 3);
+    PressKey(game, code, 3);
 }
 void Click(GameProcess& game, const std::string& path) {
-    AskOk(game, {{"cmd", "click"}, {"path", path}});
-    StepFrames(game, 3);
+    ClickOn(game, path, 3);
 }
 std::string ActiveResultsButton(GameProcess& game) {
     Json b = FieldOf(game, "ResultsDialog", "ButtonController", "activeButton");

@@ -37,12 +37,10 @@ bool WaitForScene(GameProcess& game, const std::string& name, int frames = 300) 
     return Scene(game) == name;
 }
 void Click(GameProcess& game, const std::string& path) {
-    AskOk(game, {{"cmd", "click"}, {"path", path}});
-    StepFrames(game, 15);
+    ClickOn(game, path, 15);
 }
 void Key(GameProcess& game, int code) {
-    AskOk(game, {{"cmd", "key"}, {"code", code}});
-    StepFrames(game, 15);
+    PressKey(game, code, 15);
 }
 std::string Focus(GameProcess& game, const std::string& path) {
     Json b = FieldOf(game, path, "ButtonController", "activeButton");

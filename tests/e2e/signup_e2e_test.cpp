@@ -63,8 +63,7 @@ class SignupE2E : public ::testing::Test {
 };
 
 void Key(GameProcess& game, int code) {
-    AskOk(game, {{"cmd", "key"}, {"code", code}});
-    StepFrames(game, 2);
+    PressKey(game, code, 2);
 }
 Json Field(GameProcess& game, const std::string& field) {
     return FieldOf(game, "ScreenController", "RangeScreen", field);
