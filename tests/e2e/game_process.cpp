@@ -205,6 +205,10 @@ Json StaticOf(GameProcess& game, const std::string& name) {
     return AskOk(game, {{"cmd", "get"}, {"static", name}})["value"];
 }
 
+Json Pref(GameProcess& game, const std::string& key) {
+    return AskOk(game, {{"cmd", "prefs"}, {"op", "get"}, {"key", key}})["value"];
+}
+
 Json FindOne(GameProcess& game, const std::string& path) {
     Json found = AskOk(game, {{"cmd", "find"}, {"path", path}})["objects"];
     EXPECT_EQ(found.size(), 1u) << path;

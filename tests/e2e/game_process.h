@@ -71,6 +71,8 @@ void ClickOn(GameProcess& game, const std::string& path, int frames);
 Json FieldOf(GameProcess& game, const std::string& path, const std::string& component,
              const std::string& field);
 Json StaticOf(GameProcess& game, const std::string& name);
+// The stored value of a preference key.
+Json Pref(GameProcess& game, const std::string& key);
 // The one active object at `path` (the test fails when there is not exactly one).
 Json FindOne(GameProcess& game, const std::string& path);
 // Whether the object at `path` is active in the hierarchy (false when there is none).

@@ -63,8 +63,8 @@ TEST_F(LevelScreenE2E, AGoodPlayOfLevelOneEarnsThreeStarsStoresTheBestAndContinu
     ASSERT_GE(total, 45) << "scores " << scores[0] << " " << scores[1] << " " << scores[2];
     ASSERT_TRUE(WaitForResultsButtons(game));
     EXPECT_EQ(FieldOf(game, "ResultsDialog", "EndLevelDialogController", "numOfStarsEarned"), 3);
-    EXPECT_EQ(AskOk(game, {{"cmd", "prefs"}, {"op", "get"}, {"key", "level1"}})["value"], total);
-    EXPECT_EQ(AskOk(game, {{"cmd", "prefs"}, {"op", "get"}, {"key", "level1stars"}})["value"], 3);
+    EXPECT_EQ(Pref(game, "level1"), total);
+    EXPECT_EQ(Pref(game, "level1stars"), 3);
     EXPECT_TRUE(IsActive(game, "ResultsDialog/NewHighScoreMessage"));
     EXPECT_TRUE(IsActive(game, "ResultsDialog/ContinueButton"));
     EXPECT_NE(ActiveResultsButton(game).find("ContinueButton"), std::string::npos)
@@ -175,8 +175,7 @@ TEST_F(LevelScreenE2E, TheSwitchesActLeaveTheOptionsOpenAndHoldAfterARestartOfTh
                  {"OptionsDialog/VibrationToggle", "VibrationToggleButton", true}};
     for (const Case& c : cases)
         EXPECT_EQ(FieldOf(game, c.path, c.component, "isOn"), c.on) << c.path;
-    EXPECT_EQ(AskOk(game, {{"cmd", "prefs"}, {"op", "get"}, {"key", "soundIsOn"}})["value"],
-              "false");
+    EXPECT_EQ(Pref(game, "soundIsOn"), "false");
     Quit(game);
 }
 
@@ -196,10 +195,7 @@ TEST_F(LevelScreenE2E, TheControlsPageShowsOnceAndItsEscapeDoesNotOpenTheOptions
     GameProcess game(Args(), StderrFile());
     StepFrames(game, 60);
     EXPECT_FALSE(IsActive(game, "TutorialDialog"));
-    EXPECT_EQ(
-        AskOk(game,
-              {{"cmd", "prefs"}, {"op", "get"}, {"key", "hasSeenTutorial_Controls"}})["value"],
-        1);
+    EXPECT_EQ(Pref(game, "hasSeenTutorial_Controls"), 1);
     Quit(game);
 }
 

@@ -51,9 +51,6 @@ std::string Focus(GameProcess& game, const std::string& path) {
 bool AnyActive(GameProcess& game, const std::string& name) {
     return !AskOk(game, {{"cmd", "find"}, {"name", name}})["objects"].empty();
 }
-Json Pref(GameProcess& game, const std::string& key) {
-    return AskOk(game, {{"cmd", "prefs"}, {"op", "get"}, {"key", key}})["value"];
-}
 
 enum class By { Clicks, Keys };
 
