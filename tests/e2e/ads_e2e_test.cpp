@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AdsE2E : public ::testing::Test {
+class AdsE2E : public GameTest {
   protected:
     // The shipped assets with a deployment of the test's own: every entry linked, the
     // settings file written.
@@ -34,9 +34,6 @@ class AdsE2E : public ::testing::Test {
         if (!assets.empty()) a.insert(a.end(), {"--assets", assets});
         return a;
     }
-    std::string StderrFile() const { return work.path() + "/stderr.txt"; }
-    TempDir data;
-    TempDir work;
 };
 
 Json Ok(GameProcess& game, const std::string& line) {

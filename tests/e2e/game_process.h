@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -21,6 +23,15 @@ class TempDir {
 
   private:
     std::string path_;
+};
+
+// A suite's fixture: a fresh data folder (the settings store and the log) and a work folder
+// (captured output) for every test.
+class GameTest : public ::testing::Test {
+  protected:
+    std::string StderrFile() const { return work.path() + "/stderr.txt"; }
+    TempDir data;
+    TempDir work;
 };
 
 class GameProcess {

@@ -14,7 +14,7 @@
 namespace e2e {
 namespace {
 
-class GameplayE2E : public ::testing::Test {
+class GameplayE2E : public GameTest {
   protected:
     std::vector<std::string> Args() const {
         return {"--headless", "--automation", "--data-dir", data.path(),
@@ -25,9 +25,6 @@ class GameplayE2E : public ::testing::Test {
         game.AskJson(
             {{"cmd", "prefs"}, {"op", "set"}, {"key", "hasSeenTutorial_Controls"}, {"value", 1}});
     }
-    std::string StderrFile() const { return work.path() + "/stderr.txt"; }
-    TempDir data;
-    TempDir work;
 };
 
 std::string Label(GameProcess& game, const std::string& path) {

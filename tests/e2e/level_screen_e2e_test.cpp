@@ -15,15 +15,12 @@ namespace {
 constexpr int kEscape = 27, kReturn = 13, kMenu = 319, kPadB = 331;
 constexpr int kUp = 273, kDown = 274, kRight = 275, kLeft = 276;
 
-class LevelScreenE2E : public ::testing::Test {
+class LevelScreenE2E : public GameTest {
   protected:
     std::vector<std::string> Args() const {
         return {"--headless", "--automation", "--data-dir", data.path(), "--seed",
                 "3",          "--scene",      "GameScene1"};
     }
-    std::string StderrFile() const { return work.path() + "/stderr.txt"; }
-    TempDir data;
-    TempDir work;
 };
 
 bool OptionsVisible(GameProcess& game) {

@@ -15,14 +15,11 @@ namespace {
 
 constexpr int kEscape = 27, kReturn = 13, kDown = 274, kLeft = 276, kRight = 275;
 
-class MenusE2E : public ::testing::Test {
+class MenusE2E : public GameTest {
   protected:
     std::vector<std::string> Args() const {
         return {"--headless", "--automation", "--data-dir", data.path(), "--seed", "3"};
     }
-    std::string StderrFile() const { return work.path() + "/stderr.txt"; }
-    TempDir data;
-    TempDir work;
 };
 
 std::string Scene(GameProcess& game) {
