@@ -173,6 +173,16 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+std::string GameTest::AssetsWith(const std::string& deployment) const {
+    fs::path dir = fs::path(work.path()) / "assets";
+    fs::create_directories(dir);
+    for (const auto& entry : fs::directory_iterator(GAME_ASSETS))
+        if (entry.path().filename() != "deployment.yaml")
+            fs::create_symlink(entry.path(), dir / entry.path().filename());
+    std::ofstream(dir / "deployment.yaml") << deployment;
+    return dir.string();
+}
+
 Json AskOk(GameProcess& game, const Json& request) {
     Json answer = game.AskJson(request);
     EXPECT_TRUE(answer.is_object() && answer.value("ok", false))

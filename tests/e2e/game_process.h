@@ -30,6 +30,9 @@ class TempDir {
 class GameTest : public ::testing::Test {
   protected:
     std::string StderrFile() const { return work.path() + "/stderr.txt"; }
+    // The shipped assets with a deployment of the test's own: every entry linked, the
+    // settings file written; the folder.
+    std::string AssetsWith(const std::string& deployment) const;
     TempDir data;
     TempDir work;
 };

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SignupE2E : public ::testing::Test {
+class SignupE2E : public GameTest {
   protected:
     void SetUp() override {
         server_.Get("/subscribe/register.php",
@@ -39,15 +39,8 @@ class SignupE2E : public ::testing::Test {
         server_.stop();
         if (thread_.joinable()) thread_.join();
     }
-    std::string Assets() {
-        fs::path dir = fs::path(work.path()) / "assets";
-        fs::create_directories(dir);
-        for (const auto& entry : fs::directory_iterator(GAME_ASSETS))
-            if (entry.path().filename() != "deployment.yaml")
-                fs::create_symlink(entry.path(), dir / entry.path().filename());
-        std::ofstream(dir / "deployment.yaml")
-            << "hosts:\n  subscribe: http://127.0.0.1:" << port_ << "\n";
-        return dir.string();
+    std::string Assets() const {
+        return AssetsWith("hosts:\n  subscribe: http://127.0.0.1:" + std::to_string(port_) + "\n");
     }
     std::vector<std::string> Emails() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -58,8 +51,6 @@ class SignupE2E : public ::testing::Test {
     int port_ = 0;
     std::mutex mutex_;
     std::vector<std::string> emails_;
-    TempDir data;
-    TempDir work;
 };
 
 void Key(GameProcess& game, int code) {
@@ -73,7 +64,7 @@ TEST_F(SignupE2E, AnAddressTypedIntoTheWindowReachesTheServerAndNeverTheLog) {
     const std::string address = "lee+news&x@example.org";
     GameProcess game({"--headless", "--automation", "--data-dir", data.path(), "--seed", "7",
                       "--assets", Assets(), "--scene", "Range"},
-                     work.path() + "/stderr.txt");
+                     StderrFile());
     StepFrames(game, 10);
     Key(game, 109);  // M
     StepFrames(game, 2);
@@ -111,7 +102,7 @@ TEST_F(SignupE2E, AnAddressTypedIntoTheWindowReachesTheServerAndNeverTheLog) {
     EXPECT_NE(file.str().find("RegisterEmail"), std::string::npos);
     EXPECT_EQ(file.str().find("lee+news"), std::string::npos);
     std::stringstream err;
-    err << std::ifstream(work.path() + "/stderr.txt").rdbuf();
+    err << std::ifstream(StderrFile()).rdbuf();
     EXPECT_EQ(err.str().find("lee+news"), std::string::npos);
 }
 
