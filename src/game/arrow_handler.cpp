@@ -1,7 +1,5 @@
 #include "game/arrow_handler.h"
 
-#include "engine/render/renderers.h"
-
 #include <algorithm>
 #include <cmath>
 

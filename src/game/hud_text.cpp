@@ -49,11 +49,8 @@ void HudLayout::Start() {
 }
 
 void HudLayout::LateUpdate() {
-    const engine::Rect safe = engine::Screen::safeArea();
-    if (engine::Screen::height() != appliedHeight_ || safe.x != appliedFor_.x ||
-        safe.y != appliedFor_.y || safe.width != appliedFor_.width ||
-        safe.height != appliedFor_.height || topInsetPixels != appliedInset_ ||
-        sideInsetPixels != appliedSideInset_)
+    if (engine::Screen::height() != appliedHeight_ || engine::Screen::safeArea() != appliedFor_ ||
+        topInsetPixels != appliedInset_ || sideInsetPixels != appliedSideInset_)
         Apply();
 }
 

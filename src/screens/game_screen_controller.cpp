@@ -185,8 +185,11 @@ void GameScreenController::LateUpdate() {
     // On a TV the HUD keeps the overscan margin the top bar's button keeps.
     float side = 0;
     if (Util::isTV()) {
-        GameObject* gui = gameObject()->world().FindIncludingInactive("GUICamera");
-        Camera* camera = gui ? gui->GetComponent<Camera>() : nullptr;
+        if (!guiCamera_) {
+            GameObject* gui = gameObject()->world().FindIncludingInactive("GUICamera");
+            guiCamera_ = gui ? gui->GetComponent<Camera>() : nullptr;
+        }
+        Camera* camera = guiCamera_.get();
         if (camera && camera->orthographicSize > 0)
             side = TopBar::kTvOffset * Screen::height() / (2 * camera->orthographicSize);
     }

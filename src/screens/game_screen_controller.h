@@ -9,6 +9,10 @@
 #include "screens/level_dialogs.h"
 #include "ui/screen_controller.h"
 
+namespace engine {
+class Camera;
+}
+
 namespace windshot {
 
 class GameController;
@@ -78,6 +82,8 @@ class GameScreenController : public ScreenController {
     // report again); only the first one starts the level, so a resize never resumes a paused
     // or finished game.
     bool mHasStartedGame = false;
+    // The GUI camera, found once: the HUD's side inset on a TV reads it every frame.
+    engine::Ref<engine::Camera> guiCamera_;
     void Subscribe();
 };
 

@@ -2,8 +2,6 @@
 // where it was, and a deployment whose network never fills leaves nothing waiting for an ad.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,21 +10,8 @@
 namespace e2e {
 namespace {
 
-namespace fs = std::filesystem;
-
-class AdsE2E : public ::testing::Test {
+class AdsE2E : public GameTest {
   protected:
-    // The shipped assets with a deployment of the test's own: every entry linked, the
-    // settings file written.
-    std::string AssetsWith(const std::string& deployment) {
-        fs::path dir = fs::path(work.path()) / "assets";
-        fs::create_directories(dir);
-        for (const auto& entry : fs::directory_iterator(GAME_ASSETS))
-            if (entry.path().filename() != "deployment.yaml")
-                fs::create_symlink(entry.path(), dir / entry.path().filename());
-        std::ofstream(dir / "deployment.yaml") << deployment;
-        return dir.string();
-    }
     std::vector<std::string> Args(const std::string& assets = "") const {
         std::vector<std::string> a = {"--headless", "--automation", "--data-dir",
                                       data.path(),  "--seed",       "7",
@@ -34,9 +19,6 @@ class AdsE2E : public ::testing::Test {
         if (!assets.empty()) a.insert(a.end(), {"--assets", assets});
         return a;
     }
-    std::string StderrFile() const { return work.path() + "/stderr.txt"; }
-    TempDir data;
-    TempDir work;
 };
 
 Json Ok(GameProcess& game, const std::string& line) {

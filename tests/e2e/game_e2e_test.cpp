@@ -10,7 +10,7 @@
 namespace e2e {
 namespace {
 
-class GameE2E : public ::testing::Test {
+class GameE2E : public GameTest {
   protected:
     std::vector<std::string> Args() const {
         return {"--headless", "--automation", "--data-dir", data.path(), "--seed", "7"};
@@ -21,9 +21,6 @@ class GameE2E : public ::testing::Test {
         a.insert(a.end(), {"--scene", "Range"});
         return a;
     }
-    std::string StderrFile() const { return work.path() + "/stderr.txt"; }
-    TempDir data;
-    TempDir work;
 };
 
 Json Ok(GameProcess& game, const std::string& line) {

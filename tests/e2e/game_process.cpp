@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +171,64 @@ std::string ReadFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string GameTest::AssetsWith(const std::string& deployment) const {
+    fs::path dir = fs::path(work.path()) / "assets";
+    fs::create_directories(dir);
+    for (const auto& entry : fs::directory_iterator(GAME_ASSETS))
+        if (entry.path().filename() != "deployment.yaml")
+            fs::create_symlink(entry.path(), dir / entry.path().filename());
+    std::ofstream(dir / "deployment.yaml") << deployment;
+    return dir.string();
+}
+
+Json AskOk(GameProcess& game, const Json& request) {
+    Json answer = game.AskJson(request);
+    EXPECT_TRUE(answer.is_object() && answer.value("ok", false))
+        << request.dump() << " -> " << answer.dump();
+    return answer;
+}
+
+void StepFrames(GameProcess& game, int frames) {
+    AskOk(game, {{"cmd", "step"}, {"frames", frames}});
+}
+
+void PressKey(GameProcess& game, int code, int frames) {
+    AskOk(game, {{"cmd", "key"}, {"code", code}});
+    StepFrames(game, frames);
+}
+
+void ClickOn(GameProcess& game, const std::string& path, int frames) {
+    AskOk(game, {{"cmd", "click"}, {"path", path}});
+    StepFrames(game, frames);
+}
+
+Json FieldOf(GameProcess& game, const std::string& path, const std::string& component,
+             const std::string& field) {
+    return AskOk(
+        game,
+        {{"cmd", "get"}, {"path", path}, {"component", component}, {"field", field}})["value"];
+}
+
+Json StaticOf(GameProcess& game, const std::string& name) {
+    return AskOk(game, {{"cmd", "get"}, {"static", name}})["value"];
+}
+
+Json Pref(GameProcess& game, const std::string& key) {
+    return AskOk(game, {{"cmd", "prefs"}, {"op", "get"}, {"key", key}})["value"];
+}
+
+Json FindOne(GameProcess& game, const std::string& path) {
+    Json found = AskOk(game, {{"cmd", "find"}, {"path", path}})["objects"];
+    EXPECT_EQ(found.size(), 1u) << path;
+    return found.empty() ? Json::object() : found[0];
+}
+
+bool IsActive(GameProcess& game, const std::string& path) {
+    Json found =
+        AskOk(game, {{"cmd", "find"}, {"path", path}, {"includeInactive", true}})["objects"];
+    return !found.empty() && found[0].value("activeInHierarchy", false);
 }
 
 }  // namespace e2e

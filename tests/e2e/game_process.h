@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -21,6 +23,18 @@ class TempDir {
 
   private:
     std::string path_;
+};
+
+// A suite's fixture: a fresh data folder (the settings store and the log) and a work folder
+// (captured output) for every test.
+class GameTest : public ::testing::Test {
+  protected:
+    std::string StderrFile() const { return work.path() + "/stderr.txt"; }
+    // The shipped assets with a deployment of the test's own: every entry linked, the
+    // settings file written; the folder.
+    std::string AssetsWith(const std::string& deployment) const;
+    TempDir data;
+    TempDir work;
 };
 
 class GameProcess {
@@ -59,5 +73,23 @@ int RunToEnd(const std::vector<std::string>& args, std::string* output,
              const std::string& stderrFile = "");
 
 std::string ReadFile(const std::string& path);
+
+// Protocol helpers shared by the suites.
+// Sends a request and expects ok (the test fails otherwise); the answer.
+Json AskOk(GameProcess& game, const Json& request);
+void StepFrames(GameProcess& game, int frames);
+// Presses the key with that code, or clicks the object at `path`, then steps `frames` frames.
+void PressKey(GameProcess& game, int code, int frames);
+void ClickOn(GameProcess& game, const std::string& path, int frames);
+// A field of a component of the object at `path`.
+Json FieldOf(GameProcess& game, const std::string& path, const std::string& component,
+             const std::string& field);
+Json StaticOf(GameProcess& game, const std::string& name);
+// The stored value of a preference key.
+Json Pref(GameProcess& game, const std::string& key);
+// The one active object at `path` (the test fails when there is not exactly one).
+Json FindOne(GameProcess& game, const std::string& path);
+// Whether the object at `path` is active in the hierarchy (false when there is none).
+bool IsActive(GameProcess& game, const std::string& path);
 
 }  // namespace e2e

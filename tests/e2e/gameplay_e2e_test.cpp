@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "game_process.h"
+#include "level_play.h"
 
 namespace e2e {
 namespace {
 
-constexpr int kHoldFrames = 35;  // a little over the one second a draw must last
-
-class GameplayE2E : public ::testing::Test {
+class GameplayE2E : public GameTest {
   protected:
     std::vector<std::string> Args() const {
         return {"--headless", "--automation", "--data-dir", data.path(),
@@ -26,58 +25,17 @@ class GameplayE2E : public ::testing::Test {
         game.AskJson(
             {{"cmd", "prefs"}, {"op", "set"}, {"key", "hasSeenTutorial_Controls"}, {"value", 1}});
     }
-    std::string StderrFile() const { return work.path() + "/stderr.txt"; }
-    TempDir data;
-    TempDir work;
 };
 
-Json Ok(GameProcess& game, const Json& request) {
-    Json answer = game.AskJson(request);
-    EXPECT_TRUE(answer.is_object() && answer.value("ok", false))
-        << request.dump() << " -> " << answer.dump();
-    return answer;
-}
-
-void Step(GameProcess& game, int frames) {
-    Ok(game, {{"cmd", "step"}, {"frames", frames}});
-}
-
-Json Controller(GameProcess& game, const std::string& field) {
-    return Ok(game, {{"cmd", "get"},
-                     {"path", "GameController"},
-                     {"component", "GameController"},
-                     {"field", field}})["value"];
-}
-
 std::string Label(GameProcess& game, const std::string& path) {
-    return Ok(
-        game,
-        {{"cmd", "get"}, {"path", path}, {"component", "TextLabel"}, {"field", "text"}})["value"];
-}
-
-// Presses, holds and releases the pointer in the lower half of the screen, away from the stick.
-void Shoot(GameProcess& game) {
-    Ok(game, {{"cmd", "pointer"}, {"state", "down"}, {"x", 700}, {"y", 260}});
-    Step(game, kHoldFrames);
-    Ok(game, {{"cmd", "pointer"}, {"state", "up"}, {"x", 700}, {"y", 260}});
-    Step(game, 1);
-}
-
-// Steps until the controller is ready for the next arrow (or the level is over).
-void WaitForNextArrow(GameProcess& game, int arrowNumber) {
-    for (int i = 0; i < 400; ++i) {
-        Step(game, 5);
-        if (Controller(game, "currentArrowNumber").get<int>() > arrowNumber) return;
-        if (Controller(game, "gameState").get<std::string>() == "gameOver") return;
-    }
-    ADD_FAILURE() << "arrow " << arrowNumber << " never came to rest";
+    return FieldOf(game, path, "TextLabel", "text");
 }
 
 TEST_F(GameplayE2E, LevelOnePlayedWithThreeShotsEndsInAWinWithTheScoresInTheLabels) {
     GameProcess game(Args(), StderrFile());
     SkipTutorial(game);
-    Step(game, 3);
-    EXPECT_EQ(Ok(game, {{"cmd", "get"}, {"static", "LevelManager.levelNo"}})["value"], 1);
+    StepFrames(game, 3);
+    EXPECT_EQ(AskOk(game, {{"cmd", "get"}, {"static", "LevelManager.levelNo"}})["value"], 1);
     EXPECT_EQ(Label(game, "LevelNumber/Text"), "LVL 1");
     EXPECT_EQ(Controller(game, "currentArrowNumber"), 1);
     for (int arrow = 1; arrow <= 3; ++arrow) {
@@ -96,21 +54,21 @@ TEST_F(GameplayE2E, LevelOnePlayedWithThreeShotsEndsInAWinWithTheScoresInTheLabe
     // The default aim points at the centre of a near target: every arrow lands on the face.
     for (const Json& s : scores)
         EXPECT_GT(s.get<int>(), 0);
-    EXPECT_EQ(Ok(game, {{"cmd", "call"},
-                        {"path", "GameController"},
-                        {"component", "GameController"},
-                        {"method", "GetTotalScore"}})["value"],
+    EXPECT_EQ(AskOk(game, {{"cmd", "call"},
+                           {"path", "GameController"},
+                           {"component", "GameController"},
+                           {"method", "GetTotalScore"}})["value"],
               total);
     EXPECT_EQ(Controller(game, "gameState"), "gameOver");
-    EXPECT_EQ(Ok(game, {{"cmd", "get"}, {"static", "GameEventManager.state"}})["value"],
+    EXPECT_EQ(AskOk(game, {{"cmd", "get"}, {"static", "GameEventManager.state"}})["value"],
               "GameStateGameOverWin");
     // The level screen hands the total to the results dialog.
-    EXPECT_EQ(Ok(game, {{"cmd", "get"},
-                        {"path", "ResultsDialog"},
-                        {"component", "EndLevelDialogController"},
-                        {"field", "score"}})["value"],
+    EXPECT_EQ(AskOk(game, {{"cmd", "get"},
+                           {"path", "ResultsDialog"},
+                           {"component", "EndLevelDialogController"},
+                           {"field", "score"}})["value"],
               total);
-    Ok(game, {{"cmd", "quit"}});
+    AskOk(game, {{"cmd", "quit"}});
     EXPECT_EQ(game.Wait(), 0);
 }
 
@@ -121,44 +79,38 @@ Vec ToVec(const Json& j) {
     return {j[0].get<double>(), j[1].get<double>(), j[2].get<double>()};
 }
 
-Json FindOne(GameProcess& game, const std::string& path) {
-    Json found = Ok(game, {{"cmd", "find"}, {"path", path}})["objects"];
-    EXPECT_EQ(found.size(), 1u) << path;
-    return found.empty() ? Json::object() : found[0];
-}
-
 // Every level of the scene can be won: starting from a plain ballistic guess, each arrow's aim
 // is moved by how far the previous one landed from the centre, and the third reaches it.
 TEST_F(GameplayE2E, AScriptedShotReachesTheCentreOfEveryLevelsMainTarget) {
     GameProcess game(Args(), StderrFile());
     SkipTutorial(game);
-    Step(game, 3);
+    StepFrames(game, 3);
     // Levels are started here, one after the other, not through the results' Continue.
     for (int level = 1; level <= 10; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
-        Ok(game, {{"cmd", "set"}, {"static", "LevelManager.levelNo"}, {"value", level}});
-        Ok(game, {{"cmd", "call"},
-                  {"path", "GameController"},
-                  {"component", "GameController"},
-                  {"method", "StartLevel"},
-                  {"args", {level}}});
-        Step(game, 2);
-        Json found = Ok(game, {{"cmd", "find"}, {"name", "MainTarget"}})["objects"];
+        AskOk(game, {{"cmd", "set"}, {"static", "LevelManager.levelNo"}, {"value", level}});
+        AskOk(game, {{"cmd", "call"},
+                     {"path", "GameController"},
+                     {"component", "GameController"},
+                     {"method", "StartLevel"},
+                     {"args", {level}}});
+        StepFrames(game, 2);
+        Json found = AskOk(game, {{"cmd", "find"}, {"name", "MainTarget"}})["objects"];
         ASSERT_EQ(found.size(), 1u);
         const std::string target = found[0]["path"];
         const bool moving = target.find("Track") != std::string::npos;
         const Vec camera = ToVec(FindOne(game, "AimCamera")["position"]);
         const double wind = Controller(game, "windSpeed").get<double>();
-        const double gravity = Ok(game, {{"cmd", "get"},
-                                         {"path", "Level" + std::to_string(level)},
-                                         {"component", "LevelData"},
-                                         {"field", "gravity"}})["value"];
+        const double gravity = AskOk(game, {{"cmd", "get"},
+                                            {"path", "Level" + std::to_string(level)},
+                                            {"component", "LevelData"},
+                                            {"field", "gravity"}})["value"];
         // Waits for a moving target to cross the middle of its slide going right; with the
         // frames that follow recorded once, the lead for a shot from that moment is known.
         auto waitForCrossing = [&] {
             double previous = ToVec(FindOne(game, target)["position"]).x;
             for (int i = 0; i < 400; ++i) {
-                Step(game, 1);
+                StepFrames(game, 1);
                 const double x = ToVec(FindOne(game, target)["position"]).x;
                 if (previous < 0 && x >= 0) return;
                 previous = x;
@@ -169,7 +121,7 @@ TEST_F(GameplayE2E, AScriptedShotReachesTheCentreOfEveryLevelsMainTarget) {
         if (moving) {
             waitForCrossing();
             for (int i = 0; i < 90; ++i) {
-                Step(game, 1);
+                StepFrames(game, 1);
                 slide.push_back(ToVec(FindOne(game, target)["position"]).x);
             }
         }
@@ -189,19 +141,19 @@ TEST_F(GameplayE2E, AScriptedShotReachesTheCentreOfEveryLevelsMainTarget) {
             // speed become accelerations of g and wind / 20.
             Vec aim{centre.x - 0.5 * (wind / 20.0) * t * t + correction.x,
                     centre.y - 0.5 * gravity * t * t + correction.y, centre.z};
-            Ok(game, {{"cmd", "call"},
-                      {"path", "AimCamera"},
-                      {"component", "MouseLookArrow"},
-                      {"method", "LookAtPoint"},
-                      {"args", {aim.x, aim.y, aim.z}}});
+            AskOk(game, {{"cmd", "call"},
+                         {"path", "AimCamera"},
+                         {"component", "MouseLookArrow"},
+                         {"method", "LookAtPoint"},
+                         {"args", {aim.x, aim.y, aim.z}}});
             Shoot(game);
             WaitForNextArrow(game, arrow);
             Json scores = Controller(game, "scores");
             last = scores[arrow - 1].get<int>();
-            const Vec off = ToVec(Ok(game, {{"cmd", "get"},
-                                            {"path", target + "/Face"},
-                                            {"component", "TargetHitHandler"},
-                                            {"field", "lastImpactOffset"}})["value"]);
+            const Vec off = ToVec(AskOk(game, {{"cmd", "get"},
+                                               {"path", target + "/Face"},
+                                               {"component", "TargetHitHandler"},
+                                               {"field", "lastImpactOffset"}})["value"]);
             if (last > 0) {
                 correction.x -= off.x;
                 correction.y -= off.y;
@@ -209,7 +161,7 @@ TEST_F(GameplayE2E, AScriptedShotReachesTheCentreOfEveryLevelsMainTarget) {
         }
         EXPECT_EQ(last, 20) << "the last arrow missed the centre";
     }
-    Ok(game, {{"cmd", "quit"}});
+    AskOk(game, {{"cmd", "quit"}});
     EXPECT_EQ(game.Wait(), 0);
 }
 
@@ -226,7 +178,7 @@ TEST_F(GameplayE2E, TheLevelIsDrawnAtDesktopAndPhoneSizes) {
         args.push_back("--screen");
         args.push_back(c.screen);
         GameProcess game(args, StderrFile());
-        Step(game, 10);
+        StepFrames(game, 10);
         const std::string path = work.path() + "/level1-" + c.screen + ".png";
         Json shot = game.AskJson({{"cmd", "screenshot"}, {"path", path}});
         if (!shot.value("ok", false)) GTEST_SKIP() << "no picture here: " << shot.dump();
@@ -241,7 +193,7 @@ TEST_F(GameplayE2E, TheLevelIsDrawnAtDesktopAndPhoneSizes) {
         EXPECT_EQ(be32(16), c.width) << c.screen;
         EXPECT_EQ(be32(20), c.height) << c.screen;
         EXPECT_GT(png.size(), 50000u) << "a whole range, not an empty frame";
-        Ok(game, {{"cmd", "quit"}});
+        AskOk(game, {{"cmd", "quit"}});
         EXPECT_EQ(game.Wait(), 0);
     }
 }

@@ -7,20 +7,13 @@
 namespace e2e {
 
 namespace {
-constexpr int kHoldFrames = 35;  // a little over the one second a draw must last
-
 struct Vec {
     double x = 0, y = 0, z = 0;
 };
 Vec ToVec(const Json& j) {
     return {j[0].get<double>(), j[1].get<double>(), j[2].get<double>()};
 }
-
-Json FindOne(GameProcess& game, const std::string& path) {
-    Json found = AskOk(game, {{"cmd", "find"}, {"path", path}})["objects"];
-    EXPECT_EQ(found.size(), 1u) << path;
-    return found.empty() ? Json::object() : found[0];
-}
+}  // namespace
 
 Json Controller(GameProcess& game, const std::string& field) {
     return FieldOf(game, "GameController", "GameController", field);
@@ -40,35 +33,6 @@ void WaitForNextArrow(GameProcess& game, int arrowNumber) {
         if (Controller(game, "gameState").get<std::string>() == "gameOver") return;
     }
     ADD_FAILURE() << "arrow " << arrowNumber << " never came to rest";
-}
-}  // namespace
-
-Json AskOk(GameProcess& game, const Json& request) {
-    Json answer = game.AskJson(request);
-    EXPECT_TRUE(answer.is_object() && answer.value("ok", false))
-        << request.dump() << " -> " << answer.dump();
-    return answer;
-}
-
-void StepFrames(GameProcess& game, int frames) {
-    AskOk(game, {{"cmd", "step"}, {"frames", frames}});
-}
-
-Json FieldOf(GameProcess& game, const std::string& path, const std::string& component,
-             const std::string& field) {
-    return AskOk(
-        game,
-        {{"cmd", "get"}, {"path", path}, {"component", component}, {"field", field}})["value"];
-}
-
-Json StaticOf(GameProcess& game, const std::string& name) {
-    return AskOk(game, {{"cmd", "get"}, {"static", name}})["value"];
-}
-
-bool IsActive(GameProcess& game, const std::string& path) {
-    Json found =
-        AskOk(game, {{"cmd", "find"}, {"path", path}, {"includeInactive", true}})["objects"];
-    return !found.empty() && found[0].value("activeInHierarchy", false);
 }
 
 void SkipTutorial(GameProcess& game) {

@@ -10,15 +10,14 @@
 
 namespace e2e {
 
-// Sends a request and expects ok (the test fails otherwise); the answer.
-Json AskOk(GameProcess& game, const Json& request);
-void StepFrames(GameProcess& game, int frames);
-// A field of a component of the object at `path`.
-Json FieldOf(GameProcess& game, const std::string& path, const std::string& component,
-             const std::string& field);
-Json StaticOf(GameProcess& game, const std::string& name);
-// Whether the object at `path` is active in the hierarchy (false when there is none).
-bool IsActive(GameProcess& game, const std::string& path);
+constexpr int kHoldFrames = 35;  // a little over the one second a draw must last
+
+// A field of the level's GameController.
+Json Controller(GameProcess& game, const std::string& field);
+// Presses, holds and releases the pointer in the lower half of the screen, away from the stick.
+void Shoot(GameProcess& game);
+// Steps until the controller is ready for the next arrow (or the level is over).
+void WaitForNextArrow(GameProcess& game, int arrowNumber);
 // Marks level 1's one-time controls page as seen, so a scripted play is not paused by it.
 void SkipTutorial(GameProcess& game);
 

@@ -15,15 +15,12 @@ namespace {
 constexpr int kEscape = 27, kReturn = 13, kMenu = 319, kPadB = 331;
 constexpr int kUp = 273, kDown = 274, kRight = 275, kLeft = 276;
 
-class LevelScreenE2E : public ::testing::Test {
+class LevelScreenE2E : public GameTest {
   protected:
     std::vector<std::string> Args() const {
         return {"--headless", "--automation", "--data-dir", data.path(), "--seed",
                 "3",          "--scene",      "GameScene1"};
     }
-    std::string StderrFile() const { return work.path() + "/stderr.txt"; }
-    TempDir data;
-    TempDir work;
 };
 
 bool OptionsVisible(GameProcess& game) {
@@ -33,12 +30,10 @@ double TimeScale(GameProcess& game) {
     return AskOk(game, {{"cmd", "time"}})["timeScale"].get<double>();
 }
 void Key(GameProcess& game, int code) {
-    AskOk(game, {{"cmd", "key"}, {"code", code}});
-    StepFrames(game, 3);
+    PressKey(game, code, 3);
 }
 void Click(GameProcess& game, const std::string& path) {
-    AskOk(game, {{"cmd", "click"}, {"path", path}});
-    StepFrames(game, 3);
+    ClickOn(game, path, 3);
 }
 std::string ActiveResultsButton(GameProcess& game) {
     Json b = FieldOf(game, "ResultsDialog", "ButtonController", "activeButton");
@@ -65,8 +60,8 @@ TEST_F(LevelScreenE2E, AGoodPlayOfLevelOneEarnsThreeStarsStoresTheBestAndContinu
     ASSERT_GE(total, 45) << "scores " << scores[0] << " " << scores[1] << " " << scores[2];
     ASSERT_TRUE(WaitForResultsButtons(game));
     EXPECT_EQ(FieldOf(game, "ResultsDialog", "EndLevelDialogController", "numOfStarsEarned"), 3);
-    EXPECT_EQ(AskOk(game, {{"cmd", "prefs"}, {"op", "get"}, {"key", "level1"}})["value"], total);
-    EXPECT_EQ(AskOk(game, {{"cmd", "prefs"}, {"op", "get"}, {"key", "level1stars"}})["value"], 3);
+    EXPECT_EQ(Pref(game, "level1"), total);
+    EXPECT_EQ(Pref(game, "level1stars"), 3);
     EXPECT_TRUE(IsActive(game, "ResultsDialog/NewHighScoreMessage"));
     EXPECT_TRUE(IsActive(game, "ResultsDialog/ContinueButton"));
     EXPECT_NE(ActiveResultsButton(game).find("ContinueButton"), std::string::npos)
@@ -177,8 +172,7 @@ TEST_F(LevelScreenE2E, TheSwitchesActLeaveTheOptionsOpenAndHoldAfterARestartOfTh
                  {"OptionsDialog/VibrationToggle", "VibrationToggleButton", true}};
     for (const Case& c : cases)
         EXPECT_EQ(FieldOf(game, c.path, c.component, "isOn"), c.on) << c.path;
-    EXPECT_EQ(AskOk(game, {{"cmd", "prefs"}, {"op", "get"}, {"key", "soundIsOn"}})["value"],
-              "false");
+    EXPECT_EQ(Pref(game, "soundIsOn"), "false");
     Quit(game);
 }
 
@@ -198,10 +192,7 @@ TEST_F(LevelScreenE2E, TheControlsPageShowsOnceAndItsEscapeDoesNotOpenTheOptions
     GameProcess game(Args(), StderrFile());
     StepFrames(game, 60);
     EXPECT_FALSE(IsActive(game, "TutorialDialog"));
-    EXPECT_EQ(
-        AskOk(game,
-              {{"cmd", "prefs"}, {"op", "get"}, {"key", "hasSeenTutorial_Controls"}})["value"],
-        1);
+    EXPECT_EQ(Pref(game, "hasSeenTutorial_Controls"), 1);
     Quit(game);
 }
 

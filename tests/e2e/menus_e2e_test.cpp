@@ -15,14 +15,11 @@ namespace {
 
 constexpr int kEscape = 27, kReturn = 13, kDown = 274, kLeft = 276, kRight = 275;
 
-class MenusE2E : public ::testing::Test {
+class MenusE2E : public GameTest {
   protected:
     std::vector<std::string> Args() const {
         return {"--headless", "--automation", "--data-dir", data.path(), "--seed", "3"};
     }
-    std::string StderrFile() const { return work.path() + "/stderr.txt"; }
-    TempDir data;
-    TempDir work;
 };
 
 std::string Scene(GameProcess& game) {
@@ -37,12 +34,10 @@ bool WaitForScene(GameProcess& game, const std::string& name, int frames = 300) 
     return Scene(game) == name;
 }
 void Click(GameProcess& game, const std::string& path) {
-    AskOk(game, {{"cmd", "click"}, {"path", path}});
-    StepFrames(game, 15);
+    ClickOn(game, path, 15);
 }
 void Key(GameProcess& game, int code) {
-    AskOk(game, {{"cmd", "key"}, {"code", code}});
-    StepFrames(game, 15);
+    PressKey(game, code, 15);
 }
 std::string Focus(GameProcess& game, const std::string& path) {
     Json b = FieldOf(game, path, "ButtonController", "activeButton");
@@ -52,9 +47,6 @@ std::string Focus(GameProcess& game, const std::string& path) {
 // has the same path as the dialog on screen).
 bool AnyActive(GameProcess& game, const std::string& name) {
     return !AskOk(game, {{"cmd", "find"}, {"name", name}})["objects"].empty();
-}
-Json Pref(GameProcess& game, const std::string& key) {
-    return AskOk(game, {{"cmd", "prefs"}, {"op", "get"}, {"key", key}})["value"];
 }
 
 enum class By { Clicks, Keys };

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SignupE2E : public ::testing::Test {
+class SignupE2E : public GameTest {
   protected:
     void SetUp() override {
         server_.Get("/subscribe/register.php",
@@ -39,15 +39,8 @@ class SignupE2E : public ::testing::Test {
         server_.stop();
         if (thread_.joinable()) thread_.join();
     }
-    std::string Assets() {
-        fs::path dir = fs::path(work.path()) / "assets";
-        fs::create_directories(dir);
-        for (const auto& entry : fs::directory_iterator(GAME_ASSETS))
-            if (entry.path().filename() != "deployment.yaml")
-                fs::create_symlink(entry.path(), dir / entry.path().filename());
-        std::ofstream(dir / "deployment.yaml")
-            << "hosts:\n  subscribe: http://127.0.0.1:" << port_ << "\n";
-        return dir.string();
+    std::string Assets() const {
+        return AssetsWith("hosts:\n  subscribe: http://127.0.0.1:" + std::to_string(port_) + "\n");
     }
     std::vector<std::string> Emails() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -58,73 +51,58 @@ class SignupE2E : public ::testing::Test {
     int port_ = 0;
     std::mutex mutex_;
     std::vector<std::string> emails_;
-    TempDir data;
-    TempDir work;
 };
 
-Json Ok(GameProcess& game, const Json& request) {
-    Json answer = game.AskJson(request);
-    EXPECT_TRUE(answer.is_object() && answer.value("ok", false))
-        << request.dump() << " -> " << answer.dump();
-    return answer;
-}
-void Step(GameProcess& game, int frames) {
-    Ok(game, {{"cmd", "step"}, {"frames", frames}});
-}
 void Key(GameProcess& game, int code) {
-    Ok(game, {{"cmd", "key"}, {"code", code}});
-    Step(game, 2);
+    PressKey(game, code, 2);
 }
 Json Field(GameProcess& game, const std::string& field) {
-    return Ok(game, {{"cmd", "get"},
-                     {"path", "ScreenController"},
-                     {"component", "RangeScreen"},
-                     {"field", field}})["value"];
+    return FieldOf(game, "ScreenController", "RangeScreen", field);
 }
 
 TEST_F(SignupE2E, AnAddressTypedIntoTheWindowReachesTheServerAndNeverTheLog) {
     const std::string address = "lee+news&x@example.org";
     GameProcess game({"--headless", "--automation", "--data-dir", data.path(), "--seed", "7",
                       "--assets", Assets(), "--scene", "Range"},
-                     work.path() + "/stderr.txt");
-    Step(game, 10);
+                     StderrFile());
+    StepFrames(game, 10);
     Key(game, 109);  // M
-    Step(game, 2);
+    StepFrames(game, 2);
     EXPECT_EQ(Field(game, "shouldShowSignupPopUp"), true);
     // A keyboard sends the key and its text: "l" would take the range to the first level if
     // the field did not own it.
     for (char c : address) {
-        if (c >= 'a' && c <= 'z') Ok(game, {{"cmd", "key"}, {"code", static_cast<int>(c)}});
-        Ok(game, {{"cmd", "text"}, {"text", std::string(1, c)}});
-        Step(game, 2);
+        if (c >= 'a' && c <= 'z') AskOk(game, {{"cmd", "key"}, {"code", static_cast<int>(c)}});
+        AskOk(game, {{"cmd", "text"}, {"text", std::string(1, c)}});
+        StepFrames(game, 2);
     }
-    EXPECT_EQ(Ok(game, {{"cmd", "scene"}})["scene"], "Range");
+    EXPECT_EQ(AskOk(game, {{"cmd", "scene"}})["scene"], "Range");
     EXPECT_EQ(Field(game, "signupEmail"), address);
     Key(game, 274);  // Down: Cancel
     Key(game, 274);  // Down: "Sign me up!"
     Key(game, 13);
     EXPECT_EQ(Field(game, "shouldShowSignupPopUp"), false);
     for (int i = 0; i < 200 && Emails().empty(); ++i) {
-        Step(game, 1);
+        StepFrames(game, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(Emails(), std::vector<std::string>{address});
-    Step(game, 10);
+    StepFrames(game, 10);
     EXPECT_EQ(Field(game, "isSignupPopUpOpen"), false);
 
-    Json log = Ok(game, {{"cmd", "log"}})["lines"];
+    Json log = AskOk(game, {{"cmd", "log"}})["lines"];
     std::string all = log.dump();
     EXPECT_NE(all.find("RegisterEmail"), std::string::npos);
     EXPECT_EQ(all.find("lee+news"), std::string::npos);
     EXPECT_EQ(all.find("lee%2Bnews"), std::string::npos);
-    Ok(game, {{"cmd", "quit"}});
+    AskOk(game, {{"cmd", "quit"}});
     EXPECT_EQ(game.Wait(), 0);
     std::stringstream file;
     file << std::ifstream(fs::path(data.path()) / "windshot.log").rdbuf();
     EXPECT_NE(file.str().find("RegisterEmail"), std::string::npos);
     EXPECT_EQ(file.str().find("lee+news"), std::string::npos);
     std::stringstream err;
-    err << std::ifstream(work.path() + "/stderr.txt").rdbuf();
+    err << std::ifstream(StderrFile()).rdbuf();
     EXPECT_EQ(err.str().find("lee+news"), std::string::npos);
 }
 

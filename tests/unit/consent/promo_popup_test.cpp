@@ -3,8 +3,6 @@
 // taps, the close icon and keys on the popup; the signup window answered by keys ("+" and "&"
 // arrive intact, Cancel, Escape and pad B send nothing, the log never holds the address).
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <stb/stb_image_write.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,22 +29,12 @@
 #include "progress/util.h"
 #include "ui/generic_button.h"
 #include "ui/modal.h"
+#include "unit/consent/local_host.h"
 
 using namespace windshot;
 using engine::KeyCode;
 
 namespace {
-
-std::string Png(int w, int h) {
-    std::string png;
-    std::vector<unsigned char> rgba(static_cast<std::size_t>(w * h * 4), 180);
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            static_cast<std::string*>(context)->append(static_cast<char*>(data), size);
-        },
-        &png, w, h, 4, rgba.data(), w * 4);
-    return png;
-}
 
 // A screen that shows its promotions in the scene's popup, as the title screen does.
 class PopupScreen : public ScreenController {
@@ -72,8 +60,8 @@ class PromoPopupTest : public ::testing::Test {
             opened_.push_back(argv.back());
             return true;
         });
-        server_.Get("/apps/promo/getPromo.php", [this](const httplib::Request&,
-                                                       httplib::Response& r) {
+        host_.server.Get("/apps/promo/getPromo.php", [this](const httplib::Request&,
+                                                            httplib::Response& r) {
             if (promoBody_ == "drip") {
                 r.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& s) {
                     for (int i = 0; i < 10 && !stopping_; ++i)
@@ -86,31 +74,22 @@ class PromoPopupTest : public ::testing::Test {
             }
             r.set_content(promoBody_, "text/plain");
         });
-        server_.Get("/banner.png", [this](const httplib::Request&, httplib::Response& r) {
+        host_.server.Get("/banner.png", [this](const httplib::Request&, httplib::Response& r) {
             ++imageRequests_;
-            r.set_content(Png(40, 20), "image/png");
+            r.set_content(consent_test::Png(40, 20), "image/png");
         });
-        server_.Get("/notimage.png", [this](const httplib::Request&, httplib::Response& r) {
+        host_.server.Get("/notimage.png", [this](const httplib::Request&, httplib::Response& r) {
             ++imageRequests_;
             r.set_content("<html>no picture here</html>", "image/png");
         });
-        server_.Get("/subscribe/register.php",
-                    [this](const httplib::Request& q, httplib::Response& r) {
-                        std::lock_guard<std::mutex> lock(mutex_);
-                        emails_.push_back(q.get_param_value("email"));
-                        sources_.push_back(q.get_param_value("source"));
-                        r.set_content("ok", "text/plain");
-                    });
-        server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        engine::Deployment d;
-        d.hosts.promo = Host();
-        d.hosts.subscribe = Host();
-        engine::Deployment::Set(d);
+        host_.server.Get("/subscribe/register.php",
+                         [this](const httplib::Request& q, httplib::Response& r) {
+                             std::lock_guard<std::mutex> lock(mutex_);
+                             emails_.push_back(q.get_param_value("email"));
+                             sources_.push_back(q.get_param_value("source"));
+                             r.set_content("ok", "text/plain");
+                         });
+        ASSERT_TRUE(host_.Start());
         engine::InstallNet(world_);
         engine::InstallRenderer(world_, nullptr);
         engine::InstallGui(world_);
@@ -132,16 +111,14 @@ class PromoPopupTest : public ::testing::Test {
     void TearDown() override {
         world_.Clear();
         stopping_ = true;
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
-        engine::Deployment::Reset();
+        host_.Stop();
         engine::Platform::SetSpawner({});
         engine::Prefs::DeleteAll();
         engine::Input::Reset();
         Modal::ResetForTesting();
         Util::isTouchDetected = false;
     }
-    std::string Host() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string Host() const { return host_.Url(); }
     // Input fed before a call lands in its first frame.
     void Frames(int n, double dt = 1.0 / 30) {
         for (int i = 0; i < n; ++i) {
@@ -177,9 +154,7 @@ class PromoPopupTest : public ::testing::Test {
     }
 
     engine::World world_;
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    consent_test::LocalHost host_;
     std::atomic<bool> stopping_ = false;
     std::mutex mutex_;
     std::string promoBody_;

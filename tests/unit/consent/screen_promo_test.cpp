@@ -2,8 +2,6 @@
 // maker's hosts: answers of 3, 2 and 4 fields, a failing host, an image that is not one, and
 // signups answered "error" or ok.
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <stb/stb_image_write.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,23 +15,11 @@
 #include "engine/net/web_request.h"
 #include "engine/prefs/prefs.h"
 #include "ui/screen_controller.h"
+#include "unit/consent/local_host.h"
 
 using namespace windshot;
 
 namespace {
-
-std::string TinyPng() {
-    std::string png;
-    unsigned char rgba[2 * 2 * 4] = {};
-    for (unsigned char& c : rgba)
-        c = 200;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            static_cast<std::string*>(context)->append(static_cast<char*>(data), size);
-        },
-        &png, 2, 2, 4, rgba, 2 * 4);
-    return png;
-}
 
 class PromoScreen : public ScreenController {
   public:
@@ -51,53 +37,42 @@ class ScreenPromoTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Prefs::DeleteAll();
-        server_.Get("/apps/promo/getPromo.php",
-                    [this](const httplib::Request& q, httplib::Response& r) {
-                        std::lock_guard<std::mutex> lock(mutex_);
-                        query_ = q.get_param_value("app") + "|" + q.get_param_value("freeVersion") +
-                                 "|" + q.get_param_value("os");
-                        if (promoBody_ == "fail") {
-                            r.status = 500;
-                            return;
-                        }
-                        r.set_content(promoBody_, "text/plain");
-                    });
-        server_.Get("/img.png", [this](const httplib::Request&, httplib::Response& r) {
+        host_.server.Get(
+            "/apps/promo/getPromo.php", [this](const httplib::Request& q, httplib::Response& r) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                query_ = q.get_param_value("app") + "|" + q.get_param_value("freeVersion") + "|" +
+                         q.get_param_value("os");
+                if (promoBody_ == "fail") {
+                    r.status = 500;
+                    return;
+                }
+                r.set_content(promoBody_, "text/plain");
+            });
+        host_.server.Get("/img.png", [this](const httplib::Request&, httplib::Response& r) {
             ++imageRequests_;
-            r.set_content(TinyPng(), "image/png");
+            r.set_content(consent_test::Png(2, 2, 200), "image/png");
         });
-        server_.Get("/notimage.png", [this](const httplib::Request&, httplib::Response& r) {
+        host_.server.Get("/notimage.png", [this](const httplib::Request&, httplib::Response& r) {
             ++imageRequests_;
             r.set_content("<html>not a picture</html>", "image/png");
         });
-        server_.Get("/subscribe/register.php",
-                    [this](const httplib::Request& q, httplib::Response& r) {
-                        std::lock_guard<std::mutex> lock(mutex_);
-                        ++signups_;
-                        signupEmail_ = q.get_param_value("email");
-                        r.set_content(signupBody_, "text/plain");
-                    });
-        server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        engine::Deployment d;
-        d.hosts.promo = Host();
-        d.hosts.subscribe = Host();
-        engine::Deployment::Set(d);
+        host_.server.Get("/subscribe/register.php",
+                         [this](const httplib::Request& q, httplib::Response& r) {
+                             std::lock_guard<std::mutex> lock(mutex_);
+                             ++signups_;
+                             signupEmail_ = q.get_param_value("email");
+                             r.set_content(signupBody_, "text/plain");
+                         });
+        ASSERT_TRUE(host_.Start());
         engine::InstallNet(world_);
         screen_ = world_.CreateGameObject("ScreenController")->AddComponent<PromoScreen>();
     }
     void TearDown() override {
         world_.Clear();
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
-        engine::Deployment::Reset();
+        host_.Stop();
         engine::Prefs::DeleteAll();
     }
-    std::string Host() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string Host() const { return host_.Url(); }
 
     // Frames until the screen's requests have all finished (bounded, so a fault cannot hang).
     void Settle() {
@@ -110,9 +85,7 @@ class ScreenPromoTest : public ::testing::Test {
     }
 
     engine::World world_;
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    consent_test::LocalHost host_;
     std::mutex mutex_;
     std::string promoBody_, signupBody_ = "ok", query_, signupEmail_;
     std::atomic<int> imageRequests_ = 0;

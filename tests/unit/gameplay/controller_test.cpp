@@ -268,7 +268,7 @@ TEST_F(Controller, ArrowsLeftFromEarlierLevelsAreClearedWhenALevelStarts) {
 }
 
 // A win shows the results; their Continue starts the next level in place, and past the
-// scene's last one asks for the loading scene (missing here, so the level stays).
+// scene's last one hands over to the loading scene.
 TEST_F(Controller, ContinueOnTheResultsStartsTheNextLevelOfTheScene) {
     auto* results = world->FindObjectOfType<EndLevelDialogController>();
     ASSERT_NE(results, nullptr);
@@ -299,8 +299,7 @@ TEST_F(Controller, ContinueOnTheResultsStartsTheNextLevelOfTheScene) {
         }
         EXPECT_FALSE(results->IsVisible());
         EXPECT_EQ(GameEventManager::state, GameEventManager::GameStatePlaying);
-        const int shown = c.inPlace ? c.next : c.level;
-        EXPECT_EQ(controller->currentLevelData.get(), controller->levelData[shown - 1].get());
+        EXPECT_EQ(controller->currentLevelData.get(), controller->levelData[c.next - 1].get());
     }
 }
 

@@ -111,10 +111,6 @@ TEST_F(LevelScenes, EveryMovingMainTargetMoves) {
     EXPECT_GE(moving, 20);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(LevelScenes, AMissIntoTheLakeSplashesWhereItComesDown) {
     Open(3);
     Start(21);

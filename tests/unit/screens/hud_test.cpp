@@ -37,6 +37,15 @@ class Hud : public ::testing::Test {
     }
     void TearDown() override { world.Clear(); }
     void Frame() { world.Frame(1.0 / 100); }
+    // The HUD's orthographic camera, 5 units half-height; during creation.
+    Camera* GuiCamera() {
+        GameObject* cam = world.CreateGameObject("GUICamera");
+        cam->transform().SetPosition({0, 0, -10});
+        Camera* camera = cam->AddComponent<Camera>();
+        camera->orthographic = true;
+        camera->orthographicSize = 5;
+        return camera;
+    }
     World world;
 };
 
@@ -135,11 +144,7 @@ TEST_F(Hud, GameUIPinsScoreLeftLevelCentreAndOptionsRightAndLaysOutAgainOnAResiz
     Screen::SetSize(1280, 720);
     Screen::SetSafeArea({0, 0, 1280, 720});
     world.BeginCreation();
-    GameObject* cam = world.CreateGameObject("GUICamera");
-    cam->transform().SetPosition({0, 0, -10});
-    Camera* camera = cam->AddComponent<Camera>();
-    camera->orthographic = true;
-    camera->orthographicSize = 5;
+    Camera* camera = GuiCamera();
     GameObject* score = world.CreateGameObject("ScoreStat");
     BoxCollider* scoreBox = score->AddComponent<BoxCollider>();
     GameObject* level = world.CreateGameObject("LevelNumber");
@@ -171,11 +176,7 @@ TEST_F(Hud, TheTopBarKeepsInsideTheSafeAreaAndBelowATopBanner) {
     Screen::SetSafeArea({0, 0, 2340, 1080});
     HudLayout::topInsetPixels = 0;
     world.BeginCreation();
-    GameObject* cam = world.CreateGameObject("GUICamera");
-    cam->transform().SetPosition({0, 0, -10});
-    Camera* camera = cam->AddComponent<Camera>();
-    camera->orthographic = true;
-    camera->orthographicSize = 5;
+    Camera* camera = GuiCamera();
     GameObject* bar = world.CreateGameObject("TopBar");
     bar->AddComponent<BoxCollider2D>()->size = {0.1f, 1};
     bar->AddComponent<TopBar>();
