@@ -5,7 +5,9 @@
 // (bench/game_frame.sh) to stand in for a low-end device.
 //   bench_game_frame [--scene NAME] [--frames N] [--size WxH] [--quality low|medium|high|auto]
 //                    [--headless] [--passes] [--busy] [--level N] [--shot OUT.png]
-//                    [--assets DIR]
+//                    [--assets DIR] [--sound]
+// --sound opens a sound device (OpenAL's silent "null" one unless ALSOFT_DRIVERS says
+// otherwise), so the memory of a device's sound buffers and music streams is counted too.
 // --busy adds nine boards and forty trees to the scene (a level full of scenery); --level N
 // sets LevelManager.levelNo before the scene loads (GameScene1 --level 10: the busiest level).
 #include <epoxy/gl.h>
@@ -20,6 +22,7 @@
 
 #include "app/asset_folders.h"
 #include "app/modules.h"
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
     using namespace engine;
     std::string scene = "Range", assets, quality = "auto", shot;
     int width = 1280, height = 720, frames = 300, levelNo = 0;
-    bool headless = false, passes = false, busy = false;
+    bool headless = false, passes = false, busy = false, sound = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -123,11 +126,13 @@ int main(int argc, char** argv) {
             shot = next();
         else if (a == "--assets")
             assets = next();
+        else if (a == "--sound")
+            sound = true;
         else {
             std::fprintf(stderr,
                          "usage: %s [--scene NAME] [--frames N] [--size WxH] "
                          "[--quality low|medium|high|auto] [--headless] [--passes] [--busy] "
-                         "[--level N] [--shot OUT.png] [--assets DIR]\n",
+                         "[--level N] [--shot OUT.png] [--assets DIR] [--sound]\n",
                          argv[0]);
             return 2;
         }
@@ -166,8 +171,12 @@ int main(int argc, char** argv) {
     {
         World world;
         windshot::ModuleOptions modules;
-        modules.headless = true;  // no sound device
+        modules.headless = true;  // no sound device, unless --sound installs one first
         modules.window = window.get();
+        if (sound) {
+            setenv("ALSOFT_DRIVERS", "null", 0);
+            InstallAudio(world, false);
+        }
         windshot::InstallModules(world, modules);
         Renderer* renderer = world.GetSystem<Renderer>();
         std::vector<LoadError> errors;

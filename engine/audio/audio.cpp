@@ -21,6 +21,28 @@ float AudioClip::length() const {
                           : 0.0f;
 }
 
+const std::vector<short>& AudioClip::samples() const {
+    if (!samples_.empty() || path_.empty() || frames_ == 0) return samples_;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path_.c_str(), SFM_READ, &info);
+    samples_.assign(frames_ * static_cast<std::size_t>(channels_), 0);
+    if (!file || info.channels != channels_) {
+        if (file) sf_close(file);
+        Log::Warning("AudioClip: cannot read " + path_ + " again; it plays silence");
+        return samples_;
+    }
+    // A file shorter than its header says leaves the rest silent: the length stays as told.
+    sf_readf_short(file, samples_.data(), static_cast<sf_count_t>(frames_));
+    sf_close(file);
+    return samples_;
+}
+
+bool AudioClip::ReleaseSamples() const {
+    if (path_.empty() || samples_.empty()) return false;
+    std::vector<short>().swap(samples_);
+    return true;
+}
+
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, std::string& error) {
     std::string full = Application::ResolveAsset(path);
     if (full.empty()) {
@@ -33,20 +55,20 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, std::string&
         error = "cannot read sound \"" + path + "\": " + sf_strerror(nullptr);
         return nullptr;
     }
+    sf_close(file);
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames < 0) {
-        sf_close(file);
         error = "sound \"" + path + "\" has " + std::to_string(info.channels) +
                 " channels; only mono and stereo are played";
         return nullptr;
     }
+    // Only the header is read here: the samples are decoded when a player needs them.
     auto clip = std::make_shared<AudioClip>();
     clip->name_ = std::filesystem::path(path).stem().string();
+    clip->path_ = std::move(full);
     clip->channels_ = info.channels;
     clip->frequency_ = info.samplerate;
-    clip->samples_.resize(static_cast<std::size_t>(info.frames) * info.channels);
-    sf_count_t read = sf_readf_short(file, clip->samples_.data(), info.frames);
-    sf_close(file);
-    clip->samples_.resize(static_cast<std::size_t>(std::max<sf_count_t>(read, 0)) * info.channels);
+    clip->frames_ = static_cast<std::size_t>(info.frames);
+    clip->streamed_ = clip->length() > kStreamAboveSeconds;
     return clip;
 }
 
@@ -58,6 +80,7 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int channels
     clip->frequency_ = std::max(frequency, 1);
     clip->samples_ = std::move(samples);
     clip->samples_.resize(clip->samples_.size() - clip->samples_.size() % clip->channels_);
+    clip->frames_ = clip->samples_.size() / static_cast<std::size_t>(clip->channels_);
     return clip;
 }
 

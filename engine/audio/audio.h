@@ -27,28 +27,43 @@ class Backend;
 class Voice;
 }  // namespace audio
 
-// Decoded sound (WAV or Ogg Vorbis), loaded once and shared.
+// Sound (WAV or Ogg Vorbis), loaded once and shared. A clip read from a file holds only what
+// its header says until its samples are wanted, and lets go of them once the sound device has
+// its own copy; a long one (music) is never decoded whole but played from the file in pieces.
 class AudioClip {
   public:
+    // Longer clips read from a file are streamed.
+    static constexpr float kStreamAboveSeconds = 8;
+
     const std::string& name() const { return name_; }
     float length() const;  // seconds
     int channels() const { return channels_; }
     int frequency() const { return frequency_; }
-    const std::vector<short>& samples() const { return samples_; }  // interleaved
-    std::size_t frameCount() const {
-        return channels_ > 0 ? samples_.size() / static_cast<std::size_t>(channels_) : 0;
-    }
+    // Interleaved; a clip read from a file decodes them (whole, streamed or not) when asked.
+    const std::vector<short>& samples() const;
+    std::size_t frameCount() const { return frames_; }
+    // Played from the file in small pieces rather than from one decoded buffer.
+    bool streamed() const { return streamed_; }
+    // The file the clip reads from; empty for a clip made in memory.
+    const std::string& path() const { return path_; }
+    // Frees the decoded samples when the file can give them again; true if it did.
+    bool ReleaseSamples() const;
+    bool holdsSamples() const { return !samples_.empty(); }
+
     // Loads a file by path (absolute, or relative to the asset folders); nullptr on failure.
     static std::shared_ptr<AudioClip> Load(const std::string& path, std::string& error);
-    // A clip made in memory (1 or 2 channels, interleaved 16-bit samples).
+    // A clip made in memory (1 or 2 channels, interleaved 16-bit samples), kept as given.
     static std::shared_ptr<AudioClip> FromSamples(std::string name, int channels, int frequency,
                                                   std::vector<short> samples);
 
+  private:
     std::string name_;
+    std::string path_;
     int channels_ = 1;
     int frequency_ = 44100;
-    std::vector<short> samples_;
-    unsigned backendBuffer_ = 0;  // unused: backends keep their own buffer per clip
+    std::size_t frames_ = 0;
+    bool streamed_ = false;
+    mutable std::vector<short> samples_;
 };
 
 class AudioSource : public Component {

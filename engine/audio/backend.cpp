@@ -3,9 +3,12 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -33,6 +36,19 @@ ALCcontext* Ctx(void* p) {
 
 // ---- Voice ----
 
+struct Voice::Stream {
+    SNDFILE* file = nullptr;
+    std::vector<ALuint> idle;  // buffers not in the source's queue
+    std::vector<ALuint> all;
+    struct Piece {
+        std::int64_t start, frames;  // in the clip
+    };
+    std::deque<Piece> queued;  // oldest first, as the source holds them
+    std::int64_t next = 0;     // the next frame to read
+    bool atEnd = false;        // read up to the end of a clip that does not loop
+    std::vector<short> scratch;
+};
+
 Voice::Voice(std::shared_ptr<Backend> backend) : backend_(std::move(backend)) {
     anchorTime_ = backend_->Now();
     backend_->voices_.push_back(this);
@@ -42,6 +58,114 @@ Voice::Voice(std::shared_ptr<Backend> backend) : backend_(std::move(backend)) {
 Voice::~Voice() {
     DetachDevice();
     std::erase(backend_->voices_, this);
+}
+
+bool Voice::streaming() const {
+    return clip_ && clip_->streamed();
+}
+
+bool Voice::StartStream(double seconds) {
+    if (!live() || !streaming()) return false;
+    if (!stream_) {
+        auto st = std::make_unique<Stream>();
+        SF_INFO info{};
+        st->file = sf_open(clip_->path().c_str(), SFM_READ, &info);
+        if (!st->file || info.channels != clip_->channels()) {
+            if (st->file) sf_close(st->file);
+            Log::Warning("AudioSystem: cannot stream " + clip_->path());
+            return false;
+        }
+        st->all.resize(kStreamBuffers);
+        alGetError();
+        alGenBuffers(kStreamBuffers, st->all.data());
+        if (alGetError() != AL_NO_ERROR) {
+            sf_close(st->file);
+            return false;
+        }
+        stream_ = std::move(st);
+    }
+    alSourceStop(source_);
+    alSourcei(source_, AL_BUFFER, 0);  // empties the queue of a stopped source
+    stream_->queued.clear();
+    stream_->idle = stream_->all;
+    const auto frames = static_cast<std::int64_t>(clip_->frameCount());
+    stream_->next = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(seconds * clip_->frequency()), 0, frames);
+    stream_->atEnd = false;
+    sf_seek(stream_->file, stream_->next, SEEK_SET);
+    FillStream();
+    return true;
+}
+
+void Voice::FillStream() {
+    Stream& st = *stream_;
+    ALint processed = 0;
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0 && !st.queued.empty(); --processed) {
+        ALuint id = 0;
+        alSourceUnqueueBuffers(source_, 1, &id);
+        st.idle.push_back(id);
+        st.queued.pop_front();
+    }
+    const auto frames = static_cast<std::int64_t>(clip_->frameCount());
+    const auto piece = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(kStreamBufferSeconds * clip_->frequency()));
+    const int channels = clip_->channels();
+    while (!st.idle.empty() && !st.atEnd) {
+        if (st.next >= frames) {
+            if (!loop_ || frames == 0) {
+                st.atEnd = true;
+                break;
+            }
+            st.next = 0;
+            sf_seek(st.file, 0, SEEK_SET);
+        }
+        const std::int64_t want = std::min(piece, frames - st.next);
+        st.scratch.assign(static_cast<std::size_t>(want * channels), 0);
+        // A file shorter than its header said plays silence for the rest.
+        sf_readf_short(st.file, st.scratch.data(), want);
+        ALuint id = st.idle.back();
+        st.idle.pop_back();
+        alBufferData(id, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, st.scratch.data(),
+                     static_cast<ALsizei>(st.scratch.size() * sizeof(short)), clip_->frequency());
+        alSourceQueueBuffers(source_, 1, &id);
+        st.queued.push_back({st.next, want});
+        st.next += want;
+    }
+}
+
+void Voice::CloseStream() {
+    if (!stream_) return;
+    if (live()) {
+        alSourceStop(source_);
+        alSourcei(source_, AL_BUFFER, 0);
+        alDeleteBuffers(static_cast<ALsizei>(stream_->all.size()), stream_->all.data());
+    }
+    sf_close(stream_->file);
+    stream_.reset();
+}
+
+double Voice::StreamPosition() {
+    if (!stream_ || clip_->frequency() <= 0) return anchorPosition_;
+    ALint offset = 0;
+    alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
+    std::int64_t at = offset;
+    for (const Stream::Piece& p : stream_->queued) {
+        if (at < p.frames) return static_cast<double>(p.start + at) / clip_->frequency();
+        at -= p.frames;
+    }
+    return static_cast<double>(stream_->next) / clip_->frequency();
+}
+
+void Voice::Refill() {
+    if (!stream_ || !live()) return;
+    FillStream();
+    if (state_ != PlayState::Playing || backend_->listenerPaused()) return;
+    ALint s = AL_STOPPED;
+    alGetSourcei(source_, AL_SOURCE_STATE, &s);
+    // Ran dry (a long frame): carry on from what was queued since.
+    if ((s == AL_STOPPED || s == AL_INITIAL) && !stream_->queued.empty() && !stream_->atEnd)
+        alSourcePlay(source_);
 }
 
 bool Voice::live() const {
@@ -95,12 +219,17 @@ void Voice::AttachDevice() {
     alSourcef(s, AL_ROLLOFF_FACTOR, 0);
     alSourcef(s, AL_GAIN, gain_);
     alSourcef(s, AL_PITCH, pitch_);
-    alSourcei(s, AL_LOOPING, loop_ ? AL_TRUE : AL_FALSE);
-    if (clip_) alSourcei(s, AL_BUFFER, static_cast<ALint>(backend_->BufferFor(clip_)));
+    // A stream loops by reading the file from its start again.
+    alSourcei(s, AL_LOOPING, loop_ && !streaming() ? AL_TRUE : AL_FALSE);
+    if (clip_ && !streaming())
+        alSourcei(s, AL_BUFFER, static_cast<ALint>(backend_->BufferFor(clip_)));
     // After a device came back: carry on from where the model says playback is.
     Rebase();
     if (state_ != PlayState::Stopped && clip_) {
-        alSourcef(s, AL_SEC_OFFSET, static_cast<float>(anchorPosition_));
+        if (streaming())
+            StartStream(anchorPosition_);
+        else
+            alSourcef(s, AL_SEC_OFFSET, static_cast<float>(anchorPosition_));
         alSourcePlay(s);
         if (state_ == PlayState::Paused || backend_->listenerPaused()) alSourcePause(s);
     }
@@ -108,6 +237,7 @@ void Voice::AttachDevice() {
 
 void Voice::DetachDevice() {
     if (!source_) return;
+    CloseStream();
     if (backend_->device_) {
         alSourceStop(source_);
         alSourcei(source_, AL_BUFFER, 0);
@@ -121,7 +251,9 @@ void Voice::SetClip(const std::shared_ptr<AudioClip>& clip) {
     Stop();
     clip_ = clip;
     if (live()) {
-        alSourcei(source_, AL_BUFFER, clip_ ? static_cast<ALint>(backend_->BufferFor(clip_)) : 0);
+        alSourcei(source_, AL_LOOPING, loop_ && !streaming() ? AL_TRUE : AL_FALSE);
+        alSourcei(source_, AL_BUFFER,
+                  clip_ && !streaming() ? static_cast<ALint>(backend_->BufferFor(clip_)) : 0);
     }
 }
 
@@ -142,9 +274,18 @@ void Voice::SetPitch(float pitch) {
 
 void Voice::SetLoop(bool loop) {
     if (loop == loop_) return;
+    if (stream_ && live()) {
+        // What is queued past the end was read for the old setting: queue again from here.
+        const double at = position();
+        Rebase();
+        loop_ = loop;
+        StartStream(at);
+        if (state_ == PlayState::Playing && !backend_->listenerPaused()) alSourcePlay(source_);
+        return;
+    }
     Rebase();
     loop_ = loop;
-    if (live()) alSourcei(source_, AL_LOOPING, loop_ ? AL_TRUE : AL_FALSE);
+    if (live()) alSourcei(source_, AL_LOOPING, loop_ && !streaming() ? AL_TRUE : AL_FALSE);
 }
 
 void Voice::Play() {
@@ -159,7 +300,10 @@ void Voice::Play() {
     anchorTime_ = backend_->Now();
     if (live()) {
         alSourceStop(source_);
-        alSourcef(source_, AL_SEC_OFFSET, static_cast<float>(anchorPosition_));
+        if (streaming())
+            StartStream(anchorPosition_);
+        else
+            alSourcef(source_, AL_SEC_OFFSET, static_cast<float>(anchorPosition_));
         alSourcePlay(source_);
         if (backend_->listenerPaused()) alSourcePause(source_);
     }
@@ -184,6 +328,7 @@ void Voice::Stop() {
     anchorPosition_ = 0;
     anchorTime_ = backend_->Now();
     if (live()) alSourceStop(source_);
+    CloseStream();  // a stopped stream holds no buffers
 }
 
 void Voice::Seek(double seconds) {
@@ -193,7 +338,13 @@ void Voice::Seek(double seconds) {
     state();
     anchorPosition_ = seconds;
     anchorTime_ = backend_->Now();
-    if (live()) alSourcef(source_, AL_SEC_OFFSET, static_cast<float>(seconds));
+    if (!live()) return;
+    if (!streaming()) {
+        alSourcef(source_, AL_SEC_OFFSET, static_cast<float>(seconds));
+    } else if (state_ != PlayState::Stopped) {
+        StartStream(seconds);
+        if (state_ == PlayState::Playing && !backend_->listenerPaused()) alSourcePlay(source_);
+    }
 }
 
 PlayState Voice::state() {
@@ -202,8 +353,14 @@ PlayState Voice::state() {
         ALint s = AL_STOPPED;
         alGetSourcei(source_, AL_SOURCE_STATE, &s);
         if (s == AL_STOPPED || s == AL_INITIAL) {
+            // A stream that ran dry before its end is refilled, not over.
+            if (stream_ && !stream_->atEnd && !backend_->listenerPaused()) {
+                Refill();
+                return state_;
+            }
             state_ = PlayState::Stopped;
             anchorPosition_ = 0;
+            CloseStream();
         }
         return state_;
     }
@@ -218,6 +375,7 @@ PlayState Voice::state() {
 
 double Voice::position() {
     if (state() == PlayState::Stopped) return anchorPosition_;
+    if (live() && streaming()) return StreamPosition();
     if (live()) {
         ALfloat offset = 0;
         alGetSourcef(source_, AL_SEC_OFFSET, &offset);
@@ -313,6 +471,8 @@ void Backend::Update() {
         if (OpenDevice(error)) Log::Info("AudioSystem: the sound device is back");
     }
     if (device_) {
+        for (Voice* v : voices_)
+            v->Refill();
         for (auto it = buffers_.begin(); it != buffers_.end();) {
             if (it->second.clip.expired()) {
                 alDeleteBuffers(1, &it->second.id);
@@ -361,8 +521,11 @@ unsigned Backend::BufferFor(const std::shared_ptr<AudioClip>& clip) {
     alGenBuffers(1, &id);
     if (alGetError() != AL_NO_ERROR) return 0;
     ALenum format = clip->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-    alBufferData(id, format, clip->samples().data(),
-                 static_cast<ALsizei>(clip->samples().size() * sizeof(short)), clip->frequency());
+    const std::vector<short>& samples = clip->samples();
+    alBufferData(id, format, samples.data(), static_cast<ALsizei>(samples.size() * sizeof(short)),
+                 clip->frequency());
+    // OpenAL keeps its own copy; a clip read from a file decodes again if ever asked.
+    clip->ReleaseSamples();
     if (alGetError() != AL_NO_ERROR) {
         Log::Warning("AudioSystem: cannot upload clip " + clip->name());
         alDeleteBuffers(1, &id);

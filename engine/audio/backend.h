@@ -3,7 +3,8 @@
 //
 // Every voice keeps that model (state, position anchored at a clock reading, pitch, loop)
 // whatever the backend, so that playback goes on coherently while a lost device is being
-// reopened; with a live device the queries read OpenAL itself.
+// reopened; with a live device the queries read OpenAL itself. A streamed clip's voice feeds
+// its source a queue of a few short buffers read from the file, refilled once a frame.
 #pragma once
 
 #include <functional>
@@ -51,8 +52,22 @@ class Voice {
     unsigned source() const { return source_; }
     const std::shared_ptr<Backend>& backend() const { return backend_; }
 
+    // A streamed clip's buffer queue: how many buffers, and the seconds each holds.
+    static constexpr int kStreamBuffers = 6;
+    static constexpr double kStreamBufferSeconds = 0.25;
+
   private:
     friend class Backend;
+    struct Stream;
+    bool streaming() const;
+    // (Re)starts the queue at `seconds` on a stopped source; false when the file cannot be read.
+    bool StartStream(double seconds);
+    // Gives back played buffers and queues what follows them.
+    void FillStream();
+    void CloseStream();
+    double StreamPosition();
+    // Once a frame: keeps a streamed clip's queue full and restarts it after running dry.
+    void Refill();
     double length() const;
     // The model's position now, without changing state.
     double ModelPosition(bool& ended) const;
@@ -71,6 +86,7 @@ class Voice {
     double anchorPosition_ = 0;
     double anchorTime_ = 0;
     unsigned source_ = 0;  // OpenAL source, 0 without a device
+    std::unique_ptr<Stream> stream_;
 };
 
 class Backend : public std::enable_shared_from_this<Backend> {

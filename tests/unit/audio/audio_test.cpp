@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -25,6 +27,23 @@ Asset<AudioClip> OneSecondClip(float seconds = 1) {
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<short>(8000 * std::sin(i * 0.3));
     return {AudioClip::FromSamples("tone", 1, 1000, std::move(samples)), "tone"};
+}
+
+// A 440 Hz tone at half scale.
+void WriteTone(const fs::path& file, int format, int channels, int rate, double seconds) {
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = format;
+    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    const auto frames = static_cast<std::size_t>(rate * seconds);
+    std::vector<float> data(frames * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            data[i * channels + c] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440 * i / rate));
+    sf_writef_float(f, data.data(), static_cast<sf_count_t>(frames));
+    sf_close(f);
 }
 
 class NullAudio : public ::testing::Test {
@@ -184,11 +203,35 @@ class DeviceAudio : public ::testing::Test {
         if (std::string(system->backendName()) != "openal") GTEST_SKIP() << "no OpenAL device";
         source = world.CreateGameObject("player")->AddComponent<AudioSource>();
         source->clip = OneSecondClip(3);
+        dir = fs::temp_directory_path() / ("windshot_device_" + std::to_string(getpid()));
+        fs::create_directories(dir);
     }
     void TearDown() override {
         AudioListener::SetVolume(1);
         world.Clear();
+        fs::remove_all(dir);
     }
+    // A mono file clip of `seconds` at 8 kHz.
+    Asset<AudioClip> FileClip(const std::string& name, double seconds) {
+        WriteTone(dir / name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, seconds);
+        std::string error;
+        auto clip = AudioClip::Load((dir / name).string(), error);
+        EXPECT_TRUE(clip) << error;
+        return {clip, name};
+    }
+    // Real time passes (the device mixes on its own clock), the game's frames with it.
+    void Wait(double seconds) {
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 10));
+            world.Frame(seconds / 10);
+        }
+    }
+    ALint SourceInt(ALenum what) {
+        ALint v = 0;
+        alGetSourcei(source->backendSource(), what, &v);
+        return v;
+    }
+    fs::path dir;
     World world;
     AudioSystem* system = nullptr;
     AudioSource* source = nullptr;
@@ -244,6 +287,73 @@ TEST_F(DeviceAudio, ALostDeviceIsReopenedAndPlaybackGoesOn) {
     EXPECT_NEAR(source->time(), 2.6, 0.1);
 }
 
+TEST_F(DeviceAudio, AnUploadedClipLetsGoOfItsSamplesAndDecodesAgainForANewDevice) {
+    Asset<AudioClip> clip = FileClip("shot.wav", 5);
+    source->clip = clip;
+    ASSERT_FALSE(clip->streamed());
+    source->Play();
+    EXPECT_FALSE(clip->holdsSamples());  // the device has its own copy
+    ALint buffer = SourceInt(AL_BUFFER), size = 0;
+    alGetBufferi(static_cast<ALuint>(buffer), AL_SIZE, &size);
+    EXPECT_EQ(size, 5 * 16000);  // 16-bit mono at 8 kHz
+    system->backend()->SimulateDeviceLoss();
+    world.Frame(2.5);  // past the retry interval
+    ASSERT_NE(source->backendSource(), 0u);
+    EXPECT_TRUE(source->isPlaying());
+    buffer = SourceInt(AL_BUFFER);
+    alGetBufferi(static_cast<ALuint>(buffer), AL_SIZE, &size);
+    EXPECT_EQ(size, 5 * 16000);  // 16-bit mono at 8 kHz
+    EXPECT_FALSE(clip->holdsSamples());
+}
+
+TEST_F(DeviceAudio, AStreamedClipPlaysFromAFewQueuedBuffers) {
+    Asset<AudioClip> music = FileClip("music.wav", 10);
+    ASSERT_TRUE(music->streamed());
+    source->clip = music;
+    source->Play();
+    EXPECT_EQ(SourceInt(AL_SOURCE_TYPE), AL_STREAMING);
+    EXPECT_EQ(SourceInt(AL_LOOPING), AL_FALSE);
+    EXPECT_EQ(SourceInt(AL_BUFFERS_QUEUED), audio::Voice::kStreamBuffers);
+    EXPECT_FALSE(music->holdsSamples());
+    Wait(0.5);  // past the first buffers: given back and queued again
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_NEAR(source->time(), 0.5, 0.2);
+    EXPECT_EQ(SourceInt(AL_BUFFERS_QUEUED), audio::Voice::kStreamBuffers);
+
+    // Near the end without a loop: it plays out and stops.
+    source->SetTime(9.8f);
+    EXPECT_NEAR(source->time(), 9.8, 0.01);
+    Wait(0.5);
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_FLOAT_EQ(source->time(), 0);
+
+    // With the loop it goes on from the start; pausing holds the place.
+    source->loop = true;
+    source->Play();
+    source->SetTime(9.8f);
+    Wait(0.5);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_GT(source->time(), 0.05);
+    EXPECT_LT(source->time(), 0.6);
+    source->Pause();
+    const float held = source->time();
+    Wait(0.2);
+    EXPECT_FLOAT_EQ(source->time(), held);
+    source->UnPause();
+    Wait(0.2);
+    EXPECT_GT(source->time(), held + 0.05);
+
+    // A lost device: the stream starts again where the model says playback is.
+    system->backend()->SimulateDeviceLoss();
+    world.Frame(2.5);
+    ASSERT_NE(source->backendSource(), 0u);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_EQ(SourceInt(AL_SOURCE_TYPE), AL_STREAMING);
+    EXPECT_NEAR(source->time(), held + 0.2 + 2.5, 0.3);
+    source->Stop();
+    EXPECT_EQ(SourceInt(AL_BUFFERS_QUEUED), 0);
+}
+
 // ---- Decoding ----
 
 class ClipFiles : public ::testing::Test {
@@ -294,6 +404,36 @@ TEST_F(ClipFiles, DecodesWavAndOggAndSharesTheLoadedClip) {
         EXPECT_NEAR(peak, 16384, 1500) << path;
         EXPECT_EQ(LoadAsset<AudioClip>(path, error).get(), clip.get());
     }
+}
+
+TEST_F(ClipFiles, AFileIsDecodedOnlyWhenAskedAndCanLetGoOfItsSamples) {
+    Write("tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::string error;
+    Asset<AudioClip> clip = LoadAsset<AudioClip>("sounds/tone.wav", error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_FALSE(clip->holdsSamples());
+    EXPECT_EQ(clip->frameCount(), 11025u);
+    EXPECT_FALSE(clip->streamed());
+    const std::vector<short> first = clip->samples();
+    EXPECT_EQ(first.size(), 2 * 11025u);
+    EXPECT_TRUE(clip->ReleaseSamples());
+    EXPECT_FALSE(clip->holdsSamples());
+    EXPECT_EQ(clip->samples(), first);
+
+    // Made in memory: the only copy stays.
+    auto made = AudioClip::FromSamples("made", 1, 1000, std::vector<short>(500, 7));
+    EXPECT_FALSE(made->ReleaseSamples());
+    EXPECT_EQ(made->samples().size(), 500u);
+    EXPECT_FALSE(made->streamed());
+
+    // Long files stream.
+    WriteTone(root / "sounds" / "long.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 8000,
+              AudioClip::kStreamAboveSeconds + 1);
+    Asset<AudioClip> music = LoadAsset<AudioClip>("sounds/long.ogg", error);
+    ASSERT_TRUE(music) << error;
+    EXPECT_TRUE(music->streamed());
+    EXPECT_NEAR(music->length(), AudioClip::kStreamAboveSeconds + 1, 0.01);
+    EXPECT_FALSE(music->holdsSamples());
 }
 
 TEST_F(ClipFiles, MissingAndBrokenFilesGiveAnError) {
