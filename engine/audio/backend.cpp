@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -418,7 +419,10 @@ bool Backend::OpenDevice(std::string& error) {
         error = "alcOpenDevice failed";
         return false;
     }
-    ALCcontext* ctx = alcCreateContext(dev, nullptr);
+    // No effect sends: nothing uses them, and OpenAL Soft gives each of its 256 voices room
+    // for two (about 0.8 MB).
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    ALCcontext* ctx = alcCreateContext(dev, attributes);
     if (!ctx || !alcMakeContextCurrent(ctx)) {
         if (ctx) alcDestroyContext(ctx);
         alcCloseDevice(dev);

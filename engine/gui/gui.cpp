@@ -66,6 +66,7 @@ const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 struct State {
     ImGuiContext* context = nullptr;
     ImFont* font = nullptr;
+    bool atlasReleased = false;  // the font file and atlas pixels let go (see ReleaseAtlas)
     bool graphics = false;
     bool inFrame = false;
     Matrix4 matrix{1};
@@ -598,6 +599,40 @@ JoystickPainter& JoystickOverlay() {
     return Painter();
 }
 
+namespace {
+
+// Reads the font and rasterises the atlas (its glyph table is needed headless too).
+void BuildAtlas() {
+    State& s = S();
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    ImFontConfig config;
+    config.OversampleH = 2;
+    s.font = io.Fonts->AddFontFromFileTTF(kFontPath, kAtlasFontSize, &config);
+    if (!s.font) {
+        Log::Warning(Str("GUI: no font at ", kFontPath, "; using ImGui's own"));
+        s.font = io.Fonts->AddFontDefault();
+    }
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    io.FontDefault = s.font;
+    s.atlasReleased = false;
+}
+
+// Once the GL backend has the atlas on the GPU (or there is no GL), the font file and the
+// atlas pixels (3.4 MB) are not needed again: a new GL context builds them anew.
+void ReleaseAtlas() {
+    State& s = S();
+    ImGuiIO& io = ImGui::GetIO();
+    if (s.atlasReleased || (s.graphics && !io.Fonts->TexID)) return;
+    io.Fonts->ClearInputData();
+    io.Fonts->ClearTexData();
+    s.atlasReleased = true;
+}
+
+}  // namespace
+
 void Init() {
     State& s = S();
     if (s.context) return;
@@ -615,17 +650,7 @@ void Init() {
     };
     io.SetClipboardTextFn = [](void*, const char* text) { Input::SetClipboardText(text); };
     ImGui::StyleColorsDark();
-    ImFontConfig config;
-    config.OversampleH = 2;
-    s.font = io.Fonts->AddFontFromFileTTF(kFontPath, kAtlasFontSize, &config);
-    if (!s.font) {
-        Log::Warning(Str("GUI: no font at ", kFontPath, "; using ImGui's own"));
-        s.font = io.Fonts->AddFontDefault();
-    }
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // builds the atlas (needed headless too)
-    io.FontDefault = s.font;
+    BuildAtlas();
     io.FontGlobalScale = 16 / kAtlasFontSize;
 }
 
@@ -640,6 +665,7 @@ void Shutdown() {
 
 void InitGraphics() {
     if (!S().context || S().graphics) return;
+    if (S().atlasReleased) BuildAtlas();  // the backend uploads it at its first frame
     S().graphics = ImGui_ImplOpenGL3_Init("#version 300 es");
     if (!S().graphics) Log::Warning("GUI: the GL backend did not start; GUI drawn nowhere");
 }
@@ -653,6 +679,7 @@ void ShutdownGraphics() {
 void RunFrame(float deltaTime) {
     State& s = S();
     if (!s.context) return;
+    ReleaseAtlas();
     s.lastDelta = deltaTime > 0 ? deltaTime : s.lastDelta;
     if (Input::GetKeyDown(KeyCode::F3)) s.overlay = !s.overlay;
     std::vector<GuiListener*> listeners;

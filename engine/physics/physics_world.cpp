@@ -226,6 +226,16 @@ std::uint64_t HashBytes(const void* data, std::size_t n, std::uint64_t h) {
     return h;
 }
 
+// Bullet's default pools hold 4,096 contact manifolds and pair algorithms (4.4 MB, every
+// page touched at start); a level has a few dozen pairs at once, and Bullet allocates past a
+// full pool on its own.
+btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -245,7 +255,7 @@ struct PhysicsWorld::Impl {
     }
 
     World& world;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

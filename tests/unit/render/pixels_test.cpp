@@ -361,6 +361,38 @@ TEST_F(PixelsTest, GuiCanvasScalesToTheScreen) {
     EXPECT_TRUE(Near(p.At(kWidth * 3 / 4, kHeight / 4), Color(0, 0, 1, 1)));
 }
 
+class GuiText : public Behaviour, public GuiListener {
+  public:
+    void OnGUI() override {
+        GuiStyle s = GuiStyle::Label();
+        s.fontSize = 40;
+        GUI::Label(Rect(0, 0, static_cast<float>(Screen::width()), 60), "WMW", s);
+    }
+};
+
+int LightPixels(const rendertest::Pixels& p) {
+    int n = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            n += p.At(x, y).r > 0.5f;
+    return n;
+}
+
+// The GUI lets go of its font file and atlas pixels once they are on the GPU; text still
+// draws, and a new GL backend (a new context) gets the atlas built again.
+TEST_F(PixelsTest, GuiTextDrawsAfterTheAtlasCopiesAreLetGoAndOnANewBackend) {
+    AddCamera({0, 0, -4});
+    world->CreateGameObject("Gui")->AddComponent<GuiText>();
+    Render();
+    const int first = LightPixels(Render());
+    EXPECT_GT(first, 50);
+    EXPECT_EQ(LightPixels(Render()), first);
+    GUI::ShutdownGraphics();
+    GUI::InitGraphics();
+    Render();
+    EXPECT_EQ(LightPixels(Render()), first);
+}
+
 TEST_F(PixelsTest, JoystickIsDrawnOverTheSceneWhereItSits) {
     AddCamera({0, 0, -4});
     auto* stick = world->CreateGameObject("Stick")->AddComponent<Joystick>();
