@@ -34,6 +34,7 @@ Texture::~Texture() {
 std::vector<std::uint8_t>& Texture::pixels() {
     EnsurePixels();
     source_.clear();  // about to change: this copy is the only one now
+    remake_ = nullptr;
     return pixels_;
 }
 
@@ -47,8 +48,12 @@ void Texture::SetSource(std::string path, bool baked) {
     sourceBaked_ = baked;
 }
 
+void Texture::SetRemake(std::function<std::shared_ptr<Texture>()> make) {
+    remake_ = std::move(make);
+}
+
 bool Texture::ReleasePixels() {
-    if (source_.empty() || released_) return false;
+    if ((source_.empty() && !remake_) || released_) return false;
     std::vector<std::uint8_t>().swap(pixels_);
     released_ = true;
     return true;
@@ -60,7 +65,9 @@ void Texture::EnsurePixels() const {
     const std::size_t bytes = static_cast<std::size_t>(width_) * height_ * 4;
     std::shared_ptr<Texture> again;
     std::string error;
-    if (sourceBaked_)
+    if (remake_)
+        again = remake_();
+    else if (sourceBaked_)
         again = Textures::LoadBaked(source_);
     else
         again = LoadFile(source_, error);
@@ -68,13 +75,15 @@ void Texture::EnsurePixels() const {
         pixels_ = std::move(again->pixels_);
         return;
     }
-    Log::Warning("Texture: cannot read " + source_ + " again; its pixels are lost");
+    Log::Warning("Texture: cannot read " + (remake_ ? name : source_) +
+                 " again; its pixels are lost");
     pixels_.assign(bytes, 0);
 }
 
 void Texture::Resize(int width, int height, const Color& fill) {
     EnsurePixels();
     source_.clear();
+    remake_ = nullptr;
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     const std::uint8_t texel[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};

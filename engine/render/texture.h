@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ class Texture {
     bool pixelsReleased() const { return released_; }
     // Where the pixels can be read again: an image file, or a baked raw copy.
     void SetSource(std::string path, bool baked);
+    // A texture painted in code: `make` paints the same pixels again (same size), so they
+    // can be let go once on the GPU. Cleared, like a source, when the pixels are changed.
+    void SetRemake(std::function<std::shared_ptr<Texture>()> make);
 
     // PNG (or anything stb_image reads); nullptr with `error` on failure.
     static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string& error);
@@ -62,7 +66,8 @@ class Texture {
     void EnsurePixels() const;
     int width_ = 0, height_ = 0;
     mutable std::vector<std::uint8_t> pixels_;
-    std::string source_;  // empty: the pixels live only here
+    std::string source_;  // empty (and no remake_): the pixels live only here
+    std::function<std::shared_ptr<Texture>()> remake_;
     bool sourceBaked_ = false;
     mutable bool released_ = false;
     std::uint64_t version_ = 0;

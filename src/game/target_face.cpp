@@ -99,6 +99,8 @@ std::shared_ptr<engine::Texture> ScoringFaceTexture(int size) {
     }
     t->name = "scoring-face";
     t->wrapMode = engine::TextureWrap::Clamp;
+    // 4 MB at 1024²: painted again if ever asked for after the GPU has them.
+    t->SetRemake([size] { return ScoringFaceTexture(size); });
     t->Apply();
     return t;
 }
@@ -139,6 +141,7 @@ std::shared_ptr<engine::Texture> StrawTexture(int size) {
         }
     }
     t->name = "straw";
+    t->SetRemake([size] { return StrawTexture(size); });
     t->Apply();
     return t;
 }

@@ -59,6 +59,34 @@ TEST_F(TextureMemoryTest, AFilesPixelsAreLetGoOnceUploadedAndReadAgainWhenAsked)
     std::filesystem::remove_all(dir);
 }
 
+// A texture painted in code with a way to paint it again lets go like a file's; an edit (or a
+// resize) makes its copy the only one again.
+TEST_F(TextureMemoryTest, APaintedTextureWithARemakeIsLetGoAndPaintedAgainWhenAsked) {
+    int painted = 0;
+    auto paint = [&painted] {
+        ++painted;
+        auto t = std::make_shared<Texture>(2, 2, Color(1, 0, 0, 1));
+        t->SetPixel(1, 1, Color(0, 1, 0, 1));
+        return t;
+    };
+    std::shared_ptr<Texture> texture = paint();
+    texture->SetRemake(paint);
+    texture->filterMode = FilterMode::Point;
+    AddCamera({0, 0, 0});
+    ShowQuad(texture, 8);
+    rendertest::Pixels p = Render();
+    EXPECT_TRUE(texture->pixelsReleased());
+    EXPECT_TRUE(rendertest::Near(p.At(kWidth / 2 + 10, kHeight / 2 + 10), Color(0, 1, 0, 1)));
+    EXPECT_TRUE(rendertest::Near(texture->GetPixel(1, 1), Color(0, 1, 0, 1)));
+    EXPECT_TRUE(rendertest::Near(texture->GetPixel(0, 0), Color(1, 0, 0, 1)));
+    EXPECT_EQ(painted, 2);
+    EXPECT_TRUE(texture->ReleasePixels());
+    texture->SetPixel(0, 0, Color(0, 0, 1, 1));
+    EXPECT_EQ(painted, 3);
+    EXPECT_FALSE(texture->ReleasePixels());
+    EXPECT_TRUE(rendertest::Near(texture->GetPixel(0, 0), Color(0, 0, 1, 1)));
+}
+
 // Far away, black and white stripes a texel wide blend to grey at every quality level (the
 // low one takes the nearest mipmap): the smaller levels are there and average their texels.
 TEST_F(TextureMemoryTest, MipmapsAverageWhatTheyShrink) {
