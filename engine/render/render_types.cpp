@@ -61,7 +61,7 @@ std::shared_ptr<Texture> LoadTextureAsset(const std::string& path, std::string& 
     }
     std::string full = Resolve(path, "texture", error);
     if (full.empty()) return nullptr;
-    auto t = Texture::LoadFile(full, error);
+    auto t = Texture::OpenFile(full, error);
     if (t) t->name = path;
     return t;
 }

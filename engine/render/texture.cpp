@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -147,6 +148,26 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string&
         t->SetSource(path, false);
     }
     return t;
+}
+
+std::shared_ptr<Texture> OpenDeferred(int width, int height, std::string path, bool baked) {
+    auto t = std::make_shared<Texture>();
+    t->width_ = width;
+    t->height_ = height;
+    t->name = path;
+    t->SetSource(std::move(path), baked);
+    t->released_ = true;
+    t->Apply();
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::OpenFile(const std::string& path, std::string& error) {
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info(path.c_str(), &w, &h, &n) || w <= 0 || h <= 0) {
+        error = "cannot read image " + path + ": " + stbi_failure_reason();
+        return nullptr;
+    }
+    return OpenDeferred(w, h, path, false);
 }
 
 std::shared_ptr<Texture> Texture::LoadMemory(const void* bytes, std::size_t size,
@@ -368,6 +389,23 @@ std::shared_ptr<Texture> LoadBaked(const std::string& path) {
     return t;
 }
 
+std::shared_ptr<Texture> OpenBaked(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    char magic[8] = {};
+    std::uint32_t size[2] = {};
+    bool ok = std::fread(magic, sizeof magic, 1, f) == 1 &&
+              std::memcmp(magic, kBakedMagic, sizeof magic) == 0 &&
+              std::fread(size, sizeof size, 1, f) == 1 && size[0] > 0 && size[1] > 0 &&
+              size[0] <= 8192 && size[1] <= 8192;
+    std::fclose(f);
+    std::error_code ec;
+    const auto length = std::filesystem::file_size(path, ec);
+    if (!ok || ec || length != sizeof magic + sizeof size + std::uintmax_t{size[0]} * size[1] * 4)
+        return nullptr;
+    return OpenDeferred(static_cast<int>(size[0]), static_cast<int>(size[1]), path, true);
+}
+
 namespace {
 
 // The big generated textures are baked at build time (tools/texgen) into the generated
@@ -375,11 +413,9 @@ namespace {
 std::shared_ptr<Texture> BakedOrMade(const std::string& name) {
     const std::string shortName = name.substr(name.find(':') + 1);
     if (std::string path = Application::ResolveAsset(BakedPath(shortName)); !path.empty())
-        if (auto t = LoadBaked(path)) {
+        if (auto t = OpenBaked(path)) {
             t->name = name;
-            t->SetSource(path, true);
             if (shortName == "target") t->wrapMode = TextureWrap::Clamp;
-            t->Apply();
             return t;
         }
     if (name == "builtin:target") return TargetFace();

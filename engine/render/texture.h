@@ -52,6 +52,10 @@ class Texture {
 
     // PNG (or anything stb_image reads); nullptr with `error` on failure.
     static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string& error);
+    // The same, reading only the size now: the pixels are decoded when first asked for (the
+    // renderer's upload, which lets go of them again), so a scene's textures are not all in
+    // memory at once before they reach the GPU. A file that fails to decode then is black.
+    static std::shared_ptr<Texture> OpenFile(const std::string& path, std::string& error);
     static std::shared_ptr<Texture> LoadMemory(const void* data, std::size_t size,
                                                std::string& error);
 
@@ -64,6 +68,8 @@ class Texture {
 
   private:
     void EnsurePixels() const;
+    friend std::shared_ptr<Texture> OpenDeferred(int width, int height, std::string path,
+                                                 bool baked);
     int width_ = 0, height_ = 0;
     mutable std::vector<std::uint8_t> pixels_;
     std::string source_;  // empty (and no remake_): the pixels live only here
@@ -91,6 +97,8 @@ std::shared_ptr<Texture> Builtin(const std::string& name);
 // Raw RGBA8 with a small header: read back with one copy, no decoding.
 bool WriteBaked(const Texture& texture, const std::string& path, std::string& error);
 std::shared_ptr<Texture> LoadBaked(const std::string& path);
+// Reads only the header (and checks the file's length): the pixels come at the first ask.
+std::shared_ptr<Texture> OpenBaked(const std::string& path);
 // Where a built-in's baked copy lives under an asset root ("target": textures/builtin/...).
 std::string BakedPath(const std::string& shortName);
 }  // namespace Textures

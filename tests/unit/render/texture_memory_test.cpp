@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "engine/render/texture.h"
@@ -56,6 +57,43 @@ TEST_F(TextureMemoryTest, AFilesPixelsAreLetGoOnceUploadedAndReadAgainWhenAsked)
     // Textures made in code never let go.
     auto made = std::make_shared<Texture>(4, 4, Color(1, 1, 0, 1));
     EXPECT_FALSE(made->ReleasePixels());
+    std::filesystem::remove_all(dir);
+}
+
+// Opened files and baked copies read only their size until the pixels are wanted.
+TEST_F(TextureMemoryTest, OpenedTexturesDecodeOnlyWhenAskedOrDrawn) {
+    auto dir = std::filesystem::temp_directory_path() / "windshot_texture_open";
+    std::filesystem::create_directories(dir);
+    const std::string png = (dir / "red_green.png").string();
+    const unsigned char rgba[16] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    ASSERT_TRUE(stbi_write_png(png.c_str(), 2, 2, 4, rgba, 8));
+    std::string error;
+    auto opened = Texture::OpenFile(png, error);
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(opened->width(), 2);
+    EXPECT_EQ(opened->height(), 2);
+    EXPECT_TRUE(opened->pixelsReleased());
+    opened->filterMode = FilterMode::Point;
+    AddCamera({0, 0, 0});
+    ShowQuad(opened, 8);
+    rendertest::Pixels p = Render();
+    EXPECT_TRUE(rendertest::Near(p.At(kWidth / 2, kHeight - 4), Color(1, 0, 0, 1)));
+    EXPECT_TRUE(opened->pixelsReleased());  // decoded for the upload, let go after it
+
+    // A baked copy: the same pixels at the first ask; a cut-short file is refused at once.
+    const std::string baked = (dir / "copy.rgba").string();
+    ASSERT_TRUE(Textures::WriteBaked(*Texture::LoadFile(png, error), baked, error)) << error;
+    auto copy = Textures::OpenBaked(baked);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->pixelsReleased());
+    EXPECT_TRUE(rendertest::Near(copy->GetPixel(0, 0), Color(0, 1, 0, 1)));
+    EXPECT_TRUE(rendertest::Near(copy->GetPixel(1, 1), Color(1, 0, 0, 1)));
+    std::filesystem::resize_file(baked, std::filesystem::file_size(baked) - 1);
+    EXPECT_FALSE(Textures::OpenBaked(baked));
+
+    std::ofstream(dir / "broken.png") << "not an image";
+    EXPECT_FALSE(Texture::OpenFile((dir / "broken.png").string(), error));
+    EXPECT_NE(error.find("broken.png"), std::string::npos) << error;
     std::filesystem::remove_all(dir);
 }
 
