@@ -5,7 +5,8 @@
 // (bench/game_frame.sh) to stand in for a low-end device.
 //   bench_game_frame [--scene NAME] [--frames N] [--size WxH] [--quality low|medium|high|auto]
 //                    [--headless] [--passes] [--busy] [--level N] [--shot OUT.png]
-//                    [--assets DIR]
+//                    [--times OUT.txt] [--assets DIR]
+// --times writes each frame's milliseconds, one a line (to see where the slow ones fall).
 // --busy adds nine boards and forty trees to the scene (a level full of scenery); --level N
 // sets LevelManager.levelNo before the scene loads (GameScene1 --level 10: the busiest level).
 #include <epoxy/gl.h>
@@ -97,7 +98,7 @@ double Percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
     using namespace engine;
-    std::string scene = "Range", assets, quality = "auto", shot;
+    std::string scene = "Range", assets, quality = "auto", shot, timesPath;
     int width = 1280, height = 720, frames = 300, levelNo = 0;
     bool headless = false, passes = false, busy = false;
     for (int i = 1; i < argc; ++i) {
@@ -123,11 +124,13 @@ int main(int argc, char** argv) {
             shot = next();
         else if (a == "--assets")
             assets = next();
+        else if (a == "--times")
+            timesPath = next();
         else {
             std::fprintf(stderr,
                          "usage: %s [--scene NAME] [--frames N] [--size WxH] "
                          "[--quality low|medium|high|auto] [--headless] [--passes] [--busy] "
-                         "[--level N] [--shot OUT.png] [--assets DIR]\n",
+                         "[--level N] [--shot OUT.png] [--times OUT.txt] [--assets DIR]\n",
                          argv[0]);
             return 2;
         }
@@ -201,6 +204,12 @@ int main(int argc, char** argv) {
             if (f == 0) firstFrame = MsSince(kStart);
         }
         peakBefore = PeakMiB();
+        if (!timesPath.empty())
+            if (std::FILE* out = std::fopen(timesPath.c_str(), "w")) {
+                for (double ms : times)
+                    std::fprintf(out, "%.3f\n", ms);
+                std::fclose(out);
+            }
         if (std::string error; !shot.empty() && renderer && !renderer->SaveScreenshot(shot, error))
             std::fprintf(stderr, "%s\n", error.c_str());
         std::string level =

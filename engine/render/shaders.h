@@ -117,6 +117,7 @@ void main() {
     vec4 base = texture(uTex, vUv) * uColor * vColor;
     if (base.a < 0.004) discard;
     vec3 c = base.rgb;
+#ifndef UNLIT
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
@@ -144,6 +145,7 @@ void main() {
             c += uLocalColor[i] * (falloff * cone) * (base.rgb * ndlLocal + specLocal * step(0.0001, ndlLocal));
         }
     }
+#endif
     c += uEmission;
     float fogAmount = 1.0;
     if (uFogOn == 1) {
