@@ -300,7 +300,7 @@ struct Renderer::Gl {
     // points at the one in use. The unlit pair has no lighting compiled in: a software
     // rasteriser would shade every interface pixel through the sun, the shadow map and the
     // local lights and throw it away.
-    SurfaceProgram plain, instanced, unlitPlain, unlitInstanced;
+    SurfaceProgram plain, instanced, unlitPlain, unlitInstanced, sprite;
     SurfaceProgram* surface = &plain;
     GLuint instanceVbo = 0;
     std::vector<float> instanceData;
@@ -403,7 +403,7 @@ struct Renderer::Gl {
     // software rasteriser runs both sides of a branch on a uniform, so it would pay for all.
     void LinkSurface() {
         if (plain.id && surfaceTaps == params.shadowTaps) return;
-        for (SurfaceProgram* p : {&plain, &instanced, &unlitPlain, &unlitInstanced})
+        for (SurfaceProgram* p : {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite})
             if (p->id) glDeleteProgram(p->id);
         surfaceTaps = params.shadowTaps;
         std::string fragment = shaders::kSurfaceFragment;
@@ -413,6 +413,9 @@ struct Renderer::Gl {
         std::string vertex = shaders::kSurfaceVertex;
         LinkSurfaceProgram(plain, vertex, fragment);
         LinkSurfaceProgram(unlitPlain, vertex, unlit);
+        std::string spriteFragment = unlit;
+        spriteFragment.insert(spriteFragment.find('\n') + 1, "#define SPRITE 1\n");
+        LinkSurfaceProgram(sprite, vertex, spriteFragment);
         vertex.insert(vertex.find('\n') + 1, "#define INSTANCED 1\n");
         LinkSurfaceProgram(instanced, vertex, fragment);
         LinkSurfaceProgram(unlitInstanced, vertex, unlit);
@@ -553,7 +556,7 @@ struct Renderer::Gl {
 
     void Shutdown() {
         FreeTargets();
-        for (SurfaceProgram* p : {&plain, &instanced, &unlitPlain, &unlitInstanced})
+        for (SurfaceProgram* p : {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite})
             glDeleteProgram(p->id);
         glDeleteBuffers(1, &instanceVbo);
         glDeleteProgram(depthProgram);
@@ -864,7 +867,7 @@ struct Renderer::Gl {
         Vector3 sky = ToVec(RenderSettings::ambientSkyColor, ai),
                 ground = ToVec(RenderSettings::ambientGroundColor, ai);
         Vector3 fog = ToVec(RenderSettings::fogColor);
-        for (SurfaceProgram* p : {&plain, &instanced, &unlitPlain, &unlitInstanced}) {
+        for (SurfaceProgram* p : {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite}) {
             glUseProgram(p->id);
             glUniform3fv(p->toLight, 1, &toLight[0]);
             glUniform3fv(p->lightColor, 1, &lightColor[0]);
@@ -1003,7 +1006,7 @@ struct Renderer::Gl {
 
     void DrawItems(const std::vector<const DrawItem*>& items, const Matrix4& viewProj,
                    const Vector3& camPos, bool fogOn, bool lightsOn, RenderStats& stats) {
-        for (SurfaceProgram* p : {&unlitInstanced, &unlitPlain, &instanced, &plain}) {
+        for (SurfaceProgram* p : {&sprite, &unlitInstanced, &unlitPlain, &instanced, &plain}) {
             glUseProgram(p->id);
             glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, &viewProj[0][0]);
             glUniform3fv(p->camPos, 1, &camPos[0]);
@@ -1028,8 +1031,10 @@ struct Renderer::Gl {
                     ++run;
             const bool lit =
                 lightsOn && (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent);
-            SurfaceProgram* want =
-                lit ? (run > 1 ? &instanced : &plain) : (run > 1 ? &unlitInstanced : &unlitPlain);
+            const bool flat = !lit && !fogOn && m.isBlended() && m.shader != ShaderKind::Additive;
+            SurfaceProgram* want = lit    ? (run > 1 ? &instanced : &plain)
+                                   : flat ? &sprite
+                                          : (run > 1 ? &unlitInstanced : &unlitPlain);
             if (want != surface) {
                 // The other program holds its own material state.
                 surface = want;

@@ -114,6 +114,13 @@ float ShadowAt(vec3 n) {
 }
 
 void main() {
+#ifdef SPRITE
+    // Blended, unlit and unfogged (the interface): nothing else to work out. Depth is not
+    // written, so what the discard below would leave out blends to nothing anyway.
+    vec4 sprite = texture(uTex, vUv) * uColor * vColor;
+    fragColor = vec4(sprite.rgb + uEmission, sprite.a);
+    return;
+#endif
     vec4 base = texture(uTex, vUv) * uColor * vColor;
     if (base.a < 0.004) discard;
     vec3 c = base.rgb;
