@@ -5,7 +5,8 @@
 // (bench/game_frame.sh) to stand in for a low-end device.
 //   bench_game_frame [--scene NAME] [--frames N] [--size WxH] [--quality low|medium|high|auto]
 //                    [--headless] [--passes] [--busy] [--level N] [--shot OUT.png]
-//                    [--assets DIR] [--sound]
+//                    [--times OUT.txt] [--assets DIR] [--sound]
+// --times writes each frame's milliseconds, one a line (to see where the slow ones fall).
 // --sound opens a sound device (OpenAL's silent "null" one unless ALSOFT_DRIVERS says
 // otherwise), so the memory of a device's sound buffers and music streams is counted too.
 // --busy adds nine boards and forty trees to the scene (a level full of scenery); --level N
@@ -100,7 +101,7 @@ double Percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
     using namespace engine;
-    std::string scene = "Range", assets, quality = "auto", shot;
+    std::string scene = "Range", assets, quality = "auto", shot, timesPath;
     int width = 1280, height = 720, frames = 300, levelNo = 0;
     bool headless = false, passes = false, busy = false, sound = false;
     for (int i = 1; i < argc; ++i) {
@@ -126,13 +127,16 @@ int main(int argc, char** argv) {
             shot = next();
         else if (a == "--assets")
             assets = next();
+        else if (a == "--times")
+            timesPath = next();
         else if (a == "--sound")
             sound = true;
         else {
             std::fprintf(stderr,
                          "usage: %s [--scene NAME] [--frames N] [--size WxH] "
                          "[--quality low|medium|high|auto] [--headless] [--passes] [--busy] "
-                         "[--level N] [--shot OUT.png] [--assets DIR] [--sound]\n",
+                         "[--level N] [--shot OUT.png] [--times OUT.txt] [--assets DIR] "
+                         "[--sound]\n",
                          argv[0]);
             return 2;
         }
@@ -210,6 +214,12 @@ int main(int argc, char** argv) {
             if (f == 0) firstFrame = MsSince(kStart);
         }
         peakBefore = PeakMiB();
+        if (!timesPath.empty())
+            if (std::FILE* out = std::fopen(timesPath.c_str(), "w")) {
+                for (double ms : times)
+                    std::fprintf(out, "%.3f\n", ms);
+                std::fclose(out);
+            }
         if (std::string error; !shot.empty() && renderer && !renderer->SaveScreenshot(shot, error))
             std::fprintf(stderr, "%s\n", error.c_str());
         std::string level =

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <sched.h>
 
 namespace engine {
 
@@ -72,6 +77,26 @@ void SetQualitySetting(QualitySetting setting) {
 
 QualitySetting CurrentQualitySetting() {
     return gSetting;
+}
+
+int UsableCores() {
+#ifndef __EMSCRIPTEN__  // a page has no affinity to ask about
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void TuneSoftwareRasteriser() {
+#ifndef __EMSCRIPTEN__
+    // llvmpipe starts a rasteriser thread per usable core. One more keeps every core busy
+    // while the game's own thread works: on two cores the slowest frames of a level went from
+    // about 18 to 10 ms. Whoever set it already keeps their choice.
+    char threads[16];
+    std::snprintf(threads, sizeof threads, "%d", std::min(16, UsableCores() + 1));
+    setenv("LP_NUM_THREADS", threads, 0);
+#endif
 }
 
 QualityLevel StartLevel(std::string_view glRenderer, int cores) {

@@ -46,6 +46,11 @@ QualitySetting CurrentQualitySetting();
 // The first level: a software rasteriser (llvmpipe, softpipe, SwiftShader) starts low, or at
 // medium with many cores; a GPU starts high, or at medium on a phone-sized two cores.
 QualityLevel StartLevel(std::string_view glRenderer, int cores);
+// The cores this process may run on (a pinned process counts only its own).
+int UsableCores();
+// Sets the software rasteriser's thread count for this machine, unless the environment says;
+// before the first GL context is made.
+void TuneSoftwareRasteriser();
 
 // Steps the level by the measured cost of each frame (the renderer's own work, GPU included).
 // Down one level when the median of the last kDownWindow frames passes 90% of the budget;

@@ -9,11 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
-#include <thread>
 #include <unordered_map>
 #include <utility>
-
-#include <sched.h>
 
 #include "engine/core/log.h"
 #include "engine/platform/screen.h"
@@ -273,6 +270,22 @@ TargetSize FitRenderTarget(int width, int height, int glMaxSide) {
     return {scaled(width), scaled(height)};
 }
 
+std::size_t SceneCameraCount(const std::vector<Camera*>& cameras) {
+    // A 3D view in a corner (a preview on a menu) does not make the whole screen a scene.
+    auto fullScreen = [](const Camera* c) {
+        Rect r = c->rect.Intersect(Rect(0, 0, 1, 1));
+        return r.width > 0.99f && r.height > 0.99f;
+    };
+    bool anyScene = false;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        if (cameras[i]->orthographic) continue;
+        anyScene = anyScene || fullScreen(cameras[i]);
+        count = i + 1;
+    }
+    return anyScene ? count : 0;
+}
+
 // ---- The GL side ----
 
 struct Renderer::Gl {
@@ -284,8 +297,10 @@ struct Renderer::Gl {
             localSpot, localSpotInner;
     };
     // The surface program, and the same taking each draw's matrices per instance; `surface`
-    // points at the one in use.
-    SurfaceProgram plain, instanced;
+    // points at the one in use. The unlit pair has no lighting compiled in: a software
+    // rasteriser would shade every interface pixel through the sun, the shadow map and the
+    // local lights and throw it away.
+    SurfaceProgram plain, instanced, unlitPlain, unlitInstanced, sprite;
     SurfaceProgram* surface = &plain;
     GLuint instanceVbo = 0;
     std::vector<float> instanceData;
@@ -318,9 +333,11 @@ struct Renderer::Gl {
     GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
     bool targetsMade = false;
     // The frame's own target, for a frame not drawn straight into the window.
+    // With depth: the screen's cameras are drawn into it at full size.
     void EnsureFrameTarget() {
         if (resolveFbo) return;
         resolveFbo = ColorTarget(width, height, resolveColor);
+        resolveDepth = AttachDepth(width, height, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     bool frameDrawn = false;  // the frame target holds the last frame
@@ -330,6 +347,8 @@ struct Renderer::Gl {
     // which the window's need not be).
     bool direct = false;
     GLuint frameFbo() const { return direct ? 0 : resolveFbo; }
+    // Whether the window's framebuffer has depth: screen cameras drawn straight into it need it.
+    bool windowDepth = false;
 
     // The sun's shadow: casters that have stood still a while are drawn once into `still*`
     // (again only when that set, the sun or the fit changes); each frame the moving ones
@@ -384,15 +403,22 @@ struct Renderer::Gl {
     // software rasteriser runs both sides of a branch on a uniform, so it would pay for all.
     void LinkSurface() {
         if (plain.id && surfaceTaps == params.shadowTaps) return;
-        for (SurfaceProgram* p : {&plain, &instanced})
+        for (SurfaceProgram* p : {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite})
             if (p->id) glDeleteProgram(p->id);
         surfaceTaps = params.shadowTaps;
         std::string fragment = shaders::kSurfaceFragment;
         fragment.insert(fragment.find('\n') + 1, Str("#define SHADOW_TAPS ", surfaceTaps, "\n"));
+        std::string unlit = fragment;
+        unlit.insert(unlit.find('\n') + 1, "#define UNLIT 1\n");
         std::string vertex = shaders::kSurfaceVertex;
         LinkSurfaceProgram(plain, vertex, fragment);
+        LinkSurfaceProgram(unlitPlain, vertex, unlit);
+        std::string spriteFragment = unlit;
+        spriteFragment.insert(spriteFragment.find('\n') + 1, "#define SPRITE 1\n");
+        LinkSurfaceProgram(sprite, vertex, spriteFragment);
         vertex.insert(vertex.find('\n') + 1, "#define INSTANCED 1\n");
         LinkSurfaceProgram(instanced, vertex, fragment);
+        LinkSurfaceProgram(unlitInstanced, vertex, unlit);
         surface = &plain;
         uploadedCount = -1;
     }
@@ -455,6 +481,10 @@ struct Renderer::Gl {
 
         GLint contextSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &contextSamples);
+        GLint depthBits = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+        windowDepth = depthBits > 0;
         maxSamples = std::min(requestedSamples, static_cast<int>(contextSamples));
         GLint maxTexture = 0, maxRenderbuffer = 0, maxViewport[2] = {0, 0};
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
@@ -526,8 +556,8 @@ struct Renderer::Gl {
 
     void Shutdown() {
         FreeTargets();
-        glDeleteProgram(plain.id);
-        glDeleteProgram(instanced.id);
+        for (SurfaceProgram* p : {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite})
+            glDeleteProgram(p->id);
         glDeleteBuffers(1, &instanceVbo);
         glDeleteProgram(depthProgram);
         glDeleteProgram(skyProgram);
@@ -561,6 +591,7 @@ struct Renderer::Gl {
         if (!separate) {
             resolveFbo = ColorTarget(w, h, resolveColor);
             if (samples == 0) resolveDepth = AttachDepth(w, h, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
         }
         if (separate) {
             sceneFbo = ColorTarget(sw, sh, sceneColor);
@@ -836,7 +867,7 @@ struct Renderer::Gl {
         Vector3 sky = ToVec(RenderSettings::ambientSkyColor, ai),
                 ground = ToVec(RenderSettings::ambientGroundColor, ai);
         Vector3 fog = ToVec(RenderSettings::fogColor);
-        for (SurfaceProgram* p : {&plain, &instanced}) {
+        for (SurfaceProgram* p : {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite}) {
             glUseProgram(p->id);
             glUniform3fv(p->toLight, 1, &toLight[0]);
             glUniform3fv(p->lightColor, 1, &lightColor[0]);
@@ -975,7 +1006,7 @@ struct Renderer::Gl {
 
     void DrawItems(const std::vector<const DrawItem*>& items, const Matrix4& viewProj,
                    const Vector3& camPos, bool fogOn, bool lightsOn, RenderStats& stats) {
-        for (SurfaceProgram* p : {&instanced, &plain}) {
+        for (SurfaceProgram* p : {&sprite, &unlitInstanced, &unlitPlain, &instanced, &plain}) {
             glUseProgram(p->id);
             glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, &viewProj[0][0]);
             glUniform3fv(p->camPos, 1, &camPos[0]);
@@ -998,7 +1029,12 @@ struct Renderer::Gl {
             if (instancing && !m.isBlended() && locals.empty())
                 while (i + run < items.size() && SameInstanceRun(*it, *items[i + run]))
                     ++run;
-            SurfaceProgram* want = run > 1 ? &instanced : &plain;
+            const bool lit =
+                lightsOn && (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent);
+            const bool flat = !lit && !fogOn && m.isBlended() && m.shader != ShaderKind::Additive;
+            SurfaceProgram* want = lit    ? (run > 1 ? &instanced : &plain)
+                                   : flat ? &sprite
+                                          : (run > 1 ? &unlitInstanced : &unlitPlain);
             if (want != surface) {
                 // The other program holds its own material state.
                 surface = want;
@@ -1006,8 +1042,6 @@ struct Renderer::Gl {
                 lastMaterial = nullptr;
             }
             if (&m != lastMaterial || !(it->tint == lastTint)) {
-                bool lit = lightsOn &&
-                           (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent);
                 glUniform1i(surface->lit, lit ? 1 : 0);
                 glUniform1i(surface->additive, m.shader == ShaderKind::Additive ? 1 : 0);
                 glUniform1i(surface->fogOn, fogOn ? 1 : 0);
@@ -1039,9 +1073,7 @@ struct Renderer::Gl {
                 lastTint = it->tint;
             }
             glUniform1i(surface->shadowOn, shadowValid && it->receiveShadows ? 1 : 0);
-            if (surface == &plain && lightsOn &&
-                (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent))
-                SetLocalLights(*it);
+            if (surface == &plain) SetLocalLights(*it);
             const Texture* tex = it->texture ? it->texture : m.mainTexture.get();
             if (!tex) tex = Textures::White().get();
             if (tex != lastTexture) {
@@ -1136,18 +1168,6 @@ Renderer::Renderer(Window* window, int msaaSamples) : window_(window) {
     }
     SetQuality(CurrentQualitySetting());
 }
-
-namespace {
-// The cores this process may run on (a pinned process counts only its own).
-int UsableCores() {
-#ifndef __EMSCRIPTEN__  // a page has no affinity to ask about
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-}  // namespace
 
 void Renderer::SetQuality(QualitySetting setting) {
     qualitySetting_ = setting;
@@ -1252,7 +1272,8 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
         }
         gl_->EnsureTargets(w, h);
         gl_->direct = toWindow && window_ && window_->pixelWidth() == w &&
-                      window_->pixelHeight() == h && gl_->separateScene;
+                      window_->pixelHeight() == h && gl_->separateScene &&
+                      (gl_->windowDepth || SceneCameraCount(cameras) == cameras.size());
         if (!gl_->direct) gl_->EnsureFrameTarget();
         std::vector<RendererComponent*> renderers;
         for (RendererComponent* r : World::Current().FindObjectsOfType<RendererComponent>())
@@ -1274,115 +1295,139 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
         std::vector<DrawItem> items;
         bool shadowsDone = false;
 
-        const float scale = gl_->sceneScale();
-        glBindFramebuffer(GL_FRAMEBUFFER, gl_->sceneDrawFbo());
-        glViewport(0, 0, gl_->sceneWidth, gl_->sceneHeight);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glDepthMask(GL_TRUE);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The 3D scene goes into its own target (smaller, or antialiased afterwards); the
+        // cameras after it that draw the screen's interface go straight into the frame at full
+        // size, so sprites and text stay sharp at every level.
+        const std::size_t sceneCount =
+            gl_->separateScene ? SceneCameraCount(cameras) : cameras.size();
+        auto drawCameras = [&](std::size_t from, std::size_t to, GLuint fbo, float scale) {
+            for (std::size_t ci = from; ci < to; ++ci) {
+                Camera* cam = cameras[ci];
+                Rect pr = cam->pixelRect();
+                if (pr.width < 1 || pr.height < 1) continue;
+                items.clear();
+                for (RendererComponent* r : renderers)
+                    if (cam->Renders(r->gameObject()->layer())) {
+                        try {
+                            r->Collect(*cam, items);
+                        } catch (const std::exception& e) {
+                            Log::Error(
+                                Str("Renderer: ", r->name(), " cannot be drawn: ", e.what()));
+                        }
+                    }
+                if (!shadowsDone && cam == shadowCamera) {
+                    clock.Lap(stats_.sceneMs);
+                    int before = stats_.drawCalls;
+                    gl_->RenderShadows(*cam, items, stats_);
+                    stats_.shadowDraws = stats_.drawCalls - before;
+                    clock.Lap(stats_.shadowMs);
+                    shadowsDone = true;
+                    gl_->SetLightUniforms();
+                }
+                glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+                GLint x = static_cast<GLint>(std::lround(pr.x * scale)),
+                      y = static_cast<GLint>(std::lround(pr.y * scale));
+                GLsizei vw = std::max(1, static_cast<GLsizei>(std::lround(pr.width * scale))),
+                        vh = std::max(1, static_cast<GLsizei>(std::lround(pr.height * scale)));
+                glViewport(x, y, vw, vh);
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(x, y, vw, vh);
+                Matrix4 view = cam->worldToCameraMatrix();
+                Matrix4 viewProj = cam->projectionMatrix() * view;
+                switch (cam->clearFlags) {
+                    case CameraClearFlags::Sky:
+                        glClear(GL_DEPTH_BUFFER_BIT);  // the sky is drawn behind the opaque things
+                        break;
+                    case CameraClearFlags::SolidColor: {
+                        const Color& b = cam->backgroundColor;
+                        glClearColor(b.r, b.g, b.b, b.a);
+                        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                        break;
+                    }
+                    case CameraClearFlags::Depth:
+                        glClear(GL_DEPTH_BUFFER_BIT);
+                        break;
+                    case CameraClearFlags::Nothing:
+                        break;
+                }
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
+                Frustum frustum(viewProj);
+                Vector3 camPos = cam->transform().position();
+                Vector3 camFwd = cam->transform().forward();
+                std::vector<const DrawItem*> opaque, blended;
+                for (const DrawItem& it : items) {
+                    if (it.radius > 0 && !frustum.Visible(it.center, it.radius)) {
+                        ++stats_.culled;
+                        continue;
+                    }
+                    (it.material->isBlended() ? blended : opaque).push_back(&it);
+                }
+                // Opaque things by queue, then material, texture and mesh, so that runs share
+                // their state and their vertex arrays.
+                auto textureOf = [](const DrawItem* it) {
+                    return it->texture ? it->texture : it->material->mainTexture.get();
+                };
+                std::stable_sort(opaque.begin(), opaque.end(),
+                                 [&](const DrawItem* a, const DrawItem* b) {
+                                     if (a->material->renderQueue != b->material->renderQueue)
+                                         return a->material->renderQueue < b->material->renderQueue;
+                                     if (a->material != b->material)
+                                         return a->material < b->material;
+                                     if (textureOf(a) != textureOf(b))
+                                         return std::less<>()(textureOf(a), textureOf(b));
+                                     return std::less<>()(a->mesh, b->mesh);
+                                 });
+                // Blended things far to near; sorting order breaks ties and can force an order.
+                std::stable_sort(blended.begin(), blended.end(),
+                                 [&](const DrawItem* a, const DrawItem* b) {
+                                     if (a->material->renderQueue != b->material->renderQueue)
+                                         return a->material->renderQueue < b->material->renderQueue;
+                                     float da = glm::dot(a->center - camPos, camFwd),
+                                           db = glm::dot(b->center - camPos, camFwd);
+                                     if (std::fabs(da - db) > 1e-4f) return da > db;
+                                     return a->sortingOrder < b->sortingOrder;
+                                 });
+                bool fogOn = RenderSettings::fog && !cam->orthographic;
+                gl_->DrawItems(opaque, viewProj, camPos, fogOn, true, stats_);
+                // Only where nothing opaque was drawn: the ground covers half the screen, and a
+                // software rasteriser pays for every sky pixel it would have shaded under it.
+                if (cam->clearFlags == CameraClearFlags::Sky) {
+                    gl_->DrawSky(*cam, viewProj);
+                    glEnable(GL_DEPTH_TEST);
+                }
+                gl_->DrawItems(blended, viewProj, camPos, fogOn, true, stats_);
+            }
+            glDisable(GL_SCISSOR_TEST);
+            glDisable(GL_DEPTH_TEST);
+        };
+        auto clearTarget = [&](GLuint fbo, int tw, int th, GLbitfield what) {
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glViewport(0, 0, tw, th);
+            glDisable(GL_SCISSOR_TEST);
+            glClearColor(0, 0, 0, 1);
+            glDepthMask(GL_TRUE);
+            glClear(what);
+        };
         glFrontFace(GL_CW);  // left-handed: outward faces wind clockwise on screen
         glCullFace(GL_BACK);
-
-        for (Camera* cam : cameras) {
-            Rect pr = cam->pixelRect();
-            if (pr.width < 1 || pr.height < 1) continue;
-            items.clear();
-            for (RendererComponent* r : renderers)
-                if (cam->Renders(r->gameObject()->layer())) {
-                    try {
-                        r->Collect(*cam, items);
-                    } catch (const std::exception& e) {
-                        Log::Error(Str("Renderer: ", r->name(), " cannot be drawn: ", e.what()));
-                    }
-                }
-            if (!shadowsDone && cam == shadowCamera) {
-                clock.Lap(stats_.sceneMs);
-                int before = stats_.drawCalls;
-                gl_->RenderShadows(*cam, items, stats_);
-                stats_.shadowDraws = stats_.drawCalls - before;
-                clock.Lap(stats_.shadowMs);
-                shadowsDone = true;
-                gl_->SetLightUniforms();
-            }
-            glBindFramebuffer(GL_FRAMEBUFFER, gl_->sceneDrawFbo());
-            GLint x = static_cast<GLint>(std::lround(pr.x * scale)),
-                  y = static_cast<GLint>(std::lround(pr.y * scale));
-            GLsizei vw = std::max(1, static_cast<GLsizei>(std::lround(pr.width * scale))),
-                    vh = std::max(1, static_cast<GLsizei>(std::lround(pr.height * scale)));
-            glViewport(x, y, vw, vh);
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(x, y, vw, vh);
-            Matrix4 view = cam->worldToCameraMatrix();
-            Matrix4 viewProj = cam->projectionMatrix() * view;
-            switch (cam->clearFlags) {
-                case CameraClearFlags::Sky:
-                    glClear(GL_DEPTH_BUFFER_BIT);  // the sky is drawn behind the opaque things
-                    break;
-                case CameraClearFlags::SolidColor: {
-                    const Color& b = cam->backgroundColor;
-                    glClearColor(b.r, b.g, b.b, b.a);
-                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                    break;
-                }
-                case CameraClearFlags::Depth:
-                    glClear(GL_DEPTH_BUFFER_BIT);
-                    break;
-                case CameraClearFlags::Nothing:
-                    break;
-            }
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LEQUAL);
-            Frustum frustum(viewProj);
-            Vector3 camPos = cam->transform().position();
-            Vector3 camFwd = cam->transform().forward();
-            std::vector<const DrawItem*> opaque, blended;
-            for (const DrawItem& it : items) {
-                if (it.radius > 0 && !frustum.Visible(it.center, it.radius)) {
-                    ++stats_.culled;
-                    continue;
-                }
-                (it.material->isBlended() ? blended : opaque).push_back(&it);
-            }
-            // Opaque things by queue, then material, texture and mesh, so that runs share
-            // their state and their vertex arrays.
-            auto textureOf = [](const DrawItem* it) {
-                return it->texture ? it->texture : it->material->mainTexture.get();
-            };
-            std::stable_sort(opaque.begin(), opaque.end(),
-                             [&](const DrawItem* a, const DrawItem* b) {
-                                 if (a->material->renderQueue != b->material->renderQueue)
-                                     return a->material->renderQueue < b->material->renderQueue;
-                                 if (a->material != b->material) return a->material < b->material;
-                                 if (textureOf(a) != textureOf(b))
-                                     return std::less<>()(textureOf(a), textureOf(b));
-                                 return std::less<>()(a->mesh, b->mesh);
-                             });
-            // Blended things far to near; sorting order breaks ties and can force an order.
-            std::stable_sort(blended.begin(), blended.end(),
-                             [&](const DrawItem* a, const DrawItem* b) {
-                                 if (a->material->renderQueue != b->material->renderQueue)
-                                     return a->material->renderQueue < b->material->renderQueue;
-                                 float da = glm::dot(a->center - camPos, camFwd),
-                                       db = glm::dot(b->center - camPos, camFwd);
-                                 if (std::fabs(da - db) > 1e-4f) return da > db;
-                                 return a->sortingOrder < b->sortingOrder;
-                             });
-            bool fogOn = RenderSettings::fog && !cam->orthographic;
-            gl_->DrawItems(opaque, viewProj, camPos, fogOn, true, stats_);
-            // Only where nothing opaque was drawn: the ground covers half the screen, and a
-            // software rasteriser pays for every sky pixel it would have shaded under it.
-            if (cam->clearFlags == CameraClearFlags::Sky) {
-                gl_->DrawSky(*cam, viewProj);
-                glEnable(GL_DEPTH_TEST);
-            }
-            gl_->DrawItems(blended, viewProj, camPos, fogOn, true, stats_);
+        if (sceneCount > 0) {
+            clearTarget(gl_->sceneDrawFbo(), gl_->sceneWidth, gl_->sceneHeight,
+                        GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            drawCameras(0, sceneCount, gl_->sceneDrawFbo(), gl_->sceneScale());
+            clock.Lap(stats_.sceneMs);
+            gl_->FinishScene(stats_);
+            clock.Lap(stats_.postMs);
         }
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_DEPTH_TEST);
-        clock.Lap(stats_.sceneMs);
-        gl_->FinishScene(stats_);
-        clock.Lap(stats_.postMs);
+        if (sceneCount < cameras.size() || cameras.empty()) {
+            clearTarget(
+                gl_->frameFbo(), w, h,
+                sceneCount > 0 ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            drawCameras(sceneCount, cameras.size(), gl_->frameFbo(), 1.0f);
+            clock.Lap(stats_.sceneMs);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, gl_->frameFbo());
+        glViewport(0, 0, w, h);
 
         // Screen labels: pixels from the bottom-left, over every camera.
         std::vector<TextLabel*> labels;

@@ -31,6 +31,11 @@ struct TargetSize {
 // renderbuffer); unchanged when it fits.
 TargetSize FitRenderTarget(int width, int height, int glMaxSide);
 
+// Of `cameras` in drawing order, how many lead into the 3D scene's own target: up to the last
+// perspective one, when some perspective camera fills the screen; none otherwise (a menu). The
+// rest draw the interface straight into the frame, at the screen's resolution.
+std::size_t SceneCameraCount(const std::vector<Camera*>& cameras);
+
 struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;

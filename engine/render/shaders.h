@@ -114,9 +114,17 @@ float ShadowAt(vec3 n) {
 }
 
 void main() {
+#ifdef SPRITE
+    // Blended, unlit and unfogged (the interface): nothing else to work out. Depth is not
+    // written, so what the discard below would leave out blends to nothing anyway.
+    vec4 sprite = texture(uTex, vUv) * uColor * vColor;
+    fragColor = vec4(sprite.rgb + uEmission, sprite.a);
+    return;
+#endif
     vec4 base = texture(uTex, vUv) * uColor * vColor;
     if (base.a < 0.004) discard;
     vec3 c = base.rgb;
+#ifndef UNLIT
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
@@ -144,6 +152,7 @@ void main() {
             c += uLocalColor[i] * (falloff * cone) * (base.rgb * ndlLocal + specLocal * step(0.0001, ndlLocal));
         }
     }
+#endif
     c += uEmission;
     float fogAmount = 1.0;
     if (uFogOn == 1) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/screen.h"
+#include "engine/render/quality.h"
 
 namespace engine {
 namespace {
@@ -24,6 +25,7 @@ Window::~Window() {
 bool Window::Open(const WindowOptions& o, std::string& error) {
     // The driver is chosen at SDL_Init, so the environment must say so first.
     if (o.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    TuneSoftwareRasteriser();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = std::string("no video device: ") + SDL_GetError();
@@ -42,7 +44,7 @@ bool Window::Open(const WindowOptions& o, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);  // the interface is drawn straight into it
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);

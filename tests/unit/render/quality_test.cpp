@@ -127,6 +127,21 @@ class QualityPixelsTest : public rendertest::OffscreenTest {};
 TEST_F(QualityPixelsTest, EveryLevelDrawsTheSceneAndKeepsScreenTextSharp) {
     AddCamera({0, 0, -4});
     AddBox({0, 0, 0}, Color(1, 0, 0, 1));
+    // The interface's own camera: a turned square on a layer of its own.
+    constexpr int kUiLayer = 5;
+    world->FindObjectOfType<Camera>()->cullingMask = ~(1 << kUiLayer);
+    auto* ui = world->CreateGameObject("GUICamera");
+    ui->transform().SetPosition({0, 0, -10});
+    auto* uiCam = ui->AddComponent<Camera>();
+    uiCam->orthographic = true;
+    uiCam->orthographicSize = 5;
+    uiCam->clearFlags = CameraClearFlags::Depth;
+    uiCam->depth = 1;
+    uiCam->cullingMask = 1 << kUiLayer;
+    MeshRenderer* sprite = AddBox({-4.5f, -2.5f, 0}, Color(0, 1, 0, 1));
+    sprite->gameObject()->SetLayer(kUiLayer);
+    sprite->transform().SetRotation(glm::angleAxis(glm::radians(30.0f), Vector3(0, 0, 1)));
+    sprite->transform().SetLocalScale({2, 2, 1});
     auto* label = world->CreateGameObject("Label")->AddComponent<TextLabel>();
     label->text = "HH";
     label->fontSize = 20;
@@ -158,6 +173,46 @@ TEST_F(QualityPixelsTest, EveryLevelDrawsTheSceneAndKeepsScreenTextSharp) {
         }
     EXPECT_GT(lit, 10);
     EXPECT_EQ(differ, 0);
+    // So is the interface camera's square, edges and all.
+    int green = 0;
+    differ = 0;
+    for (int y = 0; y < kHeight / 2; ++y)
+        for (int x = 0; x < kWidth / 3; ++x) {
+            if (frames[0].At(x, y).g > 0.5f && frames[0].At(x, y).r < 0.5f) ++green;
+            for (std::size_t i = 1; i < frames.size(); ++i)
+                if (!rendertest::Near(frames[0].At(x, y), frames[i].At(x, y), 0.02f)) ++differ;
+        }
+    EXPECT_GT(green, 40);
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(Quality, SceneCamerasLeadUpToTheLastPerspectiveOneWhenOneFillsTheScreen) {
+    World world;
+    auto cam = [&](bool ortho, Rect rect = Rect(0, 0, 1, 1)) {
+        auto* c = world.CreateGameObject("Camera")->AddComponent<Camera>();
+        c->orthographic = ortho;
+        c->rect = rect;
+        return c;
+    };
+    Camera* scene = cam(false);
+    Camera* sky = cam(false);
+    Camera* gui = cam(true);
+    Camera* background = cam(true);
+    Camera* corner = cam(false, Rect(0.7f, 0.04f, 0.27f, 0.32f));
+    struct Case {
+        std::vector<Camera*> cameras;
+        std::size_t sceneCount;
+    } cases[] = {
+        {{}, 0},
+        {{scene}, 1},
+        {{scene, sky, gui}, 2},          // a level: the interface on top at full size
+        {{background, scene, gui}, 2},   // what comes before the scene is part of it
+        {{background, gui}, 0},          // a menu: no 3D scene at all
+        {{background, corner, gui}, 0},  // a menu with a 3D preview in a corner
+        {{scene, gui, corner}, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SceneCameraCount(c.cameras), c.sceneCount) << c.cameras.size();
 }
 
 // The shadow map is drawn again only when something in it changes: a still frame reuses it,
