@@ -665,9 +665,15 @@ void Shutdown() {
 
 void InitGraphics() {
     if (!S().context || S().graphics) return;
-    if (S().atlasReleased) BuildAtlas();  // the backend uploads it at its first frame
+    if (S().atlasReleased) BuildAtlas();  // a new context needs the atlas again
     S().graphics = ImGui_ImplOpenGL3_Init("#version 300 es");
-    if (!S().graphics) Log::Warning("GUI: the GL backend did not start; GUI drawn nowhere");
+    if (!S().graphics) {
+        Log::Warning("GUI: the GL backend did not start; GUI drawn nowhere");
+        return;
+    }
+    // The atlas goes to the GPU now rather than in the first frame, so its copies are gone
+    // before that frame (the one that uploads everything else) makes the memory's peak.
+    if (ImGui_ImplOpenGL3_CreateDeviceObjects()) ReleaseAtlas();
 }
 
 void ShutdownGraphics() {
