@@ -420,9 +420,11 @@ bool Backend::OpenDevice(std::string& error) {
         return false;
     }
     // No effect sends: nothing uses them, and OpenAL Soft gives each of its 256 voices room
-    // for two (about 0.8 MB).
+    // for two (about 0.8 MB). An OpenAL that knows no such attribute (the browser's) refuses
+    // the context: then it is made without.
     const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
     ALCcontext* ctx = alcCreateContext(dev, attributes);
+    if (!ctx) ctx = alcCreateContext(dev, nullptr);
     if (!ctx || !alcMakeContextCurrent(ctx)) {
         if (ctx) alcDestroyContext(ctx);
         alcCloseDevice(dev);
