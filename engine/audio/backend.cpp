@@ -85,8 +85,10 @@ bool Voice::StartStream(double seconds) {
         }
         stream_ = std::move(st);
     }
-    alSourceStop(source_);
-    alSourcei(source_, AL_BUFFER, 0);  // empties the queue of a stopped source
+    // Rewound rather than stopped: a stopped source counts every queued buffer as played,
+    // and the next refill would read on through the file while nothing sounds.
+    alSourceRewind(source_);
+    alSourcei(source_, AL_BUFFER, 0);  // empties the queue
     stream_->queued.clear();
     stream_->idle = stream_->all;
     const auto frames = static_cast<std::int64_t>(clip_->frameCount());
@@ -354,9 +356,10 @@ PlayState Voice::state() {
         ALint s = AL_STOPPED;
         alGetSourcei(source_, AL_SOURCE_STATE, &s);
         if (s == AL_STOPPED || s == AL_INITIAL) {
-            // A stream that ran dry before its end is refilled, not over.
-            if (stream_ && !stream_->atEnd && !backend_->listenerPaused()) {
-                Refill();
+            // A stream that ran dry before its end is refilled, not over; one queued afresh
+            // while the listener is paused starts when the listener resumes.
+            if (stream_ && !stream_->atEnd) {
+                if (!backend_->listenerPaused()) Refill();
                 return state_;
             }
             state_ = PlayState::Stopped;

@@ -320,6 +320,16 @@ TEST_F(DeviceAudio, AStreamedClipPlaysFromAFewQueuedBuffers) {
     EXPECT_NEAR(source->time(), 0.5, 0.2);
     EXPECT_EQ(SourceInt(AL_BUFFERS_QUEUED), audio::Voice::kStreamBuffers);
 
+    // A frame longer than the queue lasts (a scene load): it runs dry, then carries on from
+    // where the queue ended.
+    const double queuedTo = 0.5 + audio::Voice::kStreamBuffers * audio::Voice::kStreamBufferSeconds;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    EXPECT_EQ(SourceInt(AL_SOURCE_STATE), AL_STOPPED);
+    world.Frame(1.8);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_EQ(SourceInt(AL_SOURCE_STATE), AL_PLAYING);
+    EXPECT_NEAR(source->time(), queuedTo, 0.3);
+
     // Near the end without a loop: it plays out and stops.
     source->SetTime(9.8f);
     EXPECT_NEAR(source->time(), 9.8, 0.01);
@@ -342,6 +352,16 @@ TEST_F(DeviceAudio, AStreamedClipPlaysFromAFewQueuedBuffers) {
     source->UnPause();
     Wait(0.2);
     EXPECT_GT(source->time(), held + 0.05);
+    // Sought while the listener is paused (an ad): it waits, then plays from there.
+    AudioListener::SetPause(true);
+    source->SetTime(5);
+    Wait(0.2);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_NEAR(source->time(), 5, 0.01);
+    AudioListener::SetPause(false);
+    Wait(0.2);
+    EXPECT_GT(source->time(), 5.05);
+    source->SetTime(held + 0.2f);
 
     // A lost device: the stream starts again where the model says playback is.
     system->backend()->SimulateDeviceLoss();
