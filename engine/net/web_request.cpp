@@ -214,10 +214,8 @@ std::size_t WebRequest::WriteBody(char* data, std::size_t size, std::size_t coun
 // ---- WebClient ----
 
 WebClient::WebClient() {
-#ifndef __EMSCRIPTEN__  // the browser build sends through fetch (web_request_fetch.cpp)
-    InitCurlOnce();
-    multi_ = curl_multi_init();
-#endif
+    // curl (and the TLS library under it) starts at the first request: a run that sends
+    // none does not pay for it (the browser build sends through fetch, web_request_fetch.cpp).
     Clients().push_back(this);
 }
 
@@ -230,7 +228,7 @@ WebClient::~WebClient() {
         r->Finish(0, "aborted", false);
     }
 #ifndef __EMSCRIPTEN__
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
 #endif
 }
 
@@ -256,7 +254,11 @@ void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
         r.Finish(0, r.badOption_, true);
         return;
     }
-    CURL* easy = curl_easy_init();
+    if (!multi_) {
+        InitCurlOnce();
+        multi_ = curl_multi_init();
+    }
+    CURL* easy = multi_ ? curl_easy_init() : nullptr;
     if (!easy) {
         r.Finish(0, "cannot start a web request (out of memory)", true);
         return;
