@@ -53,6 +53,7 @@ in vec2 vUv;
 in vec4 vColor;
 in vec4 vShadow;
 uniform sampler2D uTex;
+uniform vec4 uSolid;  // SOLID: the texture's one colour
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
 uniform int uLit;
@@ -117,7 +118,11 @@ void main() {
 #ifdef SPRITE
     // Blended, unlit and unfogged (the interface): nothing else to work out. Depth is not
     // written, so what the discard below would leave out blends to nothing anyway.
+#ifdef SOLID
+    vec4 sprite = uSolid * uColor * vColor;
+#else
     vec4 sprite = texture(uTex, vUv) * uColor * vColor;
+#endif
     fragColor = vec4(sprite.rgb + uEmission, sprite.a);
     return;
 #endif
