@@ -468,8 +468,9 @@ struct Renderer::Gl {
         surface.solid = u("uSolid");
     }
 
+    // The surface programs are linked at the first frame, for the level then chosen: linking
+    // them here for `high` as well cost a two-core start about 8 ms.
     void Init(int requestedSamples) {
-        LinkSurface();
         depthProgram = Link(shaders::kDepthVertex, shaders::kDepthFragment);
         depthMvp = glGetUniformLocation(depthProgram, "uLightMvp");
         skyProgram = Link(shaders::kSkyVertex, shaders::kSkyFragment);
