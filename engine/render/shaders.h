@@ -140,7 +140,8 @@ void main() {
         vec3 h = normalize(uToLight + toEye);
         float specular = pow(max(dot(n, h), 0.0), mix(6.0, 120.0, uSmoothness)) * uSmoothness * 0.5;
         // A little light wraps round the rim so that shaded sides are never flat.
-        float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.12;
+        float edge = 1.0 - max(dot(n, toEye), 0.0);
+        float rim = edge * edge * edge * 0.12;
         c = base.rgb * (ambient + uLightColor * ndl * lit) + uLightColor * specular * lit * step(0.0001, ndl)
             + ambient * rim;
         for (int i = 0; i < 4; ++i) {
