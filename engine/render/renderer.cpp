@@ -924,23 +924,35 @@ struct Renderer::Gl {
         }
     }
 
-    // Gives the surface program the point and spot lights that reach `it` most: the
-    // strongest at the near side of its bounding sphere, skipping spots that point away.
+    // How much `l` reaches `it`: its strength at the near side of the bounding sphere, 0 for a
+    // spot pointing away.
+    static float Reach(const LocalLight& l, const DrawItem& it) {
+        Vector3 toItem = it.center - l.position;
+        float dist = glm::length(toItem);
+        float s = Light::Falloff(std::max(0.0f, dist - it.radius), l.range) * l.strength;
+        if (s <= 0) return 0;
+        if (l.cosOuter > -1 && dist > it.radius) {
+            float angle = std::acos(std::clamp(glm::dot(toItem / dist, l.direction), -1.0f, 1.0f));
+            if (angle - std::asin(it.radius / dist) > std::acos(l.cosOuter)) return 0;
+        }
+        return s;
+    }
+    // Whether no point or spot light reaches `it`, so it may go in an instanced run.
+    bool OutOfLocalLights(const DrawItem& it) const {
+        for (const LocalLight& l : locals)
+            if (Reach(l, it) > 0) return false;
+        return true;
+    }
+
+    // Gives the surface program the point and spot lights that reach `it` most.
     void SetLocalLights(const DrawItem& it) {
         std::array<int, Light::kMaxLightsPerDraw> pick{};
         std::array<float, Light::kMaxLightsPerDraw> score{};
         int n = 0;
         for (int i = 0; i < static_cast<int>(locals.size()); ++i) {
             const LocalLight& l = locals[static_cast<std::size_t>(i)];
-            Vector3 toItem = it.center - l.position;
-            float dist = glm::length(toItem);
-            float s = Light::Falloff(std::max(0.0f, dist - it.radius), l.range) * l.strength;
+            float s = Reach(l, it);
             if (s <= 0) continue;
-            if (l.cosOuter > -1 && dist > it.radius) {
-                float angle =
-                    std::acos(std::clamp(glm::dot(toItem / dist, l.direction), -1.0f, 1.0f));
-                if (angle - std::asin(it.radius / dist) > std::acos(l.cosOuter)) continue;
-            }
             // Keep the best few, strongest first; equal ones in scene order.
             int at = n;
             while (at > 0 && score[static_cast<std::size_t>(at - 1)] < s)
@@ -1008,8 +1020,8 @@ struct Renderer::Gl {
     }
 
     // Whether two draws can go as instances of one: the same mesh run, material, texture,
-    // tint, shadow receiving and winding, opaque, with no point or spot light about (each
-    // draw would choose its own).
+    // tint, shadow receiving and winding (and, checked apart, opaque and out of every point
+    // and spot light's reach: each draw would choose its own).
     bool SameInstanceRun(const DrawItem& a, const DrawItem& b) const {
         return a.mesh == b.mesh && a.material == b.material && a.texture == b.texture &&
                a.tint == b.tint && a.receiveShadows == b.receiveShadows &&
@@ -1041,8 +1053,9 @@ struct Renderer::Gl {
             const DrawItem* it = items[i];
             const Material& m = *it->material;
             std::size_t run = 1;
-            if (instancing && !m.isBlended() && locals.empty())
-                while (i + run < items.size() && SameInstanceRun(*it, *items[i + run]))
+            if (instancing && !m.isBlended() && OutOfLocalLights(*it))
+                while (i + run < items.size() && SameInstanceRun(*it, *items[i + run]) &&
+                       OutOfLocalLights(*items[i + run]))
                     ++run;
             const bool lit =
                 lightsOn && (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent);
