@@ -232,6 +232,13 @@ GLuint Upload(Texture& t) {
     const std::vector<std::uint8_t>& pixels = std::as_const(t).pixels();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  pixels.data());
+    // Most textures differ within their first few pixels, so this stops at once for them.
+    t.gpuUniform = pixels.size() >= 4;
+    for (std::size_t i = 4; t.gpuUniform && i < pixels.size(); i += 4)
+        t.gpuUniform = std::memcmp(&pixels[i], &pixels[0], 4) == 0;
+    if (t.gpuUniform)
+        t.gpuUniformColor =
+            Color(pixels[0] / 255.0f, pixels[1] / 255.0f, pixels[2] / 255.0f, pixels[3] / 255.0f);
     bool mips = t.filterMode == FilterMode::Trilinear;
     static const bool halveOnCpu = SoftwareGl();
     if (mips && halveOnCpu)
@@ -294,13 +301,13 @@ struct Renderer::Gl {
         GLint model, viewProj, normalMat, texST, shadowMat, tex, shadowMap, color, lit, additive,
             shadowOn, fogOn, toLight, lightColor, ambientSky, ambientGround, fogColor, fogDensity,
             camPos, shadowStrength, smoothness, emission, localCount, localPos, localColor,
-            localSpot, localSpotInner;
+            localSpot, localSpotInner, solid;
     };
     // The surface program, and the same taking each draw's matrices per instance; `surface`
     // points at the one in use. The unlit pair has no lighting compiled in: a software
     // rasteriser would shade every interface pixel through the sun, the shadow map and the
     // local lights and throw it away.
-    SurfaceProgram plain, instanced, unlitPlain, unlitInstanced, sprite;
+    SurfaceProgram plain, instanced, unlitPlain, unlitInstanced, sprite, solid;
     SurfaceProgram* surface = &plain;
     GLuint instanceVbo = 0;
     std::vector<float> instanceData;
@@ -403,7 +410,8 @@ struct Renderer::Gl {
     // software rasteriser runs both sides of a branch on a uniform, so it would pay for all.
     void LinkSurface() {
         if (plain.id && surfaceTaps == params.shadowTaps) return;
-        for (SurfaceProgram* p : {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite})
+        for (SurfaceProgram* p :
+             {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite, &solid})
             if (p->id) glDeleteProgram(p->id);
         surfaceTaps = params.shadowTaps;
         std::string fragment = shaders::kSurfaceFragment;
@@ -416,6 +424,8 @@ struct Renderer::Gl {
         std::string spriteFragment = unlit;
         spriteFragment.insert(spriteFragment.find('\n') + 1, "#define SPRITE 1\n");
         LinkSurfaceProgram(sprite, vertex, spriteFragment);
+        spriteFragment.insert(spriteFragment.find('\n') + 1, "#define SOLID 1\n");
+        LinkSurfaceProgram(solid, vertex, spriteFragment);
         vertex.insert(vertex.find('\n') + 1, "#define INSTANCED 1\n");
         LinkSurfaceProgram(instanced, vertex, fragment);
         LinkSurfaceProgram(unlitInstanced, vertex, unlit);
@@ -455,10 +465,12 @@ struct Renderer::Gl {
         surface.localColor = u("uLocalColor");
         surface.localSpot = u("uLocalSpot");
         surface.localSpotInner = u("uLocalSpotInner");
+        surface.solid = u("uSolid");
     }
 
+    // The surface programs are linked at the first frame, for the level then chosen: linking
+    // them here for `high` as well cost a two-core start about 8 ms.
     void Init(int requestedSamples) {
-        LinkSurface();
         depthProgram = Link(shaders::kDepthVertex, shaders::kDepthFragment);
         depthMvp = glGetUniformLocation(depthProgram, "uLightMvp");
         skyProgram = Link(shaders::kSkyVertex, shaders::kSkyFragment);
@@ -556,7 +568,8 @@ struct Renderer::Gl {
 
     void Shutdown() {
         FreeTargets();
-        for (SurfaceProgram* p : {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite})
+        for (SurfaceProgram* p :
+             {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite, &solid})
             glDeleteProgram(p->id);
         glDeleteBuffers(1, &instanceVbo);
         glDeleteProgram(depthProgram);
@@ -867,7 +880,8 @@ struct Renderer::Gl {
         Vector3 sky = ToVec(RenderSettings::ambientSkyColor, ai),
                 ground = ToVec(RenderSettings::ambientGroundColor, ai);
         Vector3 fog = ToVec(RenderSettings::fogColor);
-        for (SurfaceProgram* p : {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite}) {
+        for (SurfaceProgram* p :
+             {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite, &solid}) {
             glUseProgram(p->id);
             glUniform3fv(p->toLight, 1, &toLight[0]);
             glUniform3fv(p->lightColor, 1, &lightColor[0]);
@@ -910,23 +924,35 @@ struct Renderer::Gl {
         }
     }
 
-    // Gives the surface program the point and spot lights that reach `it` most: the
-    // strongest at the near side of its bounding sphere, skipping spots that point away.
+    // How much `l` reaches `it`: its strength at the near side of the bounding sphere, 0 for a
+    // spot pointing away.
+    static float Reach(const LocalLight& l, const DrawItem& it) {
+        Vector3 toItem = it.center - l.position;
+        float dist = glm::length(toItem);
+        float s = Light::Falloff(std::max(0.0f, dist - it.radius), l.range) * l.strength;
+        if (s <= 0) return 0;
+        if (l.cosOuter > -1 && dist > it.radius) {
+            float angle = std::acos(std::clamp(glm::dot(toItem / dist, l.direction), -1.0f, 1.0f));
+            if (angle - std::asin(it.radius / dist) > std::acos(l.cosOuter)) return 0;
+        }
+        return s;
+    }
+    // Whether no point or spot light reaches `it`, so it may go in an instanced run.
+    bool OutOfLocalLights(const DrawItem& it) const {
+        for (const LocalLight& l : locals)
+            if (Reach(l, it) > 0) return false;
+        return true;
+    }
+
+    // Gives the surface program the point and spot lights that reach `it` most.
     void SetLocalLights(const DrawItem& it) {
         std::array<int, Light::kMaxLightsPerDraw> pick{};
         std::array<float, Light::kMaxLightsPerDraw> score{};
         int n = 0;
         for (int i = 0; i < static_cast<int>(locals.size()); ++i) {
             const LocalLight& l = locals[static_cast<std::size_t>(i)];
-            Vector3 toItem = it.center - l.position;
-            float dist = glm::length(toItem);
-            float s = Light::Falloff(std::max(0.0f, dist - it.radius), l.range) * l.strength;
+            float s = Reach(l, it);
             if (s <= 0) continue;
-            if (l.cosOuter > -1 && dist > it.radius) {
-                float angle =
-                    std::acos(std::clamp(glm::dot(toItem / dist, l.direction), -1.0f, 1.0f));
-                if (angle - std::asin(it.radius / dist) > std::acos(l.cosOuter)) continue;
-            }
             // Keep the best few, strongest first; equal ones in scene order.
             int at = n;
             while (at > 0 && score[static_cast<std::size_t>(at - 1)] < s)
@@ -994,8 +1020,8 @@ struct Renderer::Gl {
     }
 
     // Whether two draws can go as instances of one: the same mesh run, material, texture,
-    // tint, shadow receiving and winding, opaque, with no point or spot light about (each
-    // draw would choose its own).
+    // tint, shadow receiving and winding (and, checked apart, opaque and out of every point
+    // and spot light's reach: each draw would choose its own).
     bool SameInstanceRun(const DrawItem& a, const DrawItem& b) const {
         return a.mesh == b.mesh && a.material == b.material && a.texture == b.texture &&
                a.tint == b.tint && a.receiveShadows == b.receiveShadows &&
@@ -1006,7 +1032,8 @@ struct Renderer::Gl {
 
     void DrawItems(const std::vector<const DrawItem*>& items, const Matrix4& viewProj,
                    const Vector3& camPos, bool fogOn, bool lightsOn, RenderStats& stats) {
-        for (SurfaceProgram* p : {&sprite, &unlitInstanced, &unlitPlain, &instanced, &plain}) {
+        for (SurfaceProgram* p :
+             {&solid, &sprite, &unlitInstanced, &unlitPlain, &instanced, &plain}) {
             glUseProgram(p->id);
             glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, &viewProj[0][0]);
             glUniform3fv(p->camPos, 1, &camPos[0]);
@@ -1026,14 +1053,18 @@ struct Renderer::Gl {
             const DrawItem* it = items[i];
             const Material& m = *it->material;
             std::size_t run = 1;
-            if (instancing && !m.isBlended() && locals.empty())
-                while (i + run < items.size() && SameInstanceRun(*it, *items[i + run]))
+            if (instancing && !m.isBlended() && OutOfLocalLights(*it))
+                while (i + run < items.size() && SameInstanceRun(*it, *items[i + run]) &&
+                       OutOfLocalLights(*items[i + run]))
                     ++run;
             const bool lit =
                 lightsOn && (m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent);
+            const Texture* tex = it->texture ? it->texture : m.mainTexture.get();
+            if (!tex) tex = Textures::White().get();
+            const GLuint texId = Upload(const_cast<Texture&>(*tex));
             const bool flat = !lit && !fogOn && m.isBlended() && m.shader != ShaderKind::Additive;
             SurfaceProgram* want = lit    ? (run > 1 ? &instanced : &plain)
-                                   : flat ? &sprite
+                                   : flat ? (tex->gpuUniform ? &solid : &sprite)
                                           : (run > 1 ? &unlitInstanced : &unlitPlain);
             if (want != surface) {
                 // The other program holds its own material state.
@@ -1074,11 +1105,13 @@ struct Renderer::Gl {
             }
             glUniform1i(surface->shadowOn, shadowValid && it->receiveShadows ? 1 : 0);
             if (surface == &plain) SetLocalLights(*it);
-            const Texture* tex = it->texture ? it->texture : m.mainTexture.get();
-            if (!tex) tex = Textures::White().get();
             if (tex != lastTexture) {
-                glBindTexture(GL_TEXTURE_2D, Upload(const_cast<Texture&>(*tex)));
+                glBindTexture(GL_TEXTURE_2D, texId);
                 lastTexture = tex;
+            }
+            if (surface == &solid) {
+                const Color& u = tex->gpuUniformColor;
+                glUniform4f(solid.solid, u.r, u.g, u.b, u.a);
             }
             Upload(*it->mesh);
             // A mirrored object (an odd number of negative scales) winds the other way.

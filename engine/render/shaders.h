@@ -53,6 +53,7 @@ in vec2 vUv;
 in vec4 vColor;
 in vec4 vShadow;
 uniform sampler2D uTex;
+uniform vec4 uSolid;  // SOLID: the texture's one colour
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
 uniform int uLit;
@@ -117,7 +118,11 @@ void main() {
 #ifdef SPRITE
     // Blended, unlit and unfogged (the interface): nothing else to work out. Depth is not
     // written, so what the discard below would leave out blends to nothing anyway.
+#ifdef SOLID
+    vec4 sprite = uSolid * uColor * vColor;
+#else
     vec4 sprite = texture(uTex, vUv) * uColor * vColor;
+#endif
     fragColor = vec4(sprite.rgb + uEmission, sprite.a);
     return;
 #endif
@@ -135,7 +140,8 @@ void main() {
         vec3 h = normalize(uToLight + toEye);
         float specular = pow(max(dot(n, h), 0.0), mix(6.0, 120.0, uSmoothness)) * uSmoothness * 0.5;
         // A little light wraps round the rim so that shaded sides are never flat.
-        float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.12;
+        float edge = 1.0 - max(dot(n, toEye), 0.0);
+        float rim = edge * edge * edge * 0.12;
         c = base.rgb * (ambient + uLightColor * ndl * lit) + uLightColor * specular * lit * step(0.0001, ndl)
             + ambient * rim;
         for (int i = 0; i < 4; ++i) {

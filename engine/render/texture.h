@@ -65,6 +65,9 @@ class Texture {
     // The GL context the handles belong to; handles from an earlier one are forgotten.
     std::uint64_t gpuContext = 0;
     int gpuMinFilter = 0;  // the minification filter last set (the quality level chooses)
+    // Every pixel the same (a dimming layer): drawn as that colour with no texture fetch.
+    bool gpuUniform = false;
+    Color gpuUniformColor;
 
   private:
     void EnsurePixels() const;

@@ -131,5 +131,25 @@ TEST_F(DrawWorkTest, InstancedRunsDrawWhatSingleDrawsDo) {
         for (int x = 0; x < kWidth; ++x)
             differ += !rendertest::Near(single.At(x, y), instanced.At(x, y), 1.5f / 255.0f);
     EXPECT_EQ(differ, 0);
+
+    // A point light by the first ball: what it reaches is drawn alone, the rest still runs.
+    auto* torch = world->CreateGameObject("Torch");
+    torch->transform().SetPosition({-6.2f, 1.6f, 2});
+    auto* light = torch->AddComponent<Light>();
+    light->type = LightType::Point;
+    light->range = 1.5f;
+    light->intensity = 2;
+    light->color = Color(1, 0.5f, 0.1f, 1);
+    renderer->drawInstanced = false;
+    single = Render();
+    renderer->drawInstanced = true;
+    instanced = Render();
+    // The floor and the first ball alone, two balls as one, the mirrored one, two as one.
+    EXPECT_EQ(sceneDraws(), 5);
+    differ = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            differ += !rendertest::Near(single.At(x, y), instanced.At(x, y), 1.5f / 255.0f);
+    EXPECT_EQ(differ, 0);
 }
 }  // namespace

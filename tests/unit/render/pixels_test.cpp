@@ -251,6 +251,37 @@ TEST_F(PixelsTest, SpriteAndItsColour) {
     EXPECT_TRUE(Near(p.At(kWidth / 2, kHeight / 2 + kHeight / 4 + 3), Color(0, 0, 1, 1)));
 }
 
+// A texture of one colour is drawn as that colour without being sampled; it must blend as a
+// sampled one does, and stop being one colour when its pixels change.
+TEST_F(PixelsTest, SpriteOfOneColourBlendsAsASampledOneAndFollowsItsPixels) {
+    AddCamera({0, 0, -4}, true)->orthographicSize = 1;
+    const Color half(1, 0, 0, 0.5f);
+    auto plain = std::make_shared<Texture>(8, 8, half);
+    auto spotted = std::make_shared<Texture>(8, 8, half);
+    spotted->SetPixel(0, 0, Color(0, 1, 0, 1));  // a corner far from what is read below
+    auto add = [&](std::shared_ptr<Texture> tex, float x) {
+        auto* go = world->CreateGameObject("Sprite");
+        go->transform().SetPosition({x, 0, 0});
+        go->AddComponent<SpriteRenderer>()->SetSprite(
+            Sprite::Create(tex, Rect(0, 0, 8, 8), {0.5f, 0.5f}, 8));
+    };
+    add(plain, -0.6f);
+    add(spotted, 0.6f);
+    auto p = Render();
+    const Color blended(0.5f, 0, 0.5f, 1);  // half red over the blue background
+    const int left = kWidth / 2 - static_cast<int>(0.6f * kHeight / 2),
+              right = kWidth / 2 + static_cast<int>(0.6f * kHeight / 2);
+    EXPECT_TRUE(Near(p.At(left, kHeight / 2), blended, 0.02f));
+    EXPECT_TRUE(Near(p.At(right, kHeight / 2), blended, 0.02f));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x)
+            plain->SetPixel(x, y, Color(0, 1, 0, 1));
+    plain->Apply();
+    p = Render();
+    EXPECT_TRUE(Near(p.At(left - 4, kHeight / 2), Color(0, 1, 0, 1)));
+    EXPECT_TRUE(Near(p.At(left + 4, kHeight / 2), blended, 0.02f));
+}
+
 TEST_F(PixelsTest, ScreenLabelDrawsWhereItsLayoutSays) {
     AddCamera({0, 0, -4});
     auto* go = world->CreateGameObject("Label");
