@@ -166,9 +166,15 @@ void Voice::Refill() {
     if (state_ != PlayState::Playing || backend_->listenerPaused()) return;
     ALint s = AL_STOPPED;
     alGetSourcei(source_, AL_SOURCE_STATE, &s);
-    // Ran dry (a long frame): carry on from what was queued since.
-    if ((s == AL_STOPPED || s == AL_INITIAL) && !stream_->queued.empty() && !stream_->atEnd)
-        alSourcePlay(source_);
+    if (s != AL_STOPPED && s != AL_INITIAL) return;
+    if (stream_->atEnd) {
+        // Played out: its buffers go now, not when someone next asks.
+        state_ = PlayState::Stopped;
+        anchorPosition_ = 0;
+        CloseStream();
+    } else if (!stream_->queued.empty()) {
+        alSourcePlay(source_);  // ran dry (a long frame): carry on from what was queued since
+    }
 }
 
 bool Voice::live() const {
