@@ -132,6 +132,7 @@ struct ShapeKey {
 
 struct ColliderProxy {
     Collider* collider = nullptr;
+    ShapeType kind = ShapeType::None;  // the collider's class, found once
     ObjectId id;
     std::size_t index = 0;  // in Impl::colliders
     Rigidbody* attached = nullptr;
@@ -403,6 +404,14 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
     if (c.proxy_) return;
     auto p = std::make_unique<ColliderProxy>();
     p->collider = &c;
+    if (dynamic_cast<const BoxCollider*>(&c))
+        p->kind = ShapeType::Box;
+    else if (dynamic_cast<const SphereCollider*>(&c))
+        p->kind = ShapeType::Sphere;
+    else if (dynamic_cast<const CapsuleCollider*>(&c))
+        p->kind = ShapeType::Capsule;
+    else if (dynamic_cast<const MeshCollider*>(&c))
+        p->kind = ShapeType::Mesh;
     p->id = c.id();
     p->index = colliders.size();
     c.proxy_ = p.get();
@@ -500,21 +509,25 @@ ShapeKey PhysicsWorld::Impl::MakeKey(const ColliderProxy& p) const {
     k.scale = t.lossyScale();
     k.trigger = c.isTrigger;
     k.layer = c.gameObject()->layer();
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    if (p.kind == ShapeType::Box) {
+        const auto* box = static_cast<const BoxCollider*>(&c);
         k.type = ShapeType::Box;
         k.center = box->center;
         k.size = box->size;
-    } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+    } else if (p.kind == ShapeType::Sphere) {
+        const auto* sphere = static_cast<const SphereCollider*>(&c);
         k.type = ShapeType::Sphere;
         k.center = sphere->center;
         k.radius = sphere->radius;
-    } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
+    } else if (p.kind == ShapeType::Capsule) {
+        const auto* capsule = static_cast<const CapsuleCollider*>(&c);
         k.type = ShapeType::Capsule;
         k.center = capsule->center;
         k.radius = capsule->radius;
         k.height = capsule->height;
         k.direction = Clamp(capsule->direction, 0, 2);
-    } else if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
+    } else if (p.kind == ShapeType::Mesh) {
+        const auto* mesh = static_cast<const MeshCollider*>(&c);
         k.type = ShapeType::Mesh;
         k.convex = mesh->convex || (p.attached && !c.isTrigger && !p.attached->isKinematic) ||
                    (p.attached && c.isTrigger);
