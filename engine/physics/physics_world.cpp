@@ -263,13 +263,21 @@ struct PhysicsWorld::Impl {
     std::map<std::pair<std::uint64_t, std::uint64_t>, PairState> pairs;
     std::map<std::pair<std::uint64_t, std::uint64_t>, Pair2DState> pairs2D;
 
+    // What one ray of a pick met: the nearest 3D collider and the nearest flat one.
+    struct RayAnswer {
+        bool known = false;  // cast (rays after the one that decided are not)
+        GameObject* solid = nullptr;
+        float solidDistance = 0;
+        Collider2D* flat = nullptr;
+        float flatDistance = 0;
+    };
     struct Pointer {
         Ref<GameObject> hover, pressed;
-        // The last pick: where, along which rays, against which build of the world, and how
-        // much of the motion log it had seen. `hover` holds what it hit.
+        // The last pick: its rays and what each met, against which build of the world, and
+        // how much of the motion log it had seen. `hover` holds what it hit.
         bool picked = false;
-        Vector2 pickedAt{0};
         std::vector<PickRay> pickedRays;
+        std::vector<RayAnswer> answers;
         std::uint64_t pickedStructure = 0;
         std::uint64_t pickedSeen = 0;
     };
@@ -308,8 +316,7 @@ struct PhysicsWorld::Impl {
     std::uint64_t sweptBase = 0;  // the log position of swept[0]
     int pickCasts = 0;
     void WatchForPicks();
-    bool PickStillHolds(const Pointer& p, const Vector2& pos,
-                        const std::vector<PickRay>& rays) const;
+    bool AnswerStillHolds(const Pointer& p, std::size_t i, const PickRay& ray) const;
 
     // Triggers a fast body passed right through within the last step (collider, trigger).
     std::vector<std::pair<ColliderProxy*, ColliderProxy*>> crossed;
@@ -360,7 +367,9 @@ struct PhysicsWorld::Impl {
     }
 
     // ---- Picking ----
-    GameObject* Pick(const std::vector<PickRay>& rays);
+    // Along the rays in order, the first that meets anything decides; a ray whose answer
+    // still holds is not cast again unless `fresh`.
+    GameObject* Pick(Pointer& p, const std::vector<PickRay>& rays, bool fresh);
     void ProcessPointer(int id, const Vector2& pos, bool down, bool held, bool up, bool transient);
 };
 
@@ -1543,19 +1552,33 @@ int PhysicsWorld::pickCasts() const {
 
 // ---- Picking ----
 
-GameObject* PhysicsWorld::Impl::Pick(const std::vector<PickRay>& rays) {
+GameObject* PhysicsWorld::Impl::Pick(Pointer& p, const std::vector<PickRay>& rays, bool fresh) {
     PhysicsWorld* self = FindPhysics(world);
-    if (!rays.empty()) ++pickCasts;
-    for (const PickRay& pr : rays) {
-        std::vector<RaycastHit> hits;
-        // Pointer picking hits triggers too: an invisible trigger panel may be a button.
-        bool hit3D = self->RaycastAll(pr.ray, pr.maxDistance, pr.layerMask, true, hits, true);
-        float flat = 0;
-        Collider2D* c2 = self->RaycastFlat(pr.ray, pr.maxDistance, pr.layerMask, flat);
-        if (c2 && (!hit3D || flat <= hits.front().distance)) return c2->gameObject();
-        if (hit3D) return hits.front().gameObject();
+    std::vector<RayAnswer> answers(rays.size());
+    GameObject* hit = nullptr;
+    for (std::size_t i = 0; i < rays.size() && !hit; ++i) {
+        const PickRay& pr = rays[i];
+        RayAnswer& a = answers[i];
+        if (!fresh && AnswerStillHolds(p, i, pr)) {
+            a = p.answers[i];
+        } else {
+            ++pickCasts;
+            a.known = true;
+            std::vector<RaycastHit> hits;
+            // Pointer picking hits triggers too: an invisible trigger panel may be a button.
+            if (self->RaycastAll(pr.ray, pr.maxDistance, pr.layerMask, true, hits, true)) {
+                a.solid = hits.front().gameObject();
+                a.solidDistance = hits.front().distance;
+            }
+            a.flat = self->RaycastFlat(pr.ray, pr.maxDistance, pr.layerMask, a.flatDistance);
+        }
+        if (a.flat && (!a.solid || a.flatDistance <= a.solidDistance))
+            hit = a.flat->gameObject();
+        else if (a.solid)
+            hit = a.solid;
     }
-    return nullptr;
+    p.answers = std::move(answers);
+    return hit;
 }
 
 namespace {
@@ -1614,13 +1637,9 @@ bool RayMeetsBox(const PickRay& pr, Vector3 min, Vector3 max) {
     return true;
 }
 
-bool SameRays(const std::vector<PickRay>& a, const std::vector<PickRay>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].ray.origin != b[i].ray.origin || a[i].ray.direction != b[i].ray.direction ||
-            a[i].maxDistance != b[i].maxDistance || a[i].layerMask != b[i].layerMask)
-            return false;
-    return true;
+bool SameRay(const PickRay& a, const PickRay& b) {
+    return a.ray.origin == b.ray.origin && a.ray.direction == b.ray.direction &&
+           a.maxDistance == b.maxDistance && a.layerMask == b.layerMask;
 }
 
 }  // namespace
@@ -1717,14 +1736,13 @@ void PhysicsWorld::Impl::WatchForPicks() {
     }
 }
 
-bool PhysicsWorld::Impl::PickStillHolds(const Pointer& p, const Vector2& pos,
-                                        const std::vector<PickRay>& rays) const {
-    if (!p.picked || p.pickedAt != pos || !SameRays(p.pickedRays, rays)) return false;
-    if (rays.empty()) return true;
+bool PhysicsWorld::Impl::AnswerStillHolds(const Pointer& p, std::size_t i,
+                                          const PickRay& ray) const {
+    if (!p.picked || i >= p.answers.size() || !p.answers[i].known || !SameRay(p.pickedRays[i], ray))
+        return false;
     if (p.pickedStructure != pickStructure || p.pickedSeen < sweptBase) return false;
-    for (std::size_t i = p.pickedSeen - sweptBase; i < swept.size(); ++i)
-        for (const PickRay& pr : rays)
-            if (RayMeetsBox(pr, swept[i].min, swept[i].max)) return false;
+    for (std::size_t k = p.pickedSeen - sweptBase; k < swept.size(); ++k)
+        if (RayMeetsBox(ray, swept[k].min, swept[k].max)) return false;
     return true;
 }
 
@@ -1752,10 +1770,9 @@ void PhysicsWorld::Impl::ProcessPointer(int id, const Vector2& pos, bool down, b
         WatchForPicks();
     }
     Pointer& p = pointers[id];
-    GameObject* hit = !down && !up && PickStillHolds(p, pos, rays) ? p.hover.get() : Pick(rays);
+    GameObject* hit = Pick(p, rays, down || up);
     Ref<GameObject> hitRef(hit);
     p.picked = true;
-    p.pickedAt = pos;
     p.pickedRays = std::move(rays);
     p.pickedStructure = pickStructure;
     p.pickedSeen = sweptBase + swept.size();

@@ -50,8 +50,8 @@ class PhysicsWorld final : public System {
     // Counts for tests and benchmarks.
     int bodyCount() const;
     int colliderObjectCount() const;
-    // How many times pointer picking has cast its rays (a pick whose answer could not have
-    // changed is not cast again).
+    // How many rays pointer picking has cast (a ray whose answer could not have changed is
+    // not cast again).
     int pickCasts() const;
 
     struct Impl;

@@ -756,6 +756,35 @@ TEST_F(PickingTest, AStillPointerCastsAgainOnlyWhenItsAnswerMayHaveChanged) {
     }
 }
 
+// With an interface camera over the scene, a moving scene camera casts only its own ray: the
+// interface ray's answer (nothing there) still holds until something moves across it.
+TEST_F(PickingTest, OnlyTheRaysThatMayMeetSomethingNewAreCastAgain) {
+    float sway = 0;
+    Physics::SetPickRaysProvider([&sway](Vector2 s) {
+        Vector2 p = s / 100.0f;
+        return std::vector<PickRay>{{Ray{{p.x + 100, p.y, -50}, {0, 0, 1}}},
+                                    {Ray{{p.x + sway, p.y, -50}, {0, 0, 1}}}};
+    });
+    PhysicsWorld& physics = *FindPhysics(world);
+    Box("box", {3, 0, 0}, Vector3(1))->gameObject()->AddComponent<Listener>();
+    GameObject* button = Make("button", {100, 5, 0});
+    button->AddComponent<BoxCollider2D>();
+    button->AddComponent<Listener>();
+    Pointer({0, 0});
+    EXPECT_EQ(physics.pickCasts(), 2);  // both rays, neither meets anything
+    sway = 1;
+    Frames(1);
+    EXPECT_EQ(physics.pickCasts(), 3);
+    sway = 3;
+    Frames(1);
+    EXPECT_EQ(physics.pickCasts(), 4);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"box:Enter:?"}));
+    button->transform().SetPosition({100, 0, 0});  // under the interface ray: it decides
+    Frames(1);
+    EXPECT_EQ(physics.pickCasts(), 5);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"box:Enter:?", "box:Exit:?", "button:Enter:?"}));
+}
+
 // ---- Scene files ----
 
 // ---- Interpolation between steps ----
