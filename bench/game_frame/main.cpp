@@ -250,10 +250,10 @@ int main(int argc, char** argv) {
             double mean = 0;
             for (double v : steps)
                 mean += v / static_cast<double>(steps.size());
-            std::printf("  headless, in microseconds: median %.1f a frame, of it the physics "
-                        "steps %.1f (mean) and the rest %.1f (median)\n",
-                        Percentile(settled, 0.5) * 1000, mean * 1000,
-                        Percentile(rest, 0.5) * 1000);
+            std::printf(
+                "  headless, in microseconds: median %.1f a frame, of it the physics "
+                "steps %.1f (mean) and the rest %.1f (median)\n",
+                Percentile(settled, 0.5) * 1000, mean * 1000, Percentile(rest, 0.5) * 1000);
         }
         if (passes && frames > 1) {
             double n = frames - 1;
