@@ -139,8 +139,8 @@ bool Overlap2D(const Shape2D& a, const Shape2D& b, Vector2& normal) {
 Rigidbody* Collider::attachedRigidbody() const {
     for (Transform* t = &transform(); t; t = t->parent())
         for (auto& c : t->gameObject()->components())
-            if (typeid(*c) == typeid(Rigidbody))
-                if (auto* rb = static_cast<Rigidbody*>(c.get()); rb->isActiveAndEnabled())
+            if (Component* comp = c.get(); typeid(*comp) == typeid(Rigidbody))
+                if (auto* rb = static_cast<Rigidbody*>(comp); rb->isActiveAndEnabled())
                     return rb;
     return nullptr;
 }
@@ -259,8 +259,8 @@ void Rigidbody::OnDisable() {
 Rigidbody2D* Collider2D::attachedRigidbody() const {
     for (Transform* t = &transform(); t; t = t->parent())
         for (auto& c : t->gameObject()->components())
-            if (typeid(*c) == typeid(Rigidbody2D))
-                if (auto* rb = static_cast<Rigidbody2D*>(c.get()); rb->isActiveAndEnabled())
+            if (Component* comp = c.get(); typeid(*comp) == typeid(Rigidbody2D))
+                if (auto* rb = static_cast<Rigidbody2D*>(comp); rb->isActiveAndEnabled())
                     return rb;
     return nullptr;
 }
