@@ -140,8 +140,7 @@ Rigidbody* Collider::attachedRigidbody() const {
     for (Transform* t = &transform(); t; t = t->parent())
         for (auto& c : t->gameObject()->components())
             if (Component* comp = c.get(); typeid(*comp) == typeid(Rigidbody))
-                if (auto* rb = static_cast<Rigidbody*>(comp); rb->isActiveAndEnabled())
-                    return rb;
+                if (auto* rb = static_cast<Rigidbody*>(comp); rb->isActiveAndEnabled()) return rb;
     return nullptr;
 }
 
@@ -260,8 +259,7 @@ Rigidbody2D* Collider2D::attachedRigidbody() const {
     for (Transform* t = &transform(); t; t = t->parent())
         for (auto& c : t->gameObject()->components())
             if (Component* comp = c.get(); typeid(*comp) == typeid(Rigidbody2D))
-                if (auto* rb = static_cast<Rigidbody2D*>(comp); rb->isActiveAndEnabled())
-                    return rb;
+                if (auto* rb = static_cast<Rigidbody2D*>(comp); rb->isActiveAndEnabled()) return rb;
     return nullptr;
 }
 
