@@ -1615,9 +1615,12 @@ void FlatBox(const PhysicsWorld::Impl::Watched2D& w, Vector3& min, Vector3& max)
 // True when the ray, within its length, may touch the box (grown a little for rounding).
 bool RayMeetsBox(const PickRay& pr, Vector3 min, Vector3 max) {
     Vector3 dir = Normalized(pr.ray.direction);
-    if (dir == Vector3(0) || !(pr.maxDistance > 0)) return false;  // such a ray hits nothing
+    // An odd ray (no direction, no length, not finite) counts any move as one across it.
+    if (dir == Vector3(0) || !(pr.maxDistance > 0)) return true;
     for (int i = 0; i < 3; ++i)
-        if (!std::isfinite(min[i]) || !std::isfinite(max[i])) return true;
+        if (!std::isfinite(min[i]) || !std::isfinite(max[i]) || !std::isfinite(dir[i]) ||
+            !std::isfinite(pr.ray.origin[i]))
+            return true;
     Vector3 grow = Vector3(1e-3f) + (glm::abs(min) + glm::abs(max)) * 1e-4f;
     min -= grow;
     max += grow;
@@ -1696,8 +1699,9 @@ void PhysicsWorld::Impl::WatchForPicks() {
                 b = {Vector3(-INFINITY), Vector3(INFINITY)};
         swept.push_back(b);
     };
-    // A hit needs the ray to meet the shape where it is, so the shape's box at its old and its
-    // new pose bounds what the move can change (whatever the broadphase's boxes say).
+    // A changed pose or broadphase box counts as a move. A hit needs the ray to meet the shape
+    // where it is, so the shape's box at its old and its new pose bounds what the move can
+    // change, however up to date the broadphase's boxes were.
     for (Watched3D& w : watched3D) {
         const btTransform& pose = w.object->getWorldTransform();
         const btBroadphaseProxy* proxy = w.object->getBroadphaseHandle();
