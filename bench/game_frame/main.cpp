@@ -90,6 +90,25 @@ void AddBusyScenery(engine::World& world) {
     }
 }
 
+// Times the systems' physics steps: one of these runs first in each step, one last.
+class StepClock : public engine::System {
+  public:
+    StepClock(bool first, WallClock::time_point& start, double& totalMs)
+        : first_(first), start_(start), totalMs_(totalMs) {}
+    int order() const override { return first_ ? -1'000'000 : 1'000'000; }
+    void FixedStep(float) override {
+        if (first_)
+            start_ = WallClock::now();
+        else
+            totalMs_ += MsSince(start_);
+    }
+
+  private:
+    bool first_;
+    WallClock::time_point& start_;
+    double& totalMs_;
+};
+
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -182,6 +201,10 @@ int main(int argc, char** argv) {
             InstallAudio(world, false);
         }
         windshot::InstallModules(world, modules);
+        WallClock::time_point stepStart;
+        double stepMs = 0;
+        world.AddSystem(std::make_unique<StepClock>(true, stepStart, stepMs));
+        world.AddSystem(std::make_unique<StepClock>(false, stepStart, stepMs));
         Renderer* renderer = world.GetSystem<Renderer>();
         std::vector<LoadError> errors;
         if (!world.GetSystem<SceneManagerSystem>()->LoadSceneNow(scene, &errors)) {
@@ -197,12 +220,18 @@ int main(int argc, char** argv) {
         std::vector<double> times;
         times.reserve(static_cast<std::size_t>(frames));
         double firstFrame = 0;
+        std::vector<double> steps, rest;  // each frame's physics steps, and the rest of it
         for (int f = 0; f < frames; ++f) {
+            const double stepsBefore = stepMs;
             auto t = WallClock::now();
             Input::NewFrame();
             world.Frame(1.0 / 30.0);
             if (renderer && renderer->hasGL()) glFinish();
             times.push_back(MsSince(t));
+            if (f > 0) {
+                steps.push_back(stepMs - stepsBefore);
+                rest.push_back(times.back() - steps.back());
+            }
             if (renderer && f > 0) {
                 const RenderStats& s = renderer->stats();
                 sum.shadowMs += s.shadowMs;
@@ -236,6 +265,15 @@ int main(int argc, char** argv) {
             headless ? "headless" : "offscreen", width, height, quality.c_str(), level.c_str(),
             frames, Percentile(settled, 0.5), Percentile(settled, 0.99), Percentile(settled, 1.0),
             firstFrame, windowOpen, sceneLoaded, peakBefore, windowMiB, s.drawCalls, s.triangles);
+        if (headless && frames > 1) {
+            double mean = 0;
+            for (double v : steps)
+                mean += v / static_cast<double>(steps.size());
+            std::printf(
+                "  headless, in microseconds: median %.1f a frame, of it the physics "
+                "steps %.1f (mean) and the rest %.1f (median)\n",
+                Percentile(settled, 0.5) * 1000, mean * 1000, Percentile(rest, 0.5) * 1000);
+        }
         if (passes && frames > 1) {
             double n = frames - 1;
             std::printf(

@@ -23,10 +23,29 @@ void Transform::SetLocalScale(const Vector3& s) {
     ++version_;
 }
 
+namespace {
+std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+}  // namespace
+
 Matrix4 Transform::localToWorldMatrix() const {
+    std::uint64_t key = Mix(version_);
+    if (parent_) {
+        parent_->localToWorldMatrix();  // brings the parent's own up to date
+        key = Mix(key ^ Mix(parent_->worldKey_ ^ reinterpret_cast<std::uintptr_t>(parent_)));
+    }
+    if (worldCached_ && key == worldKey_) return world_;
+    // The same arithmetic as without the cache: the parent's matrix times the local one.
     Matrix4 local = glm::translate(Matrix4(1), localPosition_) * glm::mat4_cast(localRotation_) *
                     glm::scale(Matrix4(1), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    world_ = parent_ ? parent_->world_ * local : local;
+    worldKey_ = key;
+    worldCached_ = true;
+    return world_;
 }
 
 Matrix4 Transform::worldToLocalMatrix() const {

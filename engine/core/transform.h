@@ -1,5 +1,6 @@
 // The transform of a game object: parent, ordered children, and the local pose.
-// World values are computed from the parent chain on demand, so they are never stale.
+// World values are computed from the parent chain on demand, so they are never stale; the
+// world matrix is kept until this transform or one above it changes.
 #pragma once
 
 #include <cstdint>
@@ -107,6 +108,11 @@ class Transform {
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1};
     std::uint64_t version_ = 0;
+    // The last world matrix and the key it was made for (this version, the parent and the
+    // parent's key), so asking again for an unmoved chain is a walk, not a product per level.
+    mutable Matrix4 world_{1};
+    mutable std::uint64_t worldKey_ = 0;
+    mutable bool worldCached_ = false;
 };
 
 }  // namespace engine

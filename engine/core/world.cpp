@@ -57,6 +57,7 @@ GameObject* World::CreateGameObject(std::string name, Transform* parent) {
     objects_.push_back(std::move(owned));
     if (parent) {
         o->transform_.parent_ = parent;
+        ++o->transform_.version_;
         parent->children_.push_back(&o->transform_);
     }
     if (creationDepth_ > 0) createdInBatch_.push_back(o);
@@ -64,6 +65,7 @@ GameObject* World::CreateGameObject(std::string name, Transform* parent) {
 }
 
 namespace {
+// Bit h also names hooked_[h].
 enum : std::uint8_t { kHookUpdate = 1, kHookLateUpdate = 2, kHookFixedUpdate = 4 };
 
 // The per-frame hooks the class of `c` overrides: those whose final overrider is not
@@ -95,6 +97,8 @@ void World::RegisterComponent(Component* c) {
     c->hooks_ = OverriddenHooks(*c);
     c->worldIndex_ = components_.size();
     components_.push_back(c);
+    for (int h = 0; h < 3; ++h)
+        if (c->hooks_ & (1 << h)) hooked_[h].push_back(c);
     ++componentGeneration_;
     if (creationDepth_ > 0) createdInBatch_.push_back(c->gameObject_);
 }
@@ -186,6 +190,7 @@ GameObject* World::CloneTree(GameObject& original, Transform* parent) {
         dst->transform_.localPosition_ = src.transform_.localPosition_;
         dst->transform_.localRotation_ = src.transform_.localRotation_;
         dst->transform_.localScale_ = src.transform_.localScale_;
+        ++dst->transform_.version_;
         map[&src] = dst;
         for (auto& c : src.components_) {
             if (c->isDestroyPending()) continue;
@@ -227,6 +232,7 @@ GameObject* World::Instantiate(GameObject& original, Transform* parent) {
     if (!parent) {
         copy->transform_.localPosition_ = pos;
         copy->transform_.localRotation_ = rot;
+        ++copy->transform_.version_;
     }
     EndCreation();
     return copy;
@@ -295,6 +301,9 @@ void World::FreeComponent(Component* c) {
     for (System* s : systems_)
         s->OnComponentDestroyed(*c);
     components_[c->worldIndex_] = nullptr;
+    for (int h = 0; h < 3; ++h)
+        if (c->hooks_ & (1 << h))
+            std::replace(hooked_[h].begin(), hooked_[h].end(), c, static_cast<Component*>(nullptr));
     ++componentGeneration_;
     freedSinceCompact_ = true;
     auto& list = c->gameObject_->components_;
@@ -376,6 +385,8 @@ void World::Compact() {
             components_[n++] = c;
         }
     components_.resize(n);
+    for (auto& list : hooked_)
+        std::erase(list, nullptr);
 }
 
 // ---- Queries ----
@@ -635,11 +646,11 @@ void World::Frame(double realDelta) {
     while (fixedAccumulator_ >= step - 1e-9) {
         fixedAccumulator_ -= step;
         c.inFixedStep = true;
-        std::size_t n = components_.size();
+        const std::vector<Component*>& fixed = hooked_[2];
+        std::size_t n = fixed.size();
         for (std::size_t i = 0; i < n; ++i) {
-            Component* comp = components_[i];
-            if (comp && (comp->hooks_ & kHookFixedUpdate) && comp->live_ && comp->started_ &&
-                !comp->isDestroyPending())
+            Component* comp = fixed[i];
+            if (comp && comp->live_ && comp->started_ && !comp->isDestroyPending())
                 SafeCall(*comp, "FixedUpdate", [comp] { comp->FixedUpdate(); });
         }
         for (System* s : systems)
@@ -651,22 +662,20 @@ void World::Frame(double realDelta) {
     for (System* s : systems)
         s->PreUpdate();
     RunPendingStarts();
-    std::size_t n = components_.size();
+    std::size_t n = hooked_[0].size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* comp = components_[i];
-        if (comp && (comp->hooks_ & kHookUpdate) && comp->live_ && comp->started_ &&
-            !comp->isDestroyPending())
+        Component* comp = hooked_[0][i];
+        if (comp && comp->live_ && comp->started_ && !comp->isDestroyPending())
             SafeCall(*comp, "Update", [comp] { comp->Update(); });
     }
     RunInvokes();
     RunRoutines();
     for (System* s : systems)
         s->PostUpdate();
-    n = components_.size();
+    n = hooked_[1].size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* comp = components_[i];
-        if (comp && (comp->hooks_ & kHookLateUpdate) && comp->live_ && comp->started_ &&
-            !comp->isDestroyPending())
+        Component* comp = hooked_[1][i];
+        if (comp && comp->live_ && comp->started_ && !comp->isDestroyPending())
             SafeCall(*comp, "LateUpdate", [comp] { comp->LateUpdate(); });
     }
     for (System* s : systems)

@@ -262,6 +262,9 @@ class World {
     std::vector<GameObject*> createdInBatch_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;  // creation order; nulls compacted at frame end
+    // The components whose class overrides Update, LateUpdate and FixedUpdate, each in
+    // creation order (nulls compacted with the rest), so the frame walks only those.
+    std::vector<Component*> hooked_[3];
     std::vector<Object*> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Invocation> invocations_;

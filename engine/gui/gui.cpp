@@ -133,7 +133,8 @@ void NotePointer(const PixelRect& p) {
 // Text placed inside a pixel rectangle by a nine-way anchor.
 void DrawText(const PixelRect& p, const std::string& text, const GuiStyle& style,
               float padding = 0) {
-    if (text.empty() || !S().font) return;
+    // Headless nobody sees the draw lists: controls keep their logic, painting is skipped.
+    if (!S().graphics || text.empty() || !S().font) return;
     float size = std::max(1.0f, style.fontSize * ScaleY());
     float wrap = style.wordWrap ? std::max(1.0f, p.size().x - 2 * padding) : 0.0f;
     ImVec2 extent = S().font->CalcTextSizeA(size, FLT_MAX, wrap, text.c_str());
@@ -148,6 +149,7 @@ void DrawText(const PixelRect& p, const std::string& text, const GuiStyle& style
 }
 
 void DrawBackground(const PixelRect& p, const Color& c, bool frame) {
+    if (!S().graphics) return;
     float rounding = 4 * ScaleY();
     Canvas()->AddRectFilled(p.min, p.max, ToImColor(c), rounding);
     if (frame)
@@ -157,6 +159,7 @@ void DrawBackground(const PixelRect& p, const Color& c, bool frame) {
 
 // The interface kit's focus: yellow with a dark edge, readable on any colour.
 void DrawFocusRing(const PixelRect& p) {
+    if (!S().graphics) return;
     float w = std::max(2.0f, 2 * ScaleY()), rounding = 4 * ScaleY();
     ImVec2 out(w, w);
     Canvas()->AddRect(ImVec2(p.min.x - 2 * w, p.min.y - 2 * w),
@@ -294,10 +297,12 @@ void DrawNotice(float dt) {
     ImVec2 max(min.x + text.x + 2 * pad, min.y + text.y + 2 * pad);
     // Fades out over its last half second.
     float alpha = std::clamp(s.noticeLeft * 2, 0.0f, 1.0f);
-    ImDrawList* draw = ImGui::GetForegroundDrawList();
-    draw->AddRectFilled(min, max, ToImColor({0.1f, 0.12f, 0.16f, 0.9f * alpha}), size * 0.3f);
-    draw->AddText(s.font, size, ImVec2(min.x + pad, min.y + pad), ToImColor({1, 1, 1, alpha}),
-                  s.notice.c_str(), nullptr, display.x * 0.9f);
+    if (s.graphics) {
+        ImDrawList* draw = ImGui::GetForegroundDrawList();
+        draw->AddRectFilled(min, max, ToImColor({0.1f, 0.12f, 0.16f, 0.9f * alpha}), size * 0.3f);
+        draw->AddText(s.font, size, ImVec2(min.x + pad, min.y + pad), ToImColor({1, 1, 1, alpha}),
+                      s.notice.c_str(), nullptr, display.x * 0.9f);
+    }
     s.noticeLeft -= dt;
     if (s.noticeLeft <= 0) s.notice.clear();
 }
@@ -392,7 +397,7 @@ void Box(const Rect& r, const std::string& text, const GuiStyle& style) {
 }
 
 void DrawTexture(const Rect& r, Texture* texture) {
-    if (!S().inFrame || !texture) return;
+    if (!S().inFrame || !texture || !S().graphics) return;
     PixelRect p = ToPixelRect(r);
     if (unsigned id = gpu::TextureHandle(*texture))
         // Texture rows run bottom-up, so v is flipped.
@@ -566,6 +571,10 @@ class GuiJoystickPainter : public JoystickPainter {
         if (views.size() < kMaxViews) views.push_back(view);
     }
     void Draw() {
+        if (!S().graphics) {
+            views.clear();
+            return;
+        }
         ImDrawList* list = ImGui::GetForegroundDrawList();
         float height = ImGui::GetIO().DisplaySize.y;
         for (const JoystickView& v : views) {
@@ -759,7 +768,11 @@ void RunFrame(float deltaTime) {
     s.focusedName = s.focusedThisFrame;
     // The on-screen keyboard (where there is one) shows exactly while a field is edited.
     Input::SetTextEntryWanted(s.editing, s.editArea);
-    ImGui::Render();
+    // Headless the frame ends without building draw data nobody would draw.
+    if (s.graphics)
+        ImGui::Render();
+    else
+        ImGui::EndFrame();
 }
 
 void RenderDrawData() {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <typeinfo>
 
 #include "engine/core/reflect.h"
 #include "engine/physics/internal.h"
@@ -133,11 +134,13 @@ bool Overlap2D(const Shape2D& a, const Shape2D& b, Vector2& normal) {
 
 // ---- Collider ----
 
+// Bodies are final, so comparing the exact type finds them (a dynamic_cast per component
+// up the chain weighed on every step a collider moved).
 Rigidbody* Collider::attachedRigidbody() const {
     for (Transform* t = &transform(); t; t = t->parent())
         for (auto& c : t->gameObject()->components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->isActiveAndEnabled())
-                return rb;
+            if (Component* comp = c.get(); typeid(*comp) == typeid(Rigidbody))
+                if (auto* rb = static_cast<Rigidbody*>(comp); rb->isActiveAndEnabled()) return rb;
     return nullptr;
 }
 
@@ -255,8 +258,8 @@ void Rigidbody::OnDisable() {
 Rigidbody2D* Collider2D::attachedRigidbody() const {
     for (Transform* t = &transform(); t; t = t->parent())
         for (auto& c : t->gameObject()->components())
-            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->isActiveAndEnabled())
-                return rb;
+            if (Component* comp = c.get(); typeid(*comp) == typeid(Rigidbody2D))
+                if (auto* rb = static_cast<Rigidbody2D*>(comp); rb->isActiveAndEnabled()) return rb;
     return nullptr;
 }
 

@@ -110,7 +110,7 @@ class MeshCollider : public Collider {
 
 // ---- Rigid body ----
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
   public:
     float mass = 1;
     float drag = 0;  // linear damping per second: v *= 1 / (1 + drag * dt) each step
@@ -197,7 +197,7 @@ class CircleCollider2D : public Collider2D {
 
 // A 2D body: moves by its velocity (and 2D gravity when not kinematic) each physics step.
 // Its role is to make its colliders take part in 2D contacts.
-class Rigidbody2D : public Component {
+class Rigidbody2D final : public Component {
   public:
     Vector2 velocity{0};
     float angularVelocity = 0;  // degrees per second about Z

@@ -132,6 +132,7 @@ struct ShapeKey {
 
 struct ColliderProxy {
     Collider* collider = nullptr;
+    ShapeType kind = ShapeType::None;  // the collider's class, found once
     ObjectId id;
     std::size_t index = 0;  // in Impl::colliders
     Rigidbody* attached = nullptr;
@@ -272,10 +273,60 @@ struct PhysicsWorld::Impl {
     std::map<std::pair<std::uint64_t, std::uint64_t>, PairState> pairs;
     std::map<std::pair<std::uint64_t, std::uint64_t>, Pair2DState> pairs2D;
 
+    // What one ray of a pick met: the nearest 3D collider and the nearest flat one.
+    struct RayAnswer {
+        bool known = false;  // cast (rays after the one that decided are not)
+        GameObject* solid = nullptr;
+        float solidDistance = 0;
+        Collider2D* flat = nullptr;
+        float flatDistance = 0;
+    };
     struct Pointer {
         Ref<GameObject> hover, pressed;
+        // The last pick: its rays and what each met, against which build of the world, and
+        // how much of the motion log it had seen. `hover` holds what it hit.
+        bool picked = false;
+        std::vector<PickRay> pickedRays;
+        std::vector<RayAnswer> answers;
+        std::uint64_t pickedStructure = 0;
+        std::uint64_t pickedSeen = 0;
     };
     std::map<int, Pointer> pointers;
+
+    // Picking casts only when something could have changed the answer: the pointer moved or
+    // pressed, its rays changed (a camera moved), colliders came, went or were rebuilt
+    // (`pickStructure`), or something moved across a pointer's rays. Motion is found by
+    // comparing each collision object's pose and box, and each flat collider's transform and
+    // shape, with what the last look saw; the boxes swept since (old and new place) go into a
+    // log that each pointer reads from where it last looked.
+    struct Watched3D {
+        const btCollisionObject* object = nullptr;
+        btTransform pose;
+        btVector3 aabbMin, aabbMax;    // the shape's box at that pose
+        btVector3 broadMin, broadMax;  // the broadphase's box
+    };
+    struct Watched2D {
+        const Collider2D* collider = nullptr;
+        const Vector2* size = nullptr;  // a box's
+        const float* radius = nullptr;  // a circle's
+        std::uint64_t chain = 0;
+        int layer = 0;
+        Vector2 offset{0}, sizeSeen{0};
+        float radiusSeen = 0;
+        Vector3 min{0}, max{0};
+    };
+    struct SweptBox {
+        Vector3 min, max;
+    };
+    std::uint64_t pickStructure = 1;  // bumped when objects or shapes come, go or are rebuilt
+    std::uint64_t watchedStructure = 0;
+    std::vector<Watched3D> watched3D;
+    std::vector<Watched2D> watched2D;
+    std::vector<SweptBox> swept;  // the motion log
+    std::uint64_t sweptBase = 0;  // the log position of swept[0]
+    int pickCasts = 0;
+    void WatchForPicks();
+    bool AnswerStillHolds(const Pointer& p, std::size_t i, const PickRay& ray) const;
 
     // Triggers a fast body passed right through within the last step (collider, trigger).
     std::vector<std::pair<ColliderProxy*, ColliderProxy*>> crossed;
@@ -326,7 +377,9 @@ struct PhysicsWorld::Impl {
     }
 
     // ---- Picking ----
-    GameObject* Pick(const Vector2& screen);
+    // Along the rays in order, the first that meets anything decides; a ray whose answer
+    // still holds is not cast again unless `fresh`.
+    GameObject* Pick(Pointer& p, const std::vector<PickRay>& rays, bool fresh);
     void ProcessPointer(int id, const Vector2& pos, bool down, bool held, bool up, bool transient);
 };
 
@@ -366,9 +419,18 @@ bool PhysicsWorld::Impl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0,
 // ---- Registration ----
 
 void PhysicsWorld::Impl::AddCollider(Collider& c) {
+    ++pickStructure;
     if (c.proxy_) return;
     auto p = std::make_unique<ColliderProxy>();
     p->collider = &c;
+    if (dynamic_cast<const BoxCollider*>(&c))
+        p->kind = ShapeType::Box;
+    else if (dynamic_cast<const SphereCollider*>(&c))
+        p->kind = ShapeType::Sphere;
+    else if (dynamic_cast<const CapsuleCollider*>(&c))
+        p->kind = ShapeType::Capsule;
+    else if (dynamic_cast<const MeshCollider*>(&c))
+        p->kind = ShapeType::Mesh;
     p->id = c.id();
     p->index = colliders.size();
     c.proxy_ = p.get();
@@ -377,6 +439,7 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
 }
 
 void PhysicsWorld::Impl::DetachFromWorld(ColliderProxy& p) {
+    ++pickStructure;
     if (p.object) {
         dynamics.removeCollisionObject(p.object.get());
         p.object.reset();
@@ -390,6 +453,7 @@ void PhysicsWorld::Impl::DetachFromWorld(ColliderProxy& p) {
 }
 
 void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
+    ++pickStructure;
     ColliderProxy* p = c.proxy_;
     if (!p) return;
     DetachFromWorld(*p);
@@ -404,6 +468,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
 }
 
 void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
+    ++pickStructure;
     if (rb.proxy_) return;
     auto b = std::make_unique<BodyProxy>();
     b->rb = &rb;
@@ -416,6 +481,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
 }
 
 void PhysicsWorld::Impl::DestroyBody(BodyProxy& b) {
+    ++pickStructure;
     if (b.body) dynamics.removeRigidBody(b.body.get());
     b.body.reset();
     b.compound.reset();
@@ -428,6 +494,7 @@ void PhysicsWorld::Impl::DestroyBody(BodyProxy& b) {
 }
 
 void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
+    ++pickStructure;
     BodyProxy* b = rb.proxy_;
     if (!b) return;
     SettleDrawnPose(*b);  // a body that stops simulating is left where it really was
@@ -461,21 +528,25 @@ ShapeKey PhysicsWorld::Impl::MakeKey(const ColliderProxy& p) const {
     k.scale = t.lossyScale();
     k.trigger = c.isTrigger;
     k.layer = c.gameObject()->layer();
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    if (p.kind == ShapeType::Box) {
+        const auto* box = static_cast<const BoxCollider*>(&c);
         k.type = ShapeType::Box;
         k.center = box->center;
         k.size = box->size;
-    } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+    } else if (p.kind == ShapeType::Sphere) {
+        const auto* sphere = static_cast<const SphereCollider*>(&c);
         k.type = ShapeType::Sphere;
         k.center = sphere->center;
         k.radius = sphere->radius;
-    } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
+    } else if (p.kind == ShapeType::Capsule) {
+        const auto* capsule = static_cast<const CapsuleCollider*>(&c);
         k.type = ShapeType::Capsule;
         k.center = capsule->center;
         k.radius = capsule->radius;
         k.height = capsule->height;
         k.direction = Clamp(capsule->direction, 0, 2);
-    } else if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
+    } else if (p.kind == ShapeType::Mesh) {
+        const auto* mesh = static_cast<const MeshCollider*>(&c);
         k.type = ShapeType::Mesh;
         k.convex = mesh->convex || (p.attached && !c.isTrigger && !p.attached->isKinematic) ||
                    (p.attached && c.isTrigger);
@@ -508,6 +579,7 @@ ShapeKey PhysicsWorld::Impl::MakeKey(const ColliderProxy& p) const {
 }
 
 void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
+    ++pickStructure;
     const ShapeKey& k = p.key;
     p.shape.reset();
     p.mesh.reset();
@@ -579,6 +651,7 @@ void PhysicsWorld::Impl::PoseOwnObject(ColliderProxy& p) {
 }
 
 void PhysicsWorld::Impl::BuildOwnObject(ColliderProxy& p) {
+    ++pickStructure;
     if (p.object) {
         dynamics.removeCollisionObject(p.object.get());
         p.object.reset();
@@ -607,6 +680,7 @@ void PhysicsWorld::Impl::BuildOwnObject(ColliderProxy& p) {
 }
 
 void PhysicsWorld::Impl::BuildBody(BodyProxy& b) {
+    ++pickStructure;
     Rigidbody& rb = *b.rb;
     SettleDrawnPose(b);  // rebuilt where the simulation had it, not where it was drawn
     if (b.body) dynamics.removeRigidBody(b.body.get());
@@ -730,6 +804,7 @@ void PhysicsWorld::Impl::PushBodyState(BodyProxy& b, float dt, bool step) {
 }
 
 void PhysicsWorld::Impl::ReaddAll() {
+    ++pickStructure;
     // The pair filter is consulted only when a pair first appears; re-adding every object
     // makes a changed layer matrix apply to pairs that already overlap.
     for (auto& c : colliders)
@@ -1110,11 +1185,14 @@ void PhysicsWorld::Impl::Step2D(float dt, std::vector<ContactEvent2D>& events) {
     };
     std::vector<Item> items;
     bool anyBody = false;
-    for (Collider2D* c : colliders2D) {
-        Rigidbody2D* rb = c->attachedRigidbody();
-        anyBody = anyBody || rb;
-        items.push_back({c, rb, {}});
-    }
+    // Without a live 2D body there are no 2D contacts: the colliders (often a screen's
+    // buttons) are not even looked at.
+    if (!bodies2D.empty())
+        for (Collider2D* c : colliders2D) {
+            Rigidbody2D* rb = c->attachedRigidbody();
+            anyBody = anyBody || rb;
+            items.push_back({c, rb, {}});
+        }
     std::map<std::pair<std::uint64_t, std::uint64_t>, Pair2DState> next;
     if (anyBody) {
         for (Item& it : items)
@@ -1313,11 +1391,13 @@ void PhysicsWorld::Add(Collider2D& c) {
     if (c.registered_) return;
     c.registered_ = true;
     impl_->colliders2D.push_back(&c);
+    ++impl_->pickStructure;
 }
 void PhysicsWorld::Remove(Collider2D& c) {
     if (!c.registered_) return;
     c.registered_ = false;
     std::erase(impl_->colliders2D, &c);
+    ++impl_->pickStructure;
 }
 void PhysicsWorld::Add(Rigidbody2D& rb) {
     if (rb.registered_) return;
@@ -1476,23 +1556,208 @@ int PhysicsWorld::bodyCount() const {
 int PhysicsWorld::colliderObjectCount() const {
     return impl_->dynamics.getNumCollisionObjects();
 }
+int PhysicsWorld::pickCasts() const {
+    return impl_->pickCasts;
+}
 
 // ---- Picking ----
 
-GameObject* PhysicsWorld::Impl::Pick(const Vector2& screen) {
+GameObject* PhysicsWorld::Impl::Pick(Pointer& p, const std::vector<PickRay>& rays, bool fresh) {
     PhysicsWorld* self = FindPhysics(world);
-    const auto& provider = self->pickRaysProvider();
-    if (!provider) return nullptr;
-    for (const PickRay& pr : provider(screen)) {
-        std::vector<RaycastHit> hits;
-        // Pointer picking hits triggers too: an invisible trigger panel may be a button.
-        bool hit3D = self->RaycastAll(pr.ray, pr.maxDistance, pr.layerMask, true, hits, true);
-        float flat = 0;
-        Collider2D* c2 = self->RaycastFlat(pr.ray, pr.maxDistance, pr.layerMask, flat);
-        if (c2 && (!hit3D || flat <= hits.front().distance)) return c2->gameObject();
-        if (hit3D) return hits.front().gameObject();
+    std::vector<RayAnswer> answers(rays.size());
+    GameObject* hit = nullptr;
+    for (std::size_t i = 0; i < rays.size() && !hit; ++i) {
+        const PickRay& pr = rays[i];
+        RayAnswer& a = answers[i];
+        if (!fresh && AnswerStillHolds(p, i, pr)) {
+            a = p.answers[i];
+        } else {
+            ++pickCasts;
+            a.known = true;
+            std::vector<RaycastHit> hits;
+            // Pointer picking hits triggers too: an invisible trigger panel may be a button.
+            if (self->RaycastAll(pr.ray, pr.maxDistance, pr.layerMask, true, hits, true)) {
+                a.solid = hits.front().gameObject();
+                a.solidDistance = hits.front().distance;
+            }
+            a.flat = self->RaycastFlat(pr.ray, pr.maxDistance, pr.layerMask, a.flatDistance);
+        }
+        if (a.flat && (!a.solid || a.flatDistance <= a.solidDistance))
+            hit = a.flat->gameObject();
+        else if (a.solid)
+            hit = a.solid;
     }
-    return nullptr;
+    p.answers = std::move(answers);
+    return hit;
+}
+
+namespace {
+
+// Where a flat collider can be hit, as a world box: RaycastFlat's rectangle (a circle's
+// square, its radius measured as RaycastFlat does) carried by the transform's matrix.
+void FlatBox(const PhysicsWorld::Impl::Watched2D& w, Vector3& min, Vector3& max) {
+    const Transform& t = w.collider->transform();
+    Vector2 half = w.size ? glm::abs(w.sizeSeen) * 0.5f : Vector2(0);
+    if (w.radius) {
+        Vector3 scale = t.lossyScale();
+        float r = std::abs(w.radiusSeen) * detail::MaxAbs(scale.x, scale.y);
+        half = {r / std::abs(scale.x), r / std::abs(scale.y)};
+    }
+    Matrix4 m = t.localToWorldMatrix();
+    // A skewed matrix (a rotated child of an unevenly scaled parent) tilts the rectangle off
+    // the plane RaycastFlat meets: such a collider counts as everywhere.
+    Vector3 x(m[0]), y(m[1]), z(m[2]);
+    auto skewed = [](const Vector3& a, const Vector3& b) {
+        return std::abs(glm::dot(a, b)) > 1e-4f * glm::length(a) * glm::length(b);
+    };
+    if (skewed(x, y) || skewed(y, z) || skewed(x, z)) {
+        min = Vector3(-INFINITY);
+        max = Vector3(INFINITY);
+        return;
+    }
+    Vector3 center(m * Vector4(w.offset, 0, 1)), extents;
+    for (int i = 0; i < 3; ++i)
+        extents[i] = std::abs(m[0][i]) * half.x + std::abs(m[1][i]) * half.y;
+    min = center - extents;
+    max = center + extents;
+}
+
+// True when the ray, within its length, may touch the box (grown a little for rounding).
+bool RayMeetsBox(const PickRay& pr, Vector3 min, Vector3 max) {
+    Vector3 dir = Normalized(pr.ray.direction);
+    // An odd ray (no direction, no length, not finite) counts any move as one across it.
+    if (dir == Vector3(0) || !(pr.maxDistance > 0)) return true;
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(min[i]) || !std::isfinite(max[i]) || !std::isfinite(dir[i]) ||
+            !std::isfinite(pr.ray.origin[i]))
+            return true;
+    Vector3 grow = Vector3(1e-3f) + (glm::abs(min) + glm::abs(max)) * 1e-4f;
+    min -= grow;
+    max += grow;
+    float t0 = 0, t1 = pr.maxDistance;
+    for (int i = 0; i < 3; ++i) {
+        const float o = pr.ray.origin[i];
+        if (dir[i] == 0) {
+            if (o < min[i] || o > max[i]) return false;
+            continue;
+        }
+        float a = (min[i] - o) / dir[i], b = (max[i] - o) / dir[i];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+bool SameRay(const PickRay& a, const PickRay& b) {
+    return a.ray.origin == b.ray.origin && a.ray.direction == b.ray.direction &&
+           a.maxDistance == b.maxDistance && a.layerMask == b.layerMask;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::WatchForPicks() {
+    const btCollisionObjectArray& objects = dynamics.getCollisionObjectArray();
+    bool rebuilt = watchedStructure != pickStructure ||
+                   watched3D.size() != static_cast<std::size_t>(objects.size()) ||
+                   watched2D.size() != colliders2D.size();
+    for (std::size_t i = 0; !rebuilt && i < watched3D.size(); ++i)
+        rebuilt = watched3D[i].object != objects[static_cast<int>(i)];
+    for (std::size_t i = 0; !rebuilt && i < watched2D.size(); ++i)
+        rebuilt = watched2D[i].collider != colliders2D[i];
+    if (rebuilt) {
+        // Every pointer casts again; the log starts over.
+        ++pickStructure;
+        watchedStructure = pickStructure;
+        sweptBase += swept.size();
+        swept.clear();
+        watched3D.clear();
+        for (int i = 0; i < objects.size(); ++i) {
+            const btCollisionObject* o = objects[i];
+            Watched3D w;
+            w.object = o;
+            w.pose = o->getWorldTransform();
+            o->getCollisionShape()->getAabb(w.pose, w.aabbMin, w.aabbMax);
+            if (const btBroadphaseProxy* proxy = o->getBroadphaseHandle()) {
+                w.broadMin = proxy->m_aabbMin;
+                w.broadMax = proxy->m_aabbMax;
+            }
+            watched3D.push_back(w);
+        }
+        watched2D.clear();
+        for (Collider2D* c : colliders2D) {
+            Watched2D w;
+            w.collider = c;
+            if (auto* box = dynamic_cast<const BoxCollider2D*>(c)) w.size = &box->size;
+            if (auto* circle = dynamic_cast<const CircleCollider2D*>(c)) w.radius = &circle->radius;
+            w.chain = detail::ChainHash(c->transform());
+            w.layer = c->gameObject()->layer();
+            w.offset = c->offset;
+            if (w.size) w.sizeSeen = *w.size;
+            if (w.radius) w.radiusSeen = *w.radius;
+            FlatBox(w, w.min, w.max);
+            watched2D.push_back(w);
+        }
+        return;
+    }
+    auto note = [&](const Vector3& oldMin, const Vector3& oldMax, const Vector3& newMin,
+                    const Vector3& newMax) {
+        SweptBox b{glm::min(oldMin, newMin), glm::max(oldMax, newMax)};
+        for (const Vector3& v : {oldMin, oldMax, newMin, newMax})
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+                b = {Vector3(-INFINITY), Vector3(INFINITY)};
+        swept.push_back(b);
+    };
+    // A changed pose or broadphase box counts as a move. A hit needs the ray to meet the shape
+    // where it is, so the shape's box at its old and its new pose bounds what the move can
+    // change, however up to date the broadphase's boxes were.
+    for (Watched3D& w : watched3D) {
+        const btTransform& pose = w.object->getWorldTransform();
+        const btBroadphaseProxy* proxy = w.object->getBroadphaseHandle();
+        bool boxSame = !proxy || (proxy->m_aabbMin == w.broadMin && proxy->m_aabbMax == w.broadMax);
+        if (pose == w.pose && boxSame) continue;
+        btVector3 lo, hi;
+        w.object->getCollisionShape()->getAabb(pose, lo, hi);
+        note(Glm(w.aabbMin), Glm(w.aabbMax), Glm(lo), Glm(hi));
+        w.pose = pose;
+        w.aabbMin = lo;
+        w.aabbMax = hi;
+        if (proxy) {
+            w.broadMin = proxy->m_aabbMin;
+            w.broadMax = proxy->m_aabbMax;
+        }
+    }
+    for (Watched2D& w : watched2D) {
+        const Collider2D& c = *w.collider;
+        std::uint64_t chain = detail::ChainHash(c.transform());
+        int layer = c.gameObject()->layer();
+        bool same = chain == w.chain && layer == w.layer && c.offset == w.offset &&
+                    (!w.size || *w.size == w.sizeSeen) &&
+                    (!w.radius || *w.radius == w.radiusSeen) && (w.size || w.radius);
+        if (same) continue;
+        w.chain = chain;
+        w.layer = layer;
+        w.offset = c.offset;
+        if (w.size) w.sizeSeen = *w.size;
+        if (w.radius) w.radiusSeen = *w.radius;
+        Vector3 lo, hi;
+        FlatBox(w, lo, hi);
+        if (!w.size && !w.radius) lo = hi = Vector3(INFINITY);  // a shape not known here
+        note(w.min, w.max, lo, hi);
+        w.min = lo;
+        w.max = hi;
+    }
+}
+
+bool PhysicsWorld::Impl::AnswerStillHolds(const Pointer& p, std::size_t i,
+                                          const PickRay& ray) const {
+    if (!p.picked || i >= p.answers.size() || !p.answers[i].known || !SameRay(p.pickedRays[i], ray))
+        return false;
+    if (p.pickedStructure != pickStructure || p.pickedSeen < sweptBase) return false;
+    for (std::size_t k = p.pickedSeen - sweptBase; k < swept.size(); ++k)
+        if (RayMeetsBox(ray, swept[k].min, swept[k].max)) return false;
+    return true;
 }
 
 namespace {
@@ -1512,9 +1777,19 @@ void SendPointer(GameObject* go, const char* name, const F& hook) {
 
 void PhysicsWorld::Impl::ProcessPointer(int id, const Vector2& pos, bool down, bool held, bool up,
                                         bool transient) {
-    GameObject* hit = Pick(pos);
-    Ref<GameObject> hitRef(hit);
+    std::vector<PickRay> rays;
+    if (const auto& provider = FindPhysics(world)->pickRaysProvider()) rays = provider(pos);
+    if (!rays.empty()) {
+        Sync(world.clock().fixedDeltaTime, false);  // as a cast would: scripts move things
+        WatchForPicks();
+    }
     Pointer& p = pointers[id];
+    GameObject* hit = Pick(p, rays, down || up);
+    Ref<GameObject> hitRef(hit);
+    p.picked = true;
+    p.pickedRays = std::move(rays);
+    p.pickedStructure = pickStructure;
+    p.pickedSeen = sweptBase + swept.size();
     if (p.hover.get() != hit) {
         Ref<GameObject> old = p.hover;
         p.hover = hitRef;
@@ -1639,7 +1914,20 @@ namespace engine {
 void PhysicsWorld::PreUpdate() {
     Impl& m = *impl_;
     m.DrawBetweenSteps(world_.clock().fixedStepFraction);
-    if (!pickRays_) return;
+    if (!pickRays_) {
+        ++m.pickStructure;  // unwatched meanwhile: the next picks cast afresh
+        return;
+    }
+    // The motion log keeps what the pointer that looked longest ago has not seen.
+    std::uint64_t oldest = m.sweptBase + m.swept.size();
+    for (const auto& [id, p] : m.pointers)
+        if (p.picked && p.pickedSeen >= m.sweptBase) oldest = std::min(oldest, p.pickedSeen);
+    if (oldest > m.sweptBase) {
+        std::size_t drop = std::min<std::uint64_t>(oldest - m.sweptBase, m.swept.size());
+        m.swept.erase(m.swept.begin(), m.swept.begin() + static_cast<std::ptrdiff_t>(drop));
+        m.sweptBase += drop;
+    }
+    if (m.swept.size() > 4096) ++m.pickStructure;  // a pointer left long unread
     const int touches = Input::touchCount();
     if (touches == 0) {
         Vector3 p = Input::mousePosition();

@@ -1,5 +1,6 @@
 // The physics system of one World: owns the simulation, steps it on the core's fixed step,
-// delivers contacts, and picks colliders under the pointer every frame.
+// delivers contacts, and picks colliders under the pointer every frame (casting only when the
+// answer may have changed).
 #pragma once
 
 #include <memory>
@@ -49,6 +50,9 @@ class PhysicsWorld final : public System {
     // Counts for tests and benchmarks.
     int bodyCount() const;
     int colliderObjectCount() const;
+    // How many rays pointer picking has cast (a ray whose answer could not have changed is
+    // not cast again).
+    int pickCasts() const;
 
     struct Impl;
 

@@ -1,7 +1,9 @@
 // The frame's own bookkeeping: type lists kept between queries, and per-frame hooks called on
-// exactly the classes that override them, through any depth of game base classes.
+// exactly the classes that override them, through any depth of game base classes, from lists
+// of those alone.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,45 @@ TEST(FrameWork, HooksRunOnTheClassesThatOverrideThem) {
     EXPECT_EQ(gCalls, (std::vector<std::string>{"LoudTicker.FixedUpdate", "Ticker.Update",
                                                 "Ticker.Update", "LoudTicker.Update",
                                                 "BaseCaller.Update", "LoudTicker.LateUpdate"}));
+}
+
+// A named ticker: the frame walks only the classes with hooks, in creation order, and one
+// added during an Update runs from the next frame; a destroyed one stops at once.
+class Named : public Behaviour {
+  public:
+    std::string tag;
+    std::function<void()> onUpdate;
+    void Update() override {
+        gCalls.push_back(tag);
+        if (onUpdate) onUpdate();
+    }
+};
+
+TEST(FrameWork, HookedComponentsRunInCreationOrderFromTheFrameAfterTheyCame) {
+    gCalls.clear();
+    World world;
+    auto make = [&](const std::string& tag) {
+        auto* n = world.CreateGameObject(tag)->AddComponent<Named>();
+        n->tag = tag;
+        return n;
+    };
+    Named* a = make("a");
+    world.CreateGameObject("quiet")->AddComponent<Quiet>();
+    Named* b = make("b");
+    a->onUpdate = [&] {
+        make("late");
+        a->onUpdate = nullptr;
+    };
+    world.Frame(0.01);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"a", "b"}));
+    gCalls.clear();
+    world.Destroy(b->gameObject());
+    world.Frame(0.01);  // b, waiting to be freed, is skipped; the late one runs
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"a", "late"}));
+    gCalls.clear();
+    make("last");
+    world.Frame(0.01);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"a", "late", "last"}));
 }
 
 // The kept lists follow adding, destroying, deactivating and cross-casts, in creation order.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/core/world.h"
 #include "engine/math/math.h"
 
@@ -69,6 +74,69 @@ TEST(Transform, ParentingKeepsOrReplacesTheWorldPose) {
     ExpectNear(parent->transform().InverseTransformPoint({12, 0, 0}), {0, 0, 1});
     ExpectNear(parent->transform().TransformDirection(vec::forward), vec::right);
     ExpectNear(parent->transform().TransformVector(vec::forward), {2, 0, 0});
+}
+
+// The world matrix is kept between asks; every change up the chain gives exactly the matrix
+// made afresh from the local poses (the same products, bit for bit).
+TEST(Transform, TheKeptWorldMatrixFollowsEveryChangeUpTheChain) {
+    World world;
+    auto* root = world.CreateGameObject("root");
+    auto* mid = world.CreateGameObject("mid", &root->transform());
+    auto* leaf = world.CreateGameObject("leaf", &mid->transform());
+    auto* other = world.CreateGameObject("other");
+    other->transform().SetPosition({0, 7, 0});
+    mid->transform().SetLocalPosition({1, 2, 3});
+    leaf->transform().SetLocalEulerAngles({0, 30, 0});
+    auto fresh = [](const Transform& t) {
+        Matrix4 m(1);
+        std::vector<const Transform*> chain;
+        for (const Transform* p = &t; p; p = p->parent())
+            chain.insert(chain.begin(), p);
+        for (const Transform* p : chain)
+            m = m * (glm::translate(Matrix4(1), p->localPosition()) *
+                     glm::mat4_cast(p->localRotation()) * glm::scale(Matrix4(1), p->localScale()));
+        return m;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [] {}},
+        {"the root moved",
+         [&] {
+             root->transform().SetPosition({5, 0, 0});
+         }},
+        {"the middle turned",
+         [&] {
+             mid->transform().SetLocalEulerAngles({10, 0, 20});
+         }},
+        {"the root scaled",
+         [&] {
+             root->transform().SetLocalScale({2, 1, 1});
+         }},
+        {"the leaf re-parented", [&] { leaf->transform().SetParent(&other->transform(), false); }},
+        {"its new parent moved",
+         [&] {
+             other->transform().SetPosition({0, 8, 0});
+         }},
+        {"the old chain moved",
+         [&] {
+             root->transform().SetPosition({6, 0, 0});
+         }},
+        {"the leaf detached", [&] { leaf->transform().SetParent(nullptr, false); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        (void)leaf->transform().localToWorldMatrix();  // kept from before the change
+        s.change();
+        EXPECT_EQ(leaf->transform().localToWorldMatrix(), fresh(leaf->transform()));
+        EXPECT_EQ(mid->transform().localToWorldMatrix(), fresh(mid->transform()));
+    }
+    // A copy starts from the original's pose, not from what its new transform kept.
+    GameObject* copy = world.Instantiate(*mid);
+    EXPECT_EQ(copy->transform().localToWorldMatrix(), fresh(copy->transform()));
+    EXPECT_EQ(copy->transform().position(), mid->transform().position());
 }
 
 TEST(Transform, RotateTranslateAndSiblings) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -671,6 +672,117 @@ TEST_F(PickingTest, TopmostCameraWinsAndTouchesPickToo) {
     world.Frame(0.02);
     EXPECT_EQ(gLog, (std::vector<std::string>{"box:Enter:?", "box:Down:?", "box:Up:?",
                                               "box:Click:?", "box:Exit:?"}));
+}
+
+// A pointer held still over a still scene is not cast again frame after frame; whatever
+// could change its answer (a collider moving or growing across its ray, one switched off,
+// the pointer or the camera moving, a press) casts again, and the hooks come as before.
+TEST_F(PickingTest, AStillPointerCastsAgainOnlyWhenItsAnswerMayHaveChanged) {
+    Physics::SetPickRayProvider(Straight);
+    PhysicsWorld& physics = *FindPhysics(world);
+    BoxCollider* mover = Box("mover", {5, 0, 0}, Vector3(1));
+    mover->gameObject()->AddComponent<Listener>();
+    BoxCollider* far = Box("far", {20, 0, 0}, Vector3(1));
+    GameObject* panel = Make("panel", {0, 3, 0});
+    auto* flat = panel->AddComponent<BoxCollider2D>();
+    panel->AddComponent<Listener>();
+    Pointer({0, 0});
+    int casts = physics.pickCasts();
+    EXPECT_GE(casts, 1);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool casts;
+        std::vector<std::string> hooks;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [] {}, false, {}},
+        {"a box moving far from the ray",
+         [&] {
+             far->transform().SetPosition({25, 1, 0});
+         },
+         false,
+         {}},
+        {"a box moving under the pointer",
+         [&] {
+             mover->transform().SetPosition({0, 0, 0});
+         },
+         true,
+         {"mover:Enter:?"}},
+        {"nothing again", [] {}, false, {}},
+        {"the box moving away",
+         [&] {
+             mover->transform().SetPosition({5, 0, 0});
+         },
+         true,
+         {"mover:Exit:?"}},
+        {"a flat collider growing under the pointer",
+         [&] {
+             flat->size = {1, 8};
+         },
+         true,
+         {"panel:Enter:?"}},
+        {"the flat collider switched off",
+         [&] { flat->SetEnabled(false); },
+         true,
+         {"panel:Exit:?"}},
+        {"the camera moving",
+         [&] {
+             Physics::SetPickRayProvider([](Vector2 s) -> std::optional<Ray> {
+                 return Ray{{s.x / 100 + 5, s.y / 100, -50}, {0, 0, 1}};
+             });
+         },
+         true,
+         {"mover:Enter:?"}},
+        {"a press", [] { Input::FeedMouseButton(0, true); }, true, {"mover:Down:?"}},
+        {"held still", [] {}, false, {"mover:Drag:?"}},
+        {"the pointer moving",
+         [] {
+             Input::FeedPointer({300, 0});
+         },
+         true,
+         {"mover:Exit:?", "mover:Drag:?"}},
+    };
+    Input::FeedPointer({0, 0});
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        gLog.clear();
+        Input::NewFrame();
+        s.change();
+        world.Frame(0.02);
+        EXPECT_EQ(physics.pickCasts() > casts, s.casts);
+        EXPECT_EQ(gLog, s.hooks);
+        casts = physics.pickCasts();
+    }
+}
+
+// With an interface camera over the scene, a moving scene camera casts only its own ray: the
+// interface ray's answer (nothing there) still holds until something moves across it.
+TEST_F(PickingTest, OnlyTheRaysThatMayMeetSomethingNewAreCastAgain) {
+    float sway = 0;
+    Physics::SetPickRaysProvider([&sway](Vector2 s) {
+        Vector2 p = s / 100.0f;
+        return std::vector<PickRay>{{Ray{{p.x + 100, p.y, -50}, {0, 0, 1}}},
+                                    {Ray{{p.x + sway, p.y, -50}, {0, 0, 1}}}};
+    });
+    PhysicsWorld& physics = *FindPhysics(world);
+    Box("box", {3, 0, 0}, Vector3(1))->gameObject()->AddComponent<Listener>();
+    GameObject* button = Make("button", {100, 5, 0});
+    button->AddComponent<BoxCollider2D>();
+    button->AddComponent<Listener>();
+    Pointer({0, 0});
+    EXPECT_EQ(physics.pickCasts(), 2);  // both rays, neither meets anything
+    sway = 1;
+    Frames(1);
+    EXPECT_EQ(physics.pickCasts(), 3);
+    sway = 3;
+    Frames(1);
+    EXPECT_EQ(physics.pickCasts(), 4);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"box:Enter:?"}));
+    button->transform().SetPosition({100, 0, 0});  // under the interface ray: it decides
+    Frames(1);
+    EXPECT_EQ(physics.pickCasts(), 5);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"box:Enter:?", "box:Exit:?", "button:Enter:?"}));
 }
 
 // ---- Scene files ----
