@@ -204,6 +204,16 @@ void ClearAssetCache() {
     AssetCache().clear();
 }
 
+namespace {
+bool gVerifyAssetContents = false;
+}
+bool VerifyAssetContents() {
+    return gVerifyAssetContents;
+}
+void SetVerifyAssetContents(bool on) {
+    gVerifyAssetContents = on;
+}
+
 // ---- Built-in value types ----
 
 namespace detail {

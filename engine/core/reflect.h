@@ -241,6 +241,11 @@ Asset<T> LoadAsset(const std::string& path, std::string& error) {
 }
 // Forgets every cached asset (tests; a scene reload does not need it).
 void ClearAssetCache();
+// Image loaders read only a file's header and decode the rest when it is first drawn; while
+// this is on (the asset check) they decode at load and report a file broken past its header.
+// (A sound's header is read as its data holds, so a short WAV loads as what it holds.)
+bool VerifyAssetContents();
+void SetVerifyAssetContents(bool on);
 
 // ---- Value types for C++ types ----
 

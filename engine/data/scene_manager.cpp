@@ -391,6 +391,15 @@ std::vector<LoadError> CheckAssets(World& world) {
     RegisterDataTypes();
     ReloadProject();
     ClearAssetCache();
+    // Every image decoded whole, so a file broken past its header is reported here rather
+    // than drawn black; the cache is cleared after, so nothing the check decoded stays.
+    SetVerifyAssetContents(true);
+    struct Restore {
+        ~Restore() {
+            SetVerifyAssetContents(false);
+            ClearAssetCache();
+        }
+    } restore;
     std::vector<LoadError> problems;
     std::set<std::string> seen;
     auto add = [&](const std::vector<LoadError>& errors) {

@@ -61,7 +61,8 @@ std::shared_ptr<Texture> LoadTextureAsset(const std::string& path, std::string& 
     }
     std::string full = Resolve(path, "texture", error);
     if (full.empty()) return nullptr;
-    auto t = Texture::OpenFile(full, error);
+    auto t =
+        VerifyAssetContents() ? Texture::LoadFile(full, error) : Texture::OpenFile(full, error);
     if (t) t->name = path;
     return t;
 }
