@@ -3,7 +3,9 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <AL/efx.h>
+#ifndef __EMSCRIPTEN__
+#include <AL/efx.h>  // the browser's OpenAL has no effects header
+#endif
 #include <sndfile.h>
 
 #include <algorithm>
@@ -429,11 +431,15 @@ bool Backend::OpenDevice(std::string& error) {
         return false;
     }
     // No effect sends: nothing uses them, and OpenAL Soft gives each of its 256 voices room
-    // for two (about 0.8 MB). An OpenAL that knows no such attribute (the browser's) refuses
-    // the context: then it is made without.
+    // for two (about 0.8 MB). An OpenAL that knows no such attribute refuses the context: then
+    // it is made without. The browser's has no effects at all.
+#ifdef __EMSCRIPTEN__
+    ALCcontext* ctx = alcCreateContext(dev, nullptr);
+#else
     const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
     ALCcontext* ctx = alcCreateContext(dev, attributes);
     if (!ctx) ctx = alcCreateContext(dev, nullptr);
+#endif
     if (!ctx || !alcMakeContextCurrent(ctx)) {
         if (ctx) alcDestroyContext(ctx);
         alcCloseDevice(dev);
