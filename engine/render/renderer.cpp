@@ -302,13 +302,21 @@ struct Renderer::Gl {
             shadowOn, fogOn, toLight, lightColor, ambientSky, ambientGround, fogColor, fogDensity,
             camPos, shadowStrength, smoothness, emission, localCount, localPos, localColor,
             localSpot, localSpotInner, solid;
+        std::uint64_t pass = 0;  // the DrawItems call its per-pass uniforms were last set in
     };
     // The surface program, and the same taking each draw's matrices per instance; `surface`
     // points at the one in use. The unlit pair has no lighting compiled in: a software
     // rasteriser would shade every interface pixel through the sun, the shadow map and the
     // local lights and throw it away.
     SurfaceProgram plain, instanced, unlitPlain, unlitInstanced, sprite, solid;
+    std::array<SurfaceProgram*, 6> surfacePrograms() {
+        return {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite, &solid};
+    }
     SurfaceProgram* surface = &plain;
+    // Each DrawItems call's view: a program takes it when the call first uses it.
+    std::uint64_t drawPass = 0;
+    Matrix4 passViewProj{1};
+    Vector3 passCamPos{0};
     GLuint instanceVbo = 0;
     std::vector<float> instanceData;
     GLuint depthProgram = 0;
@@ -410,8 +418,7 @@ struct Renderer::Gl {
     // software rasteriser runs both sides of a branch on a uniform, so it would pay for all.
     void LinkSurface() {
         if (plain.id && surfaceTaps == params.shadowTaps) return;
-        for (SurfaceProgram* p :
-             {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite, &solid})
+        for (SurfaceProgram* p : surfacePrograms())
             if (p->id) glDeleteProgram(p->id);
         surfaceTaps = params.shadowTaps;
         std::string fragment = shaders::kSurfaceFragment;
@@ -568,8 +575,7 @@ struct Renderer::Gl {
 
     void Shutdown() {
         FreeTargets();
-        for (SurfaceProgram* p :
-             {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite, &solid})
+        for (SurfaceProgram* p : surfacePrograms())
             glDeleteProgram(p->id);
         glDeleteBuffers(1, &instanceVbo);
         glDeleteProgram(depthProgram);
@@ -880,8 +886,7 @@ struct Renderer::Gl {
         Vector3 sky = ToVec(RenderSettings::ambientSkyColor, ai),
                 ground = ToVec(RenderSettings::ambientGroundColor, ai);
         Vector3 fog = ToVec(RenderSettings::fogColor);
-        for (SurfaceProgram* p :
-             {&plain, &instanced, &unlitPlain, &unlitInstanced, &sprite, &solid}) {
+        for (SurfaceProgram* p : surfacePrograms()) {
             glUseProgram(p->id);
             glUniform3fv(p->toLight, 1, &toLight[0]);
             glUniform3fv(p->lightColor, 1, &lightColor[0]);
@@ -1032,15 +1037,10 @@ struct Renderer::Gl {
 
     void DrawItems(const std::vector<const DrawItem*>& items, const Matrix4& viewProj,
                    const Vector3& camPos, bool fogOn, bool lightsOn, RenderStats& stats) {
-        for (SurfaceProgram* p :
-             {&solid, &sprite, &unlitInstanced, &unlitPlain, &instanced, &plain}) {
-            glUseProgram(p->id);
-            glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, &viewProj[0][0]);
-            glUniform3fv(p->camPos, 1, &camPos[0]);
-            glUniformMatrix4fv(p->shadowMat, 1, GL_FALSE, &shadowMatrix[0][0]);
-            glUniform1f(p->shadowStrength, shadowStrength);
-        }
-        surface = &plain;
+        ++drawPass;
+        passViewProj = viewProj;
+        passCamPos = camPos;
+        surface = nullptr;  // the first draw picks its program
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, sampledShadow ? sampledShadow : shadowTex);
         glActiveTexture(GL_TEXTURE0);
@@ -1070,6 +1070,13 @@ struct Renderer::Gl {
                 // The other program holds its own material state.
                 surface = want;
                 glUseProgram(surface->id);
+                if (surface->pass != drawPass) {
+                    surface->pass = drawPass;
+                    glUniformMatrix4fv(surface->viewProj, 1, GL_FALSE, &passViewProj[0][0]);
+                    glUniform3fv(surface->camPos, 1, &passCamPos[0]);
+                    glUniformMatrix4fv(surface->shadowMat, 1, GL_FALSE, &shadowMatrix[0][0]);
+                    glUniform1f(surface->shadowStrength, shadowStrength);
+                }
                 lastMaterial = nullptr;
             }
             if (&m != lastMaterial || !(it->tint == lastTint)) {
@@ -1304,9 +1311,14 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
             h = fit.height;
         }
         gl_->EnsureTargets(w, h);
+        // The 3D scene goes into its own target (smaller, or antialiased afterwards); the
+        // cameras after it that draw the screen's interface go straight into the frame at full
+        // size, so sprites and text stay sharp at every level.
+        const std::size_t sceneCount =
+            gl_->separateScene ? SceneCameraCount(cameras) : cameras.size();
         gl_->direct = toWindow && window_ && window_->pixelWidth() == w &&
                       window_->pixelHeight() == h && gl_->separateScene &&
-                      (gl_->windowDepth || SceneCameraCount(cameras) == cameras.size());
+                      (gl_->windowDepth || sceneCount == cameras.size());
         if (!gl_->direct) gl_->EnsureFrameTarget();
         std::vector<RendererComponent*> renderers;
         for (RendererComponent* r : World::Current().FindObjectsOfType<RendererComponent>())
@@ -1328,11 +1340,6 @@ void Renderer::DrawFrame(bool toWindow, bool runOverlay) {
         std::vector<DrawItem> items;
         bool shadowsDone = false;
 
-        // The 3D scene goes into its own target (smaller, or antialiased afterwards); the
-        // cameras after it that draw the screen's interface go straight into the frame at full
-        // size, so sprites and text stay sharp at every level.
-        const std::size_t sceneCount =
-            gl_->separateScene ? SceneCameraCount(cameras) : cameras.size();
         auto drawCameras = [&](std::size_t from, std::size_t to, GLuint fbo, float scale) {
             for (std::size_t ci = from; ci < to; ++ci) {
                 Camera* cam = cameras[ci];
